@@ -1,0 +1,67 @@
+// `forthold selfcheck`: runs the headless engine through a short scripted
+// scene and checks the data directory can be written.
+#include <cstdio>
+
+#include "app/Commands.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Random.h"
+#include "engine/prefs/Prefs.h"
+
+namespace fh::app {
+namespace {
+
+class Counter : public Component {
+ public:
+  int updates = 0;
+  bool routineDone = false;
+
+ protected:
+  void Start() override { StartRoutine(Run()); }
+  void Update() override { ++updates; }
+
+ private:
+  Routine Run() {
+    co_await WaitSeconds(0.5);
+    routineDone = true;
+  }
+};
+
+int RunSelfCheck(const std::vector<std::string>& args) {
+  if (!args.empty()) throw ArgError{"selfcheck takes no arguments, got \"" + args[0] + "\""};
+  int failures = 0;
+  auto check = [&](bool ok, const char* what) {
+    std::printf("  %-40s %s\n", what, ok ? "ok" : "FAILED");
+    failures += !ok;
+  };
+  std::printf("forthold %d self-check\n", FORTHOLD_VERSION_NUMBER);
+  {
+    Engine engine;
+    Random::Seed(1);
+    auto* c = engine.scene().CreateObject("probe")->AddComponent<Counter>();
+    engine.Advance(1.0);
+    check(c->updates == 60, "60 fixed frames in one second");
+    check(c->routineDone, "timed routine resumed");
+  }
+  std::string err;
+  auto dir = Paths::DataDir();
+  bool dirOk = Paths::Ensure(dir, &err);
+  check(dirOk, "data directory usable");
+  if (dirOk) {
+    PrefsStore probe(dir / "selfcheck.prefs");
+    probe.SetInt("probe", 200);
+    check(probe.Flush(&err), "preference store flush");
+    std::filesystem::remove(dir / "selfcheck.prefs");
+  }
+  if (!err.empty()) std::printf("  %s\n", err.c_str());
+  std::printf("self-check %s\n", failures == 0 ? "passed" : "FAILED");
+  return failures == 0 ? kExitOk : kExitFailure;
+}
+
+Command selfcheck({"selfcheck", "check the engine and the data directory, then exit",
+                   "usage: forthold selfcheck\n  Runs a short headless scene and writes a probe into the data "
+                   "directory.",
+                   RunSelfCheck});
+
+}  // namespace
+}  // namespace fh::app

@@ -1,0 +1,67 @@
+#pragma once
+#include <functional>
+
+#include "engine/core/Routine.h"
+
+namespace fh {
+
+class GameObject;
+class Transform;
+class Scene;
+class Collider;
+
+// Base of every behaviour attached to a GameObject. The scene calls Awake
+// when it is created (or first activated), Start before its first Update,
+// Update every frame in creation order, and OnDestroy at the end of the frame
+// in which its object was destroyed.
+class Component {
+ public:
+  virtual ~Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  GameObject* gameObject() const { return owner_; }
+  Transform* transform() const;
+  Scene& scene() const;
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool on);
+  bool IsActiveAndEnabled() const;
+
+  // Routines run while the object is active, whether or not the component is
+  // enabled; deactivating or destroying the object stops them.
+  RoutineScheduler::Id StartRoutine(Routine r);
+  void StopRoutine(RoutineScheduler::Id id);
+  void StopAllRoutines();
+  // Calls `action` after `seconds` of game time.
+  RoutineScheduler::Id Delay(double seconds, std::function<void()> action);
+
+  template <typename T>
+  T* GetComponent() const;
+
+  // Trigger contacts (physics): once when a contact begins and when it ends.
+  virtual void OnTriggerEnter(Collider& /*other*/) {}
+  virtual void OnTriggerExit(Collider& /*other*/) {}
+
+ protected:
+  Component() = default;
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  GameObject* owner_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool live_ = false;  // OnEnable delivered without a matching OnDisable
+  bool destroyed_ = false;
+};
+
+}  // namespace fh

@@ -1,0 +1,39 @@
+#pragma once
+// The engine log. Start-up may switch it off; errors are still printed.
+#include <functional>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace fh {
+
+enum class LogLevel { Info, Warning, Error };
+
+class Log {
+ public:
+  static void SetEnabled(bool on) { enabled_ = on; }
+  static bool Enabled() { return enabled_; }
+  // Replaces the default stderr sink (tests capture lines with this).
+  static void SetSink(std::function<void(LogLevel, std::string_view)> sink) { sink_ = std::move(sink); }
+
+  template <typename... T>
+  static void Info(const T&... parts) { Write(LogLevel::Info, Join(parts...)); }
+  template <typename... T>
+  static void Warning(const T&... parts) { Write(LogLevel::Warning, Join(parts...)); }
+  template <typename... T>
+  static void Error(const T&... parts) { Write(LogLevel::Error, Join(parts...)); }
+
+  static void Write(LogLevel level, std::string_view line);
+
+ private:
+  template <typename... T>
+  static std::string Join(const T&... parts) {
+    std::ostringstream os;
+    (os << ... << parts);
+    return os.str();
+  }
+  static inline bool enabled_ = true;
+  static inline std::function<void(LogLevel, std::string_view)> sink_;
+};
+
+}  // namespace fh

@@ -1,0 +1,167 @@
+#pragma once
+// Timed routines as C++20 coroutines on game time:
+//
+//   Routine Blink() {
+//     co_await WaitSeconds(2.5);
+//     co_await NextFrame();
+//     co_await OtherRoutine();   // runs to completion first
+//   }
+//   StartRoutine(Blink());       // from a Component; cancelled with it
+//
+// A started routine runs synchronously up to its first wait; the frame loop
+// resumes it after the components' Update on the first frame its wait is over.
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <utility>
+
+#include "engine/core/Time.h"
+
+namespace fh {
+
+class Routine {
+ public:
+  struct promise_type;
+  using Handle = std::coroutine_handle<promise_type>;
+
+  struct promise_type {
+    enum class Wait { None, Frame, Seconds, RealSeconds, Until };
+    Wait wait = Wait::None;
+    double wakeAt = 0;
+    int64_t frame = 0;
+    std::function<bool()> until;
+    Handle child;   // innermost awaited routine
+    Handle parent;  // who awaits this one
+
+    Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    struct Final {
+      bool await_ready() noexcept { return false; }
+      std::coroutine_handle<> await_suspend(Handle h) noexcept {
+        Handle p = h.promise().parent;
+        if (p) {
+          p.promise().child = {};
+          return p;
+        }
+        return std::noop_coroutine();
+      }
+      void await_resume() noexcept {}
+    };
+    Final final_suspend() noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception() { std::terminate(); }
+  };
+
+  Routine() = default;
+  explicit Routine(Handle h) : h_(h) {}
+  Routine(Routine&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+  Routine& operator=(Routine&& o) noexcept {
+    if (this != &o) {
+      if (h_) h_.destroy();
+      h_ = std::exchange(o.h_, {});
+    }
+    return *this;
+  }
+  Routine(const Routine&) = delete;
+  ~Routine() {
+    if (h_) h_.destroy();
+  }
+
+  bool Valid() const { return static_cast<bool>(h_); }
+  bool Done() const { return !h_ || h_.done(); }
+
+  // Awaiting a routine runs it as a child; the caller resumes when it ends.
+  bool await_ready() const noexcept { return Done(); }
+  std::coroutine_handle<> await_suspend(Handle caller) noexcept {
+    caller.promise().child = h_;
+    h_.promise().parent = caller;
+    return h_;
+  }
+  void await_resume() const noexcept {}
+
+  // Frame-loop side: is the innermost wait over, and resume it.
+  bool Ready() const;
+  void Resume();
+  Handle Release() { return std::exchange(h_, {}); }
+
+ private:
+  Handle Innermost() const {
+    Handle h = h_;
+    while (h && h.promise().child) h = h.promise().child;
+    return h;
+  }
+  Handle h_;
+};
+
+struct WaitSeconds {
+  double seconds;
+  explicit WaitSeconds(double s) : seconds(s) {}
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const noexcept {
+    h.promise().wait = Routine::promise_type::Wait::Seconds;
+    h.promise().wakeAt = Time::GameTime() + seconds;
+  }
+  void await_resume() const noexcept {}
+};
+
+struct WaitRealSeconds {
+  double seconds;
+  explicit WaitRealSeconds(double s) : seconds(s) {}
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const noexcept {
+    h.promise().wait = Routine::promise_type::Wait::RealSeconds;
+    h.promise().wakeAt = Time::RealTime() + seconds;
+  }
+  void await_resume() const noexcept {}
+};
+
+struct NextFrame {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const noexcept {
+    h.promise().wait = Routine::promise_type::Wait::Frame;
+    h.promise().frame = Time::FrameCount();
+  }
+  void await_resume() const noexcept {}
+};
+
+struct WaitUntil {
+  std::function<bool()> pred;
+  explicit WaitUntil(std::function<bool()> p) : pred(std::move(p)) {}
+  bool await_ready() const { return pred(); }
+  void await_suspend(Routine::Handle h) {
+    h.promise().wait = Routine::promise_type::Wait::Until;
+    h.promise().until = std::move(pred);
+  }
+  void await_resume() const noexcept {}
+};
+
+// Runs a routine's steps: keeps the started routines in start order and
+// resumes those whose wait is over once per frame.
+class RoutineScheduler {
+ public:
+  using Id = uint64_t;
+  Id Start(const void* owner, Routine r);
+  void Stop(Id id);
+  void StopOwner(const void* owner);
+  bool Running(Id id) const;
+  void Tick();  // once per frame
+  size_t Count() const;
+  void Clear();
+
+ private:
+  struct Entry {
+    Id id;
+    const void* owner;
+    Routine routine;
+    bool cancelled = false;
+  };
+  std::vector<Entry> entries_;
+  Id nextId_ = 0;
+  int ticking_ = 0;
+  void Compact();
+};
+
+RoutineScheduler& Routines();
+
+}  // namespace fh

@@ -1,0 +1,301 @@
+#include "engine/core/Scene.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+
+namespace fh {
+
+// ---- Component ----
+
+Transform* Component::transform() const { return &owner_->transform(); }
+Scene& Component::scene() const { return owner_->scene(); }
+
+bool Component::IsActiveAndEnabled() const {
+  return enabled_ && !destroyed_ && owner_ && owner_->ActiveInHierarchy();
+}
+
+void Component::SetEnabled(bool on) {
+  if (enabled_ == on) return;
+  enabled_ = on;
+  if (!awoken_ || destroyed_) return;
+  if (on && !live_ && owner_->ActiveInHierarchy()) {
+    live_ = true;
+    OnEnable();
+  } else if (!on && live_) {
+    live_ = false;
+    OnDisable();
+  }
+}
+
+RoutineScheduler::Id Component::StartRoutine(Routine r) {
+  if (destroyed_ || !owner_->ActiveInHierarchy()) return 0;  // an inactive object runs none
+  return Routines().Start(this, std::move(r));
+}
+
+void Component::StopRoutine(RoutineScheduler::Id id) { Routines().Stop(id); }
+void Component::StopAllRoutines() { Routines().StopOwner(this); }
+
+namespace {
+Routine DelayRoutine(double seconds, std::function<void()> action) {
+  co_await WaitSeconds(seconds);
+  action();
+}
+}  // namespace
+
+RoutineScheduler::Id Component::Delay(double seconds, std::function<void()> action) {
+  return StartRoutine(DelayRoutine(seconds, std::move(action)));
+}
+
+// ---- GameObject ----
+
+static uint64_t g_nextObjectId = 0;
+
+GameObject::GameObject(Scene* scene, std::string name)
+    : scene_(scene), name_(std::move(name)), id_(++g_nextObjectId), transform_(this) {}
+
+GameObject::~GameObject() = default;
+
+bool GameObject::ActiveInHierarchy() const {
+  for (const Transform* t = &transform_; t; t = t->Parent())
+    if (!t->gameObject()->active_) return false;
+  return true;
+}
+
+void GameObject::CollectHierarchy(std::vector<GameObject*>& out) {
+  out.push_back(this);
+  for (Transform* ch : transform_.Children()) ch->gameObject()->CollectHierarchy(out);
+}
+
+void GameObject::SetActive(bool on) {
+  if (active_ == on) return;
+  bool was = ActiveInHierarchy();
+  active_ = on;
+  RefreshActive(was);
+}
+
+void GameObject::RefreshActive(bool wasActive) {
+  bool now = ActiveInHierarchy();
+  if (now == wasActive) return;
+  std::vector<GameObject*> all;
+  CollectHierarchy(all);
+  for (GameObject* go : all) {
+    if (go->pendingDestroy_) continue;
+    bool goActive = go->ActiveInHierarchy();
+    // Index loop: a handler may add components.
+    for (size_t i = 0; i < go->components_.size(); ++i) {
+      Component* c = go->components_[i].get();
+      if (c->destroyed_) continue;
+      if (goActive) {
+        if (!c->awoken_) {
+          scene_->Wake(c);
+        } else if (c->enabled_ && !c->live_) {
+          c->live_ = true;
+          c->OnEnable();
+        }
+      } else {
+        Routines().StopOwner(c);
+        if (c->live_) {
+          c->live_ = false;
+          c->OnDisable();
+        }
+      }
+    }
+  }
+}
+
+void GameObject::MarkPersistent() {
+  Transform* root = &transform_;
+  while (root->Parent()) root = root->Parent();
+  root->gameObject()->persistent_ = true;
+}
+
+bool GameObject::Persistent() const {
+  const Transform* root = &transform_;
+  while (root->Parent()) root = root->Parent();
+  return root->gameObject()->persistent_;
+}
+
+void GameObject::Attach(std::unique_ptr<Component> c) {
+  Component* raw = c.get();
+  raw->owner_ = this;
+  components_.push_back(std::move(c));
+  scene_->Register(raw);
+}
+
+// ---- Scene ----
+
+Scene::Scene() { current_ = this; }
+
+Scene::~Scene() {
+  Clear();
+  if (current_ == this) current_ = nullptr;
+}
+
+Scene& Scene::Current() { return *current_; }
+
+Scene::BuildScope::~BuildScope() {
+  if (--scene_.buildDepth_ > 0) return;
+  // Index loop: an Awake may create further components.
+  for (size_t i = 0; i < scene_.pendingAwake_.size(); ++i) {
+    Component* c = scene_.pendingAwake_[i];
+    if (!c->destroyed_ && !c->awoken_ && c->owner_->ActiveInHierarchy()) scene_.Wake(c);
+  }
+  scene_.pendingAwake_.clear();
+}
+
+GameObject* Scene::CreateObject(std::string name, Transform* parent) {
+  objects_.push_back(std::make_unique<GameObject>(this, std::move(name)));
+  GameObject* go = objects_.back().get();
+  if (parent) go->transform().SetParent(parent, false);
+  return go;
+}
+
+void Scene::Register(Component* c) {
+  updateList_.push_back(c);
+  if (buildDepth_ > 0) {
+    pendingAwake_.push_back(c);
+  } else if (c->owner_->ActiveInHierarchy()) {
+    Wake(c);
+  }
+}
+
+void Scene::Wake(Component* c) {
+  c->awoken_ = true;
+  c->Awake();
+  if (!c->destroyed_ && c->enabled_ && !c->live_ && c->owner_->ActiveInHierarchy()) {
+    c->live_ = true;
+    c->OnEnable();
+  }
+}
+
+void Scene::Destroy(GameObject* go) {
+  if (!go || go->pendingDestroy_) return;
+  std::vector<GameObject*> all;
+  go->CollectHierarchy(all);
+  for (GameObject* g : all) g->pendingDestroy_ = true;
+  hasDestroyed_ = true;
+}
+
+void Scene::UpdateComponents() {
+  size_t n = updateList_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = updateList_[i];
+    if (!c || c->destroyed_ || !c->awoken_ || !c->enabled_) continue;
+    GameObject* go = c->owner_;
+    if (go->pendingDestroy_ || !go->ActiveInHierarchy()) continue;
+    if (!c->started_) {
+      c->started_ = true;
+      c->Start();
+      if (c->destroyed_ || !c->enabled_ || go->pendingDestroy_ || !go->ActiveInHierarchy()) continue;
+    }
+    c->Update();
+  }
+}
+
+void Scene::LateUpdateComponents() {
+  size_t n = updateList_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = updateList_[i];
+    if (!c || c->destroyed_ || !c->started_ || !c->enabled_) continue;
+    if (c->owner_->pendingDestroy_ || !c->owner_->ActiveInHierarchy()) continue;
+    c->LateUpdate();
+  }
+}
+
+void Scene::ProcessDestroyed() {
+  // OnDestroy handlers may destroy more objects: repeat until none are left.
+  while (hasDestroyed_) {
+    hasDestroyed_ = false;
+    std::vector<GameObject*> doomed;
+    for (auto& o : objects_)
+      if (o->pendingDestroy_) doomed.push_back(o.get());
+    for (GameObject* go : doomed) {
+      for (auto& c : go->components_) {
+        if (c->destroyed_) continue;
+        Routines().StopOwner(c.get());
+        if (c->live_) {
+          c->live_ = false;
+          c->OnDisable();
+        }
+        c->destroyed_ = true;
+        if (c->awoken_) c->OnDestroy();
+      }
+    }
+    for (GameObject* go : doomed) {
+      go->transform_.DetachFromParent();
+      for (Transform* ch : go->transform_.Children()) ch->parent_ = nullptr;
+      go->transform_.children_.clear();
+    }
+    std::erase_if(updateList_, [](Component* c) { return c->owner_->pendingDestroy_; });
+    std::erase_if(pendingAwake_, [](Component* c) { return c->owner_->pendingDestroy_; });
+    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->pendingDestroy_; });
+  }
+}
+
+void Scene::DestroyNow(GameObject* root) {
+  Destroy(root);
+  ProcessDestroyed();
+}
+
+void Scene::Clear() {
+  for (auto& o : objects_) o->pendingDestroy_ = true;
+  hasDestroyed_ = !objects_.empty();
+  ProcessDestroyed();
+}
+
+GameObject* Scene::Find(const std::string& name) const {
+  for (auto& o : objects_)
+    if (!o->pendingDestroy_ && o->name_ == name && o->ActiveInHierarchy()) return o.get();
+  return nullptr;
+}
+
+GameObject* Scene::FindWithTag(const std::string& tag) const {
+  for (auto& o : objects_)
+    if (!o->pendingDestroy_ && o->tag_ == tag && o->ActiveInHierarchy()) return o.get();
+  return nullptr;
+}
+
+void Scene::Register(const std::string& name, Builder builder) { builders_[name] = std::move(builder); }
+
+bool Scene::LoadScene(const std::string& name) {
+  if (!builders_.count(name)) {
+    Log::Error("unknown scene \"", name, "\"");
+    return false;
+  }
+  pendingLoad_ = name;
+  return true;
+}
+
+void Scene::UnloadNonPersistent() {
+  for (auto& o : objects_)
+    if (!o->Persistent()) o->pendingDestroy_ = true;
+  hasDestroyed_ = true;
+  ProcessDestroyed();
+}
+
+bool Scene::LoadSceneNow(const std::string& name) {
+  auto it = builders_.find(name);
+  if (it == builders_.end()) {
+    Log::Error("unknown scene \"", name, "\"");
+    return false;
+  }
+  pendingLoad_.clear();
+  UnloadNonPersistent();
+  name_ = name;
+  {
+    BuildScope scope(*this);
+    it->second(*this);
+  }
+  SceneLoaded.Raise(name_);
+  return true;
+}
+
+void Scene::ProcessPendingLoad() {
+  if (pendingLoad_.empty()) return;
+  std::string name = std::move(pendingLoad_);
+  pendingLoad_.clear();
+  LoadSceneNow(name);
+}
+
+}  // namespace fh

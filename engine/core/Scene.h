@@ -1,0 +1,103 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Event.h"
+#include "engine/core/GameObject.h"
+
+namespace fh {
+
+// The loaded scene: owns every GameObject in creation order. There is one
+// scene at a time; loading another destroys all objects not marked persistent.
+class Scene {
+ public:
+  Scene();
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  const std::string& Name() const { return name_; }
+
+  GameObject* CreateObject(std::string name, Transform* parent = nullptr);
+  // Deferred to the end of the frame; takes the children along.
+  void Destroy(GameObject* go);
+  // Immediate destruction of everything (OnDestroy included), persistent or not.
+  void Clear();
+
+  GameObject* Find(const std::string& name) const;
+  GameObject* FindWithTag(const std::string& tag) const;
+  template <typename T>
+  T* FindObjectOfType() const {
+    for (auto& o : objects_)
+      if (!o->pendingDestroy_)
+        if (auto* t = o->GetComponent<T>()) return t;
+    return nullptr;
+  }
+  template <typename T>
+  std::vector<T*> FindObjectsOfType() const {
+    std::vector<T*> out;
+    for (auto& o : objects_)
+      if (!o->pendingDestroy_)
+        for (auto& c : o->components_)
+          if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+  }
+  size_t ObjectCount() const { return objects_.size(); }
+  const std::vector<std::unique_ptr<GameObject>>& Objects() const { return objects_; }
+
+  // While a BuildScope lives, Awake of new components waits until the scope
+  // ends, so a template can set fields on its components first.
+  class BuildScope {
+   public:
+    explicit BuildScope(Scene& s) : scene_(s) { ++scene_.buildDepth_; }
+    ~BuildScope();
+    BuildScope(const BuildScope&) = delete;
+    BuildScope& operator=(const BuildScope&) = delete;
+
+   private:
+    Scene& scene_;
+  };
+
+  // Frame-loop stages (called by Engine).
+  void UpdateComponents();
+  void LateUpdateComponents();
+  void ProcessDestroyed();
+
+  // Registered scenes: a builder creates a scene's objects.
+  using Builder = std::function<void(Scene&)>;
+  void Register(const std::string& name, Builder builder);
+  bool IsRegistered(const std::string& name) const { return builders_.count(name) != 0; }
+  // Deferred to the end of the frame; false for an unknown name.
+  bool LoadScene(const std::string& name);
+  // Loads at once (start-up, tests).
+  bool LoadSceneNow(const std::string& name);
+  bool HasPendingLoad() const { return !pendingLoad_.empty(); }
+  void ProcessPendingLoad();
+
+  Event<const std::string&> SceneLoaded;
+
+  static Scene& Current();
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  void Register(Component* c);
+  void Wake(Component* c);
+  void DestroyNow(GameObject* root);
+  void UnloadNonPersistent();
+
+  std::string name_;
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<Component*> updateList_;
+  std::vector<Component*> pendingAwake_;
+  std::map<std::string, Builder> builders_;
+  std::string pendingLoad_;
+  int buildDepth_ = 0;
+  bool hasDestroyed_ = false;
+  static inline Scene* current_ = nullptr;
+};
+
+}  // namespace fh

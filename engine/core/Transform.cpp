@@ -1,0 +1,76 @@
+#include "engine/core/Transform.h"
+
+#include <algorithm>
+
+namespace fh {
+
+void Transform::DetachFromParent() {
+  if (!parent_) return;
+  auto& sib = parent_->children_;
+  sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+  parent_ = nullptr;
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+  if (parent == parent_ || parent == this) return;
+  if (parent && parent->IsChildOf(this)) return;  // would make a cycle
+  Vec3 wp = Position();
+  Quat wr = Rotation();
+  Vec3 ws = LossyScale();
+  DetachFromParent();
+  parent_ = parent;
+  if (parent_) parent_->children_.push_back(this);
+  if (worldPositionStays) {
+    SetPosition(wp);
+    SetRotation(wr);
+    Vec3 ps = parent_ ? parent_->LossyScale() : Vec3::One();
+    auto div = [](float a, float b) { return std::fabs(b) > 1e-9f ? a / b : a; };
+    localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+  }
+}
+
+Vec3 Transform::Position() const {
+  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+}
+
+void Transform::SetPosition(Vec3 world) {
+  localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+}
+
+Quat Transform::Rotation() const {
+  return parent_ ? (parent_->Rotation() * localRotation_).Normalized() : localRotation_;
+}
+
+void Transform::SetRotation(Quat world) {
+  localRotation_ = parent_ ? (parent_->Rotation().Inverse() * world).Normalized() : world.Normalized();
+}
+
+Vec3 Transform::LossyScale() const {
+  return parent_ ? Scale(parent_->LossyScale(), localScale_) : localScale_;
+}
+
+Vec3 Transform::TransformPoint(Vec3 local) const {
+  Vec3 p = localPosition_ + localRotation_ * Scale(localScale_, local);
+  return parent_ ? parent_->TransformPoint(p) : p;
+}
+
+Vec3 Transform::InverseTransformPoint(Vec3 world) const {
+  Vec3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
+  Vec3 r = localRotation_.Inverse() * (p - localPosition_);
+  auto div = [](float a, float b) { return std::fabs(b) > 1e-9f ? a / b : 0.0f; };
+  return {div(r.x, localScale_.x), div(r.y, localScale_.y), div(r.z, localScale_.z)};
+}
+
+void Transform::LookAt(Vec3 worldTarget, Vec3 up) {
+  Vec3 d = worldTarget - Position();
+  if (d.SqrMagnitude() < 1e-12f) return;
+  SetRotation(Quat::LookRotation(d, up));
+}
+
+bool Transform::IsChildOf(const Transform* other) const {
+  for (const Transform* t = this; t; t = t->parent_)
+    if (t == other) return true;
+  return false;
+}
+
+}  // namespace fh

@@ -1,0 +1,72 @@
+#pragma once
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace fh {
+
+class GameObject;
+
+// Position, rotation and scale relative to a parent. World values are
+// computed on demand from the parent chain.
+class Transform {
+ public:
+  explicit Transform(GameObject* owner) : owner_(owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  GameObject* gameObject() const { return owner_; }
+  Transform* Parent() const { return parent_; }
+  const std::vector<Transform*>& Children() const { return children_; }
+  int ChildCount() const { return static_cast<int>(children_.size()); }
+  Transform* GetChild(int i) const { return children_.at(static_cast<size_t>(i)); }
+
+  // With worldPositionStays the world pose is kept; otherwise the local one.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+
+  Vec3 LocalPosition() const { return localPosition_; }
+  void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+  Quat LocalRotation() const { return localRotation_; }
+  void SetLocalRotation(Quat q) { localRotation_ = q.Normalized(); }
+  Vec3 LocalScale() const { return localScale_; }
+  void SetLocalScale(Vec3 s) { localScale_ = s; }
+  Vec3 LocalEulerAngles() const { return localRotation_.ToEuler(); }
+  void SetLocalEulerAngles(Vec3 deg) { localRotation_ = Quat::Euler(deg); }
+
+  Vec3 Position() const;
+  void SetPosition(Vec3 world);
+  Quat Rotation() const;
+  void SetRotation(Quat world);
+  Vec3 EulerAngles() const { return Rotation().ToEuler(); }
+  void SetEulerAngles(Vec3 deg) { SetRotation(Quat::Euler(deg)); }
+  Vec3 LossyScale() const;
+
+  Vec3 Forward() const { return Rotation() * Vec3::Forward(); }
+  Vec3 Right() const { return Rotation() * Vec3::Right(); }
+  Vec3 Left() const { return -Right(); }
+  Vec3 Up() const { return Rotation() * Vec3::Up(); }
+
+  Vec3 TransformPoint(Vec3 local) const;
+  Vec3 InverseTransformPoint(Vec3 world) const;
+  Vec3 TransformDirection(Vec3 local) const { return Rotation() * local; }
+
+  void LookAt(Vec3 worldTarget, Vec3 up = Vec3::Up());
+  void Translate(Vec3 worldDelta) { SetPosition(Position() + worldDelta); }
+  void Rotate(Vec3 eulerDegrees) { localRotation_ = (localRotation_ * Quat::Euler(eulerDegrees)).Normalized(); }
+
+  bool IsChildOf(const Transform* other) const;
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  void DetachFromParent();
+
+  GameObject* owner_;
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  Vec3 localPosition_{};
+  Quat localRotation_{};
+  Vec3 localScale_{1, 1, 1};
+};
+
+}  // namespace fh

@@ -1,0 +1,55 @@
+#pragma once
+// Key-value preference store. Changes live in memory until Flush() writes the
+// whole store atomically to its file.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <variant>
+
+namespace fh {
+
+class PrefsStore {
+ public:
+  PrefsStore() = default;  // in memory only; Flush() fails
+  // Opens `file`. A missing file is an empty store. A file that does not
+  // parse is moved aside (name + ".corrupt-<time>") and the store starts
+  // empty; LoadError() tells what happened.
+  explicit PrefsStore(std::filesystem::path file);
+
+  bool HasKey(const std::string& key) const { return values_.count(key) != 0; }
+  void DeleteKey(const std::string& key) { values_.erase(key); }
+  void DeleteAll() { values_.clear(); }
+
+  std::string GetString(const std::string& key, const std::string& def = "") const;
+  int GetInt(const std::string& key, int def = 0) const;
+  float GetFloat(const std::string& key, float def = 0.0f) const;
+  void SetString(const std::string& key, std::string value) { values_[key] = std::move(value); }
+  void SetInt(const std::string& key, int value) { values_[key] = value; }
+  void SetFloat(const std::string& key, float value) { values_[key] = value; }
+
+  bool Flush(std::string* error = nullptr) const;
+  int FlushCount() const { return flushes_; }
+  const std::filesystem::path& File() const { return file_; }
+  const std::string& LoadError() const { return loadError_; }
+
+  std::string Serialize() const;
+  // Replaces the content from serialized text; false (store unchanged) if it does not parse.
+  bool Deserialize(const std::string& text, std::string* error = nullptr);
+
+ private:
+  using Value = std::variant<std::string, int, float>;
+  std::map<std::string, Value> values_;
+  std::filesystem::path file_;
+  std::string loadError_;
+  mutable int flushes_ = 0;
+};
+
+// The process-wide store the game uses.
+class Prefs {
+ public:
+  static PrefsStore& Store();
+  static void Open(const std::filesystem::path& file) { Store() = PrefsStore(file); }
+  static void UseMemory() { Store() = PrefsStore(); }
+};
+
+}  // namespace fh

@@ -1,0 +1,26 @@
+#pragma once
+// Text resources addressed by path without extension under the asset root:
+// "LevelsJSON/Level12" -> <assets>/LevelsJSON/Level12.json (or .txt).
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace fh {
+
+class Resources {
+ public:
+  // Defaults to the build's asset folder; FORTHOLD_ASSETS in the environment overrides it.
+  static std::filesystem::path Root();
+  static void SetRoot(const std::filesystem::path& root) { root_ = root; }
+
+  // The text, or nothing with `error` naming the resource. Paths that are
+  // absolute or climb out of the root ("..") are refused.
+  static std::optional<std::string> LoadText(const std::string& path, std::string* error = nullptr);
+  static bool Exists(const std::string& path);
+
+ private:
+  static std::optional<std::filesystem::path> Resolve(const std::string& path, std::string* error);
+  static inline std::filesystem::path root_;
+};
+
+}  // namespace fh

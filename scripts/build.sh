@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Configures and builds one flavour: release (default) or asan.
+#   scripts/build.sh [release|asan] [extra cmake --build args]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+flavour="${1:-release}"
+shift || true
+case "$flavour" in
+  release) dir=build/release; opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORTHOLD_SANITIZE=OFF) ;;
+  asan)    dir=build/asan;    opts=(-DCMAKE_BUILD_TYPE=Debug -DFORTHOLD_SANITIZE=ON -DFORTHOLD_BENCHMARKS=OFF) ;;
+  *) echo "build.sh: unknown flavour \"$flavour\" (release or asan)" >&2; exit 2 ;;
+esac
+if [ ! -f "$dir/build.ninja" ]; then
+  cmake -S . -B "$dir" -G Ninja "${opts[@]}"
+fi
+cmake --build "$dir" "$@"

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+
+using namespace fh;
+
+namespace {
+
+std::vector<std::string> g_sink;
+std::vector<std::string>* g_log = &g_sink;  // outlives every fixture
+
+class Probe : public Component {
+ public:
+  explicit Probe(std::string n) : name(std::move(n)) {}
+  std::string name;
+  int updates = 0;
+  std::function<void()> onUpdate;
+
+ protected:
+  void Awake() override { g_log->push_back(name + ".Awake"); }
+  void OnEnable() override { g_log->push_back(name + ".OnEnable"); }
+  void Start() override { g_log->push_back(name + ".Start"); }
+  void Update() override {
+    ++updates;
+    g_log->push_back(name + ".Update");
+    if (onUpdate) onUpdate();
+  }
+  void OnDisable() override { g_log->push_back(name + ".OnDisable"); }
+  void OnDestroy() override { g_log->push_back(name + ".OnDestroy"); }
+};
+
+class SceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override { g_log = &log; }
+  ~SceneTest() override { g_log = &g_sink; }
+  std::vector<std::string> log;
+  Engine engine;
+  Scene& scene = engine.scene();
+};
+
+TEST_F(SceneTest, LifecycleOrderAcrossFrames) {
+  auto* a = scene.CreateObject("a")->AddComponent<Probe>("a");
+  scene.CreateObject("b")->AddComponent<Probe>("b");
+  EXPECT_EQ(log, (std::vector<std::string>{"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable"}));
+  log.clear();
+  engine.Step();
+  EXPECT_EQ(log, (std::vector<std::string>{"a.Start", "a.Update", "b.Start", "b.Update"}));
+  log.clear();
+  engine.Step();
+  EXPECT_EQ(log, (std::vector<std::string>{"a.Update", "b.Update"}));
+  log.clear();
+  scene.Destroy(a->gameObject());
+  EXPECT_TRUE(log.empty()) << "destruction is deferred";
+  EXPECT_EQ(scene.ObjectCount(), 2u);
+  engine.Step();
+  EXPECT_EQ(log, (std::vector<std::string>{"b.Update", "a.OnDisable", "a.OnDestroy"}));
+  EXPECT_EQ(scene.Find("a"), nullptr);
+}
+
+TEST_F(SceneTest, BuildScopeDelaysAwakeUntilFieldsAreSet) {
+  Probe* p = nullptr;
+  {
+    Scene::BuildScope scope(scene);
+    p = scene.CreateObject("t")->AddComponent<Probe>("before");
+    EXPECT_TRUE(log.empty());
+    p->name = "after";
+  }
+  EXPECT_EQ(log.front(), "after.Awake");
+}
+
+TEST_F(SceneTest, DisabledComponentsAndInactiveObjectsSkipUpdate) {
+  auto* parent = scene.CreateObject("parent");
+  auto* child = scene.CreateObject("child", &parent->transform());
+  auto* p = child->AddComponent<Probe>("c");
+  engine.Step();
+  p->SetEnabled(false);
+  engine.Step();
+  EXPECT_EQ(p->updates, 1);
+  p->SetEnabled(true);
+  parent->SetActive(false);
+  EXPECT_FALSE(child->ActiveInHierarchy());
+  engine.Step();
+  EXPECT_EQ(p->updates, 1);
+  parent->SetActive(true);
+  engine.Step();
+  EXPECT_EQ(p->updates, 2);
+}
+
+TEST_F(SceneTest, InactiveObjectAwakesWhenFirstActivated) {
+  auto* go = scene.CreateObject("pooled");
+  go->SetActive(false);
+  go->AddComponent<Probe>("p");
+  EXPECT_TRUE(log.empty());
+  go->SetActive(true);
+  EXPECT_EQ(log, (std::vector<std::string>{"p.Awake", "p.OnEnable"}));
+}
+
+TEST_F(SceneTest, DestroyTakesChildrenAndHandlesDestroyDuringUpdate) {
+  auto* root = scene.CreateObject("root");
+  auto* kid = scene.CreateObject("kid", &root->transform());
+  auto* killer = scene.CreateObject("killer")->AddComponent<Probe>("k");
+  kid->AddComponent<Probe>("kid");
+  killer->onUpdate = [&] { scene.Destroy(root); };
+  engine.Step();
+  EXPECT_EQ(scene.ObjectCount(), 1u);
+  EXPECT_NE(std::find(log.begin(), log.end(), "kid.OnDestroy"), log.end());
+}
+
+TEST_F(SceneTest, SceneLoadKeepsOnlyPersistentObjects) {
+  scene.Register("One", [](Scene& s) { s.CreateObject("one-object"); });
+  scene.Register("Two", [](Scene& s) { s.CreateObject("two-object"); });
+  EXPECT_FALSE(scene.LoadScene("Missing"));
+  ASSERT_TRUE(scene.LoadSceneNow("One"));
+  auto* keeper = scene.CreateObject("keeper");
+  auto* keeperChild = scene.CreateObject("keeper-child", &keeper->transform());
+  keeper->MarkPersistent();
+  auto* counter = keeper->AddComponent<Probe>("keep");
+  ASSERT_TRUE(scene.LoadScene("Two"));
+  EXPECT_EQ(scene.Name(), "One") << "loads at the end of the frame";
+  engine.Step();
+  EXPECT_EQ(scene.Name(), "Two");
+  EXPECT_EQ(scene.Find("one-object"), nullptr);
+  EXPECT_NE(scene.Find("two-object"), nullptr);
+  EXPECT_EQ(scene.Find("keeper"), keeper);
+  EXPECT_EQ(scene.Find("keeper-child"), keeperChild);
+  engine.Step();
+  EXPECT_EQ(counter->updates, 2);
+}
+
+TEST_F(SceneTest, ComponentsAddedDuringUpdateStartNextFrame) {
+  auto* spawner = scene.CreateObject("s")->AddComponent<Probe>("s");
+  Probe* spawned = nullptr;
+  spawner->onUpdate = [&] {
+    if (!spawned) spawned = scene.CreateObject("n")->AddComponent<Probe>("n");
+  };
+  engine.Step();
+  EXPECT_EQ(spawned->updates, 0);
+  engine.Step();
+  EXPECT_EQ(spawned->updates, 1);
+}
+
+TEST(TransformTest, WorldAndLocalPoseThroughParents) {
+  Engine engine;
+  auto* p = engine.scene().CreateObject("p");
+  auto* c = engine.scene().CreateObject("c");
+  p->transform().SetPosition({10, 0, 0});
+  p->transform().SetEulerAngles({0, 90, 0});
+  p->transform().SetLocalScale({2, 2, 2});
+  c->transform().SetParent(&p->transform(), false);
+  c->transform().SetLocalPosition({0, 0, 1});
+  // Yaw 90 turns +z into +x; scale 2 doubles the offset.
+  EXPECT_TRUE(NearlyEqual(c->transform().Position(), {12, 0, 0}));
+  EXPECT_TRUE(NearlyEqual(c->transform().Forward(), {1, 0, 0}));
+  EXPECT_TRUE(NearlyEqual(p->transform().Left(), {0, 0, 1}));
+  c->transform().SetPosition({10, 0, -4});
+  EXPECT_TRUE(NearlyEqual(c->transform().LocalPosition(), {2, 0, 0}));
+  // Re-parenting to the root keeps the world pose.
+  c->transform().SetParent(nullptr, true);
+  EXPECT_TRUE(NearlyEqual(c->transform().Position(), {10, 0, -4}));
+  EXPECT_TRUE(NearlyEqual(c->transform().LossyScale(), {2, 2, 2}));
+}
+
+TEST(TransformTest, EulerRoundTripAndLookRotation) {
+  for (Vec3 e : {Vec3{0, 0, 0}, Vec3{30, 45, 0}, Vec3{10, 200, 5}, Vec3{0, 270, 60}, Vec3{350, 10, 20}}) {
+    Quat q = Quat::Euler(e);
+    Quat back = Quat::Euler(q.ToEuler());
+    EXPECT_TRUE(NearlySame(q, back)) << e.x << "," << e.y << "," << e.z;
+  }
+  Quat look = Quat::LookRotation({1, 0, 1});
+  EXPECT_NEAR(look.ToEuler().y, 45.0f, 1e-3);
+  EXPECT_TRUE(NearlyEqual(look * Vec3::Forward(), Vec3{1, 0, 1}.Normalized()));
+  Quat half = Quat::RotateTowards(Quat::Identity(), Quat::Euler(0, 90, 0), 30);
+  EXPECT_NEAR(Quat::Angle(Quat::Identity(), half), 30.0f, 1e-2);
+}
+
+}  // namespace
