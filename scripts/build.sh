@@ -3,11 +3,13 @@
 #   scripts/build.sh [release|asan] [extra cmake --build args]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Paths relative to the checkout let separate clones share the compiler cache.
+export CCACHE_BASEDIR="$PWD"
 flavour="${1:-release}"
 shift || true
 case "$flavour" in
   release) dir=build/release; opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORTHOLD_SANITIZE=OFF) ;;
-  asan)    dir=build/asan;    opts=(-DCMAKE_BUILD_TYPE=Debug -DFORTHOLD_SANITIZE=ON -DFORTHOLD_BENCHMARKS=OFF) ;;
+  asan)    dir=build/asan;    opts=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DFORTHOLD_SANITIZE=ON -DFORTHOLD_BENCHMARKS=OFF) ;;
   *) echo "build.sh: unknown flavour \"$flavour\" (release or asan)" >&2; exit 2 ;;
 esac
 if [ ! -f "$dir/build.ninja" ]; then
