@@ -1,0 +1,74 @@
+#include "battle/CreativeController.h"
+
+#include <nlohmann/json.hpp>
+
+#include "battle/GameController.h"
+#include "battle/LevelController.h"
+#include "battle/Sides.h"
+
+namespace fh {
+
+void CreativeController::Awake() {
+  _subs += GameController::StateChanged.Subscribe([this](GameState s, int l) { OnStateChanged(s, l); });
+}
+
+void CreativeController::OnStateChanged(GameState state, int) {
+  if (state != GameState::Loading || !IsEnabled || !_gameController) return;
+  LevelController* lc = _gameController->GetLevelController();
+  if (lc && lc->CurrentLevel && lc->CurrentLevel->PlayerController()) lc->CurrentLevel->PlayerController()->SetGold(GameGold);
+}
+
+bool CreativeController::LoadSettings(const std::string& text, const std::string& source, std::string* error) {
+  using nlohmann::json;
+  json j = json::parse(text, nullptr, false);
+  auto fail = [&](const std::string& m) {
+    if (error) *error = source + ": " + m;
+    return false;
+  };
+  if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
+  CreativeController next;
+  struct B { const char* key; bool CreativeController::*field; };
+  struct I { const char* key; int CreativeController::*field; };
+  struct F { const char* key; float CreativeController::*field; };
+  static const B bools[] = {{"IsEnabled", &CreativeController::IsEnabled}, {"CanUseBot", &CreativeController::CanUseBot},
+      {"ShowGold", &CreativeController::ShowGold}, {"ShowLevel", &CreativeController::ShowLevel},
+      {"EnableShortBuildings", &CreativeController::EnableShortBuildings},
+      {"DisableUpgradePart", &CreativeController::DisableUpgradePart},
+      {"UseCountryFlags", &CreativeController::UseCountryFlags}, {"EnableDev", &CreativeController::EnableDev},
+      {"DelayEndgamePage", &CreativeController::DelayEndgamePage}, {"SpamEnabled", &CreativeController::SpamEnabled},
+      {"EnableFlags", &CreativeController::EnableFlags}, {"NoGrid", &CreativeController::NoGrid},
+      {"DisableBuildingCaptureBonus", &CreativeController::DisableBuildingCaptureBonus},
+      {"EnableCloud", &CreativeController::EnableCloud}, {"UseStickman", &CreativeController::UseStickman},
+      {"DisableTutorial", &CreativeController::DisableTutorial}};
+  static const I ints[] = {{"MenuGold", &CreativeController::MenuGold}, {"GameGold", &CreativeController::GameGold}};
+  static const F floats[] = {{"CloudRespawnX", &CreativeController::CloudRespawnX},
+      {"CloudSpeedMin", &CreativeController::CloudSpeedMin}, {"CloudSpeedMax", &CreativeController::CloudSpeedMax}};
+  for (auto& b : bools)
+    if (auto it = j.find(b.key); it != j.end()) {
+      if (!it->is_boolean()) return fail(std::string("key \"") + b.key + "\" = " + it->dump() + ": expected true or false");
+      next.*b.field = it->get<bool>();
+    }
+  for (auto& i : ints)
+    if (auto it = j.find(i.key); it != j.end()) {
+      if (!it->is_number_integer()) return fail(std::string("key \"") + i.key + "\" = " + it->dump() + ": expected a whole number");
+      next.*i.field = it->get<int>();
+    }
+  for (auto& f : floats)
+    if (auto it = j.find(f.key); it != j.end()) {
+      if (!it->is_number()) return fail(std::string("key \"") + f.key + "\" = " + it->dump() + ": expected a number");
+      next.*f.field = it->get<float>();
+    }
+  TeamColor active = _activeColor;
+  if (auto it = j.find("ActiveColor"); it != j.end()) {
+    if (!it->is_number_integer() || it->get<int>() < 0 || it->get<int>() > 4)
+      return fail("key \"ActiveColor\" = " + it->dump() + ": expected a colour 0..4");
+    active = static_cast<TeamColor>(it->get<int>());
+  }
+  for (auto& b : bools) this->*b.field = next.*b.field;
+  for (auto& i : ints) this->*i.field = next.*i.field;
+  for (auto& f : floats) this->*f.field = next.*f.field;
+  _activeColor = active;
+  return true;
+}
+
+}  // namespace fh

@@ -1,0 +1,149 @@
+#pragma once
+// The live battlefield of one battle: buildings, units and tiles, the
+// player's purse and the bots; starts the buildings, counts stars, applies
+// freeze and lightning, relays pauses and decides the end of the battle.
+#include <functional>
+#include <vector>
+
+#include "battle/Sides.h"
+#include "battle/Types.h"
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "leveldata/LevelDTO.h"
+
+namespace fh {
+
+class Building;
+class Border;
+class BorderCylinder;
+class Grid;
+class Character;
+class EnvironmentParent;
+class Level;
+
+// What the level does to units; the units code installs these until the
+// level calls the unit class directly.
+struct UnitOps {
+  std::function<TeamColor(const Character*)> ColorOf;
+  std::function<bool(const Character*)> IsDead;
+  std::function<void(Character*)> Kill;    // dies at once: no audio, disappears, no particles
+  std::function<void(Character*)> Freeze;
+  static UnitOps& Current();
+};
+
+// The templates the level builds its pieces from. Defaults() holds the ones
+// a new level uses; the players code installs the purse and bot templates.
+struct LevelTemplates {
+  std::function<Building*(Transform* parent)> BuildingTemplate;
+  std::function<Border*(Transform* parent)> BorderTemplate;
+  std::function<BorderCylinder*(Transform* parent)> BorderPostTemplate;
+  std::function<Grid*(Transform* parent)> TileTemplate;
+  // The player's purse, created as a child of the level; may be empty.
+  std::function<IPlayerPurse*(Level& level)> PurseTemplate;
+  // One bot of `color` as a child of the level; may be empty.
+  std::function<Component*(Level& level, TeamColor color, const BotRates& rates)> BotTemplate;
+  // Builds the walkable surface of the level object; may be empty.
+  std::function<void(Level& level)> NavMeshBuilder;
+
+  static LevelTemplates& Defaults();
+};
+
+class Level : public Component {
+ public:
+  static inline Event<> LevelCompleted;
+  static inline Event<> LevelFailed;
+  static inline Event<int> StarChanged;
+  static inline Event<bool> LevelPaused;
+
+  int Id = 0;
+  float GridScale = 0;
+  int GridWidth = 0;
+  int GridHeight = 0;
+  float GridOffsetX = 0;
+  float GridOffsetZ = 0;
+  float GridOffset = 0;
+  float CameraZoom = 0;
+  float BotAttackRate = 0.8f;
+  float BotUpgradeRate = 0.1f;
+  float BotWaitRate = 0.1f;
+  float CheatRate = 1.0f;
+
+  std::vector<Building*> BuildingList;
+  std::vector<Character*> CharacterList;
+  std::vector<Grid*> GridList;
+
+  // Set on the level template.
+  LevelTemplates Templates;
+  Transform* GridsTransform = nullptr;
+  Transform* BordersTransform = nullptr;
+  EnvironmentParent* EnvironmentTopParent = nullptr;
+  EnvironmentParent* EnvironmentBottomParent = nullptr;
+  GameObject* PlaneMeshRenderer = nullptr;
+  float EnvironmentTopConstantZ = 1.97f;
+  float EnvironmentTopPositionZ = 1.21f;
+  float EnvironmentBottomConstantZ = -1.27f;
+  float EnvironmentBottomPositionZ = 0.77f;
+
+  // Creation, in this order.
+  void CreateBuildings(const std::vector<BuildingDTO>& buildings);
+  void CreateBorders(const std::vector<BorderDTO>& borders, int environmentIndex);
+  void CreateBorderCylinders(const std::vector<BorderDTO>& borderCylinders);
+  void CreateGrids();
+  void BuildNavMesh();
+  void SetEnvironmentPosition();
+  void SetEnvironmentMode(int index);
+  void Init();
+  void SetPlane();
+
+  // Battle.
+  void StartLevel();
+  void PauseLevel(bool isPaused);
+  void EnableUpgradeInfos(bool on);
+  void UpdateUpgradeInfos();
+  void StopBuildings();
+  // Every unit of another colour dies at once (dead ones are left alone).
+  void KillAllOtherStickmans(TeamColor color);
+
+  // Handlers of the screen and power-up events.
+  void OnGamePaused(bool isPaused) { LevelPaused.Raise(isPaused); }
+  void OnPowerUpUsed(PowerUpType type);
+  void OnPowerUpRewardedStarted() { PauseLevel(true); }
+  void OnPowerUpRewardedEnded(bool watched, PowerUpType type);
+  void OnPowerUpFreezeClicked();
+  void OnLightningBoosterUsed();
+  void OnIncreaseStarCharacterDie() { AddStars(1); }
+
+  IPlayerPurse* PlayerController() const { return _playerController; }
+  int StarCount() const { return _starCount; }
+  const std::vector<Component*>& BotControllers() const { return _botControllers; }
+  // Colours of the bots in creation order (first appearance in BuildingList).
+  const std::vector<TeamColor>& BotColors() const { return _botColors; }
+  // Position of a building in BuildingList, or -1.
+  int IndexOf(const Building* b) const;
+  bool Ended() const { return _ended; }
+
+ protected:
+  void Awake() override;
+  void OnDestroy() override;
+
+ private:
+  void CreatePlayers();
+  void FreezeCharacters();
+  void OnBuildingCaptured();
+  void AddStars(int n);
+
+  std::vector<Component*> _botControllers;
+  std::vector<TeamColor> _botColors;
+  IPlayerPurse* _playerController = nullptr;
+  int _starCount = 0;
+  bool _ended = false;
+  SubscriptionSet _subs;
+  Subscription _capturedSub;
+  Subscription _goldSub;
+};
+
+// Creates a level object (grids and borders containers, two environment
+// holders with five variants each, the editing plane) under `parent`.
+Level* CreateLevelObject(Scene& scene, Transform* parent, const LevelTemplates& templates);
+
+}  // namespace fh
