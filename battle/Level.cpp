@@ -5,11 +5,16 @@
 #include "battle/Scenery.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "players/HudEvents.h"
 
 namespace fh {
 
 void Level::Awake() {
   _subs += Building::IncreaseStar.Subscribe([this] { AddStars(5); });
+  _subs += HudEvents::GamePaused.Subscribe([this](bool p) { OnGamePaused(p); });
+  _subs += HudEvents::PowerUpUsed.Subscribe([this](PowerUpType t) { OnPowerUpUsed(t); });
+  _subs += HudEvents::PowerUpRewardedStarted.Subscribe([this] { OnPowerUpRewardedStarted(); });
+  _subs += HudEvents::PowerUpRewardedEnded.Subscribe([this](bool w, PowerUpType t) { OnPowerUpRewardedEnded(w, t); });
 }
 
 void Level::OnDestroy() {
