@@ -1,0 +1,48 @@
+#pragma once
+// The SDL2 window with its OpenGL 3.3 core context, and the event pump that
+// feeds fh::Input and fh::Screen.
+#include <string>
+
+namespace fh {
+
+struct WindowOptions {
+  int width = 540;
+  int height = 960;
+  bool fullscreen = false;
+  bool vsync = true;
+  bool hidden = false;
+  std::string title = "Forthold";
+};
+
+class Window {
+ public:
+  Window() = default;
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // False with a message when no display or no GL 3.3 context is available.
+  bool Open(const WindowOptions& options, std::string* error = nullptr);
+  void Close();
+  bool IsOpen() const { return window_ != nullptr; }
+
+  // Feeds pending events to Input and Screen; false once the user closes the window.
+  bool PumpEvents();
+  void Swap();
+  void ToggleFullscreen();
+  bool Fullscreen() const { return fullscreen_; }
+  int Width() const { return width_; }   // drawable pixels
+  int Height() const { return height_; }
+
+ private:
+  void RefreshSize();
+  void* window_ = nullptr;   // SDL_Window
+  void* context_ = nullptr;  // SDL_GLContext
+  bool fullscreen_ = false;
+  int width_ = 0, height_ = 0;
+};
+
+// Parses "WxH" (for --size); false on anything else or sizes out of 64..8192.
+bool ParseWindowSize(const std::string& text, int& w, int& h);
+
+}  // namespace fh

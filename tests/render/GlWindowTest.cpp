@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GlBackend.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Ui.h"
+#include "tests/render/XDisplay.h"
+
+using namespace fh;
+
+namespace {
+
+// Draws a small scene through OpenGL and reads the pixels back.
+TEST(GlWindowTest, DrawsMeshesAndUiIntoTheWindow) {
+  test::DriverLeakScope leaks;
+  test::XDisplay display;
+  if (!display.ok()) GTEST_SKIP() << "no X server could be started";
+  Window window;
+  std::string err;
+  WindowOptions o;
+  o.width = 270;
+  o.height = 480;
+  o.vsync = false;
+  if (!window.Open(o, &err)) GTEST_SKIP() << err;
+  {
+    Engine engine;
+    auto backend = MakeGlBackend(&err);
+    ASSERT_TRUE(backend) << err;
+    Renderer renderer(std::move(backend));
+    auto* camGo = engine.scene().CreateObject("Camera");
+    camGo->transform().SetPosition({0, 10, -6});
+    camGo->transform().SetEulerAngles({60, 0, 0});
+    auto* cam = camGo->AddComponent<Camera>();
+    cam->backgroundColor = Color(0, 0, 1);
+    auto* box = engine.scene().CreateObject("box");
+    box->AddComponent<MeshRenderer>(MeshBuilder().Box({0, 0.5f, 0}, {3, 1, 3}).Build("box"), Material{"red", Color(1, 0, 0)});
+    GameObject* canvas = UiFactory::CanvasRoot("HUD", 0);
+    UiFactory::Panel("bar", canvas, {0.5f, 1}, {0, -100}, {1080, 200}, Color(0, 1, 0));
+    UiFactory::Label("t", canvas, {0.5f, 0}, {0, 200}, {800, 200}, "1234", 150, Color::White());
+    engine.Step();
+    renderer.Render();
+    int w = 0, h = 0;
+    std::vector<unsigned char> px;
+    ASSERT_TRUE(renderer.Backend().ReadPixels(w, h, px));
+    ASSERT_EQ(w, window.Width());
+    auto at = [&](int x, int y) {  // y from the top
+      const unsigned char* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+      return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    auto centre = at(w / 2, h / 2);
+    EXPECT_GT(centre[0], 100) << "the red box is in the middle";
+    EXPECT_LT(centre[2], 80);
+    auto top = at(w / 2, 5);
+    EXPECT_GT(top[1], 200) << "the green bar covers the top";
+    EXPECT_LT(top[0], 50);
+    // Somewhere in the label's band there are white text pixels.
+    int white = 0;
+    for (int y = h - h * 200 / 1920 - 20; y < h - h * 200 / 1920 + 20; ++y)
+      for (int x = 0; x < w; ++x) {
+        auto c = at(x, y);
+        white += c[0] > 200 && c[1] > 200 && c[2] > 200;
+      }
+    EXPECT_GT(white, 30);
+    EXPECT_GE(renderer.Stats().drawCalls, 2);
+  }
+  window.Close();
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#pragma once
+// Makes sure an X display exists for a windowed test: uses $DISPLAY when it
+// works, otherwise starts a private Xvfb and stops it at the end.
+#include <SDL.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+#include <string>
+
+namespace fh::test {
+
+class XDisplay {
+ public:
+  XDisplay() {
+    if (const char* d = std::getenv("DISPLAY"); d && *d && Works()) {
+      ok_ = true;
+      return;
+    }
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1080x1920x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    if (pid_ < 0) {
+      close(fds[0]);
+      return;
+    }
+    char buf[32] = {};
+    ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    close(fds[0]);
+    if (n <= 0) return;
+    std::string num(buf, static_cast<size_t>(n));
+    while (!num.empty() && (num.back() == '\n' || num.back() == ' ')) num.pop_back();
+    setenv("DISPLAY", (":" + num).c_str(), 1);
+    ok_ = Works();
+  }
+  ~XDisplay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  static bool Works() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return true;
+  }
+  pid_t pid_ = -1;
+  bool ok_ = false;
+};
+
+// The X client libraries and the GL driver keep allocations for the life of
+// the process (some in modules unloaded before the leak check can name them);
+// windowed tests hold one of these so that only our own leaks are reported.
+class DriverLeakScope {
+ public:
+#if defined(__SANITIZE_ADDRESS__)
+  DriverLeakScope() { __lsan_disable(); }
+  ~DriverLeakScope() { __lsan_enable(); }
+#endif
+};
+
+}  // namespace fh::test
