@@ -1,6 +1,7 @@
 #include "engine/core/Scene.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/core/Log.h"
 
@@ -227,9 +228,12 @@ void Scene::ProcessDestroyed() {
       for (Transform* ch : go->transform_.Children()) ch->parent_ = nullptr;
       go->transform_.children_.clear();
     }
-    std::erase_if(updateList_, [](Component* c) { return c->owner_->pendingDestroy_; });
-    std::erase_if(pendingAwake_, [](Component* c) { return c->owner_->pendingDestroy_; });
-    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->pendingDestroy_; });
+    // Only this pass's objects go: one destroyed by an OnDestroy above is still
+    // attached to its parent and is handled by the next pass.
+    std::unordered_set<GameObject*> gone(doomed.begin(), doomed.end());
+    std::erase_if(updateList_, [&](Component* c) { return gone.count(c->owner_) != 0; });
+    std::erase_if(pendingAwake_, [&](Component* c) { return gone.count(c->owner_) != 0; });
+    std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& o) { return gone.count(o.get()) != 0; });
   }
 }
 

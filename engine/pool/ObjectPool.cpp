@@ -1,0 +1,154 @@
+#include "engine/pool/ObjectPool.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/tween/Tween.h"
+
+namespace fh {
+
+// Marks an object as made by a pool; each side forgets the other when it goes.
+class PoolMember : public Component {
+ public:
+  ~PoolMember() override {
+    if (pool) pool->Forget(this);
+  }
+  ObjectPool* pool = nullptr;
+  bool spawned = false;
+};
+
+namespace {
+void Notify(GameObject* go, bool spawned) {
+  std::vector<IPoolable*> targets;
+  go->GetComponentsInChildren<IPoolable>(targets, true);
+  for (IPoolable* p : targets) {
+    if (spawned)
+      p->OnSpawned();
+    else
+      p->OnDespawned();
+  }
+}
+
+// A tween left running from an earlier life must not move the next one.
+void KillTweens(GameObject* go) {
+  if (!TweenSystem::Current()) return;
+  Tween::Kill(go);
+  for (Transform* ch : go->transform().Children()) KillTweens(ch->gameObject());
+}
+}  // namespace
+
+ObjectPool::~ObjectPool() {
+  for (PoolMember* m : members_) m->pool = nullptr;
+}
+
+void ObjectPool::Forget(PoolMember* m) {
+  std::erase(members_, m);
+  std::erase(available_, m);
+}
+
+PoolMember* ObjectPool::Make() {
+  if (!factory_) {
+    Log::Error("pool \"", gameObject()->name(), "\" has no template");
+    return nullptr;
+  }
+  GameObject* go = factory_(scene(), transform());
+  if (!go) {
+    Log::Error("pool \"", gameObject()->name(), "\": the template made no object");
+    return nullptr;
+  }
+  auto* m = go->AddComponent<PoolMember>();
+  m->pool = this;
+  members_.push_back(m);
+  go->SetActive(false);
+  if (go->transform().Parent() != transform()) go->transform().SetParent(transform(), false);
+  return m;
+}
+
+void ObjectPool::Preload(int count) {
+  while (static_cast<int>(available_.size()) < count) {
+    PoolMember* m = Make();
+    if (!m) return;
+    available_.push_back(m);
+  }
+}
+
+GameObject* ObjectPool::Spawn(Vec3 position, Quat rotation, Transform* parent) {
+  PoolMember* m;
+  if (!available_.empty()) {
+    m = available_.back();
+    available_.pop_back();
+  } else {
+    m = Make();
+    if (!m) return nullptr;
+  }
+  GameObject* go = m->gameObject();
+  m->spawned = true;
+  Transform& t = go->transform();
+  t.SetParent(parent, false);
+  t.SetPosition(position);
+  t.SetRotation(rotation);
+  go->SetActive(true);
+  Notify(go, true);
+  return go;
+}
+
+bool ObjectPool::Despawn(GameObject* go) {
+  if (!go) return false;
+  auto* m = go->GetComponent<PoolMember>();
+  if (!m || m->pool != this) {
+    Log::Error("pool \"", gameObject()->name(), "\": \"", go->name(), "\" does not belong to it");
+    return false;
+  }
+  if (!m->spawned) return false;
+  m->spawned = false;
+  Notify(go, false);
+  KillTweens(go);
+  go->SetActive(false);
+  go->transform().SetParent(transform(), false);
+  available_.push_back(m);
+  return true;
+}
+
+void ObjectPool::DespawnAll() {
+  std::vector<PoolMember*> out;
+  for (PoolMember* m : members_)
+    if (m->spawned) out.push_back(m);
+  for (PoolMember* m : out)
+    if (m->pool == this) Despawn(m->gameObject());
+}
+
+bool ObjectPool::Owns(const GameObject* go) const { return go && PoolOf(go) == this; }
+
+bool ObjectPool::IsSpawned(const GameObject* go) const {
+  if (!go) return false;
+  auto* m = go->GetComponent<PoolMember>();
+  return m && m->pool == this && m->spawned;
+}
+
+std::vector<GameObject*> ObjectPool::Objects() const {
+  std::vector<GameObject*> out;
+  out.reserve(members_.size());
+  for (PoolMember* m : members_) out.push_back(m->gameObject());
+  return out;
+}
+
+ObjectPool* ObjectPool::PoolOf(const GameObject* go) {
+  if (!go) return nullptr;
+  auto* m = go->GetComponent<PoolMember>();
+  return m ? m->pool : nullptr;
+}
+
+bool ObjectPool::DespawnObject(GameObject* go) {
+  ObjectPool* p = PoolOf(go);
+  return p && p->Despawn(go);
+}
+
+void ObjectPool::OnDestroy() {
+  // Objects out in the scene go with the pool that made them.
+  for (PoolMember* m : members_)
+    if (m->spawned) scene().Destroy(m->gameObject());
+}
+
+}  // namespace fh
