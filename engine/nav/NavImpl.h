@@ -1,0 +1,32 @@
+#pragma once
+// Detour objects behind NavSystem (only the nav sources include this).
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include "engine/nav/NavMesh.h"
+
+namespace fh {
+
+struct NavSystem::Impl {
+  dtNavMesh* mesh = nullptr;
+  dtNavMeshQuery* query = nullptr;
+  dtQueryFilter filter;
+  int polygons = 0;
+  ~Impl() { Reset(); }
+  void Reset() {
+    if (query) dtFreeNavMeshQuery(query);
+    if (mesh) dtFreeNavMesh(mesh);
+    query = nullptr;
+    mesh = nullptr;
+    polygons = 0;
+  }
+};
+
+// Detour's search extents (half sizes) around a point.
+inline void NavExtents(float horizontal, float vertical, float out[3]) {
+  out[0] = horizontal;
+  out[1] = vertical;
+  out[2] = horizontal;
+}
+
+}  // namespace fh

@@ -1,0 +1,374 @@
+#include "engine/nav/NavMesh.h"
+
+#include <DetourNavMeshBuilder.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "engine/nav/NavImpl.h"
+#include "engine/nav/NavMeshAgent.h"
+
+namespace fh {
+
+// ---- NavBuildInput ----
+
+void NavBuildInput::AddTriangle(Vec3 a, Vec3 b, Vec3 c) {
+  int base = static_cast<int>(vertices.size());
+  vertices.push_back(a);
+  vertices.push_back(b);
+  vertices.push_back(c);
+  triangles.insert(triangles.end(), {base, base + 1, base + 2});
+}
+
+void NavBuildInput::AddRectangle(Vec3 c, float sx, float sz) {
+  float hx = sx * 0.5f, hz = sz * 0.5f;
+  Vec3 a{c.x - hx, c.y, c.z - hz}, b{c.x + hx, c.y, c.z - hz}, d{c.x + hx, c.y, c.z + hz}, e{c.x - hx, c.y, c.z + hz};
+  AddTriangle(a, b, d);
+  AddTriangle(a, d, e);
+}
+
+void NavBuildInput::AddHexagon(Vec3 c, float radius, bool pointyTop) {
+  int base = static_cast<int>(vertices.size());
+  vertices.push_back(c);
+  float start = pointyTop ? 90.0f : 0.0f;
+  for (int k = 0; k < 6; ++k) {
+    float ang = (start + 60.0f * static_cast<float>(k)) * kDeg2Rad;
+    vertices.push_back({c.x + radius * std::cos(ang), c.y, c.z + radius * std::sin(ang)});
+  }
+  for (int k = 0; k < 6; ++k) triangles.insert(triangles.end(), {base, base + 1 + k, base + 1 + (k + 1) % 6});
+}
+
+namespace {
+
+// Convex hull on x/z (monotone chain), counter-clockwise.
+std::vector<Vec2> Hull(std::vector<Vec2> p) {
+  std::sort(p.begin(), p.end(), [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  p.erase(std::unique(p.begin(), p.end()), p.end());
+  if (p.size() < 3) return p;
+  auto cross = [](Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+  std::vector<Vec2> h(p.size() * 2);
+  size_t k = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
+    h[k++] = p[i];
+  }
+  for (size_t i = p.size() - 1, t = k + 1; i-- > 0;) {
+    while (k >= t && cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
+    h[k++] = p[i];
+  }
+  h.resize(k - 1);
+  return h;
+}
+
+}  // namespace
+
+void NavBuildInput::AddPolygonObstacle(std::vector<Vec2> points, float minY, float maxY) {
+  NavObstacle o;
+  o.footprint = Hull(std::move(points));
+  o.minY = minY;
+  o.maxY = maxY;
+  obstacles.push_back(std::move(o));
+}
+
+void NavBuildInput::AddBoxObstacle(Vec3 center, Vec3 size, Quat rotation) {
+  std::vector<Vec2> pts;
+  float minY = INFINITY, maxY = -INFINITY;
+  Vec3 h = size * 0.5f;
+  for (int i = 0; i < 8; ++i) {
+    Vec3 l{(i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z};
+    Vec3 w = center + rotation * l;
+    pts.push_back({w.x, w.z});
+    minY = std::min(minY, w.y);
+    maxY = std::max(maxY, w.y);
+  }
+  AddPolygonObstacle(std::move(pts), minY, maxY);
+}
+
+void NavBuildInput::AddCylinderObstacle(Vec3 base, float radius, float height, int segments) {
+  NavObstacle o;
+  segments = std::max(segments, 3);
+  // Circumscribe the circle so the polygon covers it.
+  float r = radius / std::cos(kPi / static_cast<float>(segments));
+  for (int k = 0; k < segments; ++k) {
+    float ang = 2.0f * kPi * static_cast<float>(k) / static_cast<float>(segments);
+    o.footprint.push_back({base.x + r * std::cos(ang), base.z + r * std::sin(ang)});
+  }
+  o.minY = base.y;
+  o.maxY = base.y + height;
+  obstacles.push_back(std::move(o));
+}
+
+// ---- NavSystem ----
+
+NavSystem::NavSystem() : impl_(std::make_unique<Impl>()) {}
+
+NavSystem::~NavSystem() {
+  for (NavMeshAgent* a : agents_) a->system_ = nullptr;
+}
+
+bool NavSystem::HasMesh() const { return impl_->mesh != nullptr; }
+int NavSystem::PolygonCount() const { return impl_->polygons; }
+
+void NavSystem::Clear() {
+  impl_->Reset();
+  ++version_;
+}
+
+void NavSystem::Add(NavMeshAgent* a) {
+  a->system_ = this;
+  a->index_ = agents_.size();
+  agents_.push_back(a);
+}
+
+void NavSystem::Remove(NavMeshAgent* a) {
+  if (a->system_ != this) return;
+  // Keep registration order (agents step in a fixed order).
+  size_t i = a->index_;
+  if (i < agents_.size() && agents_[i] == a) {
+    agents_.erase(agents_.begin() + static_cast<std::ptrdiff_t>(i));
+    for (size_t j = i; j < agents_.size(); ++j) agents_[j]->index_ = j;
+  }
+  a->system_ = nullptr;
+}
+
+void NavSystem::Tick(float dt) {
+  if (dt <= 0) return;
+  // Index loop: an agent step never adds agents, but stay safe.
+  for (size_t i = 0; i < agents_.size(); ++i) agents_[i]->Step(dt);
+}
+
+namespace {
+
+struct RecastScratch {
+  rcHeightfield* solid = nullptr;
+  rcCompactHeightfield* chf = nullptr;
+  rcContourSet* cset = nullptr;
+  rcPolyMesh* pmesh = nullptr;
+  rcPolyMeshDetail* dmesh = nullptr;
+  ~RecastScratch() {
+    rcFreeHeightField(solid);
+    rcFreeCompactHeightfield(chf);
+    rcFreeContourSet(cset);
+    rcFreePolyMesh(pmesh);
+    rcFreePolyMeshDetail(dmesh);
+  }
+};
+
+NavBuildResult Fail(std::string why) {
+  NavBuildResult r;
+  r.error = "navigation mesh: " + std::move(why);
+  return r;
+}
+
+}  // namespace
+
+NavBuildResult NavSystem::Build(const NavBuildInput& in, const NavBuildSettings& st) {
+  auto t0 = std::chrono::steady_clock::now();
+  const int nverts = static_cast<int>(in.vertices.size());
+  const int ntris = static_cast<int>(in.triangles.size() / 3);
+  if (ntris == 0 || in.triangles.size() % 3 != 0) return Fail("no ground triangles");
+  for (int idx : in.triangles)
+    if (idx < 0 || idx >= nverts) return Fail("triangle index " + std::to_string(idx) + " out of range");
+  for (const Vec3& v : in.vertices)
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return Fail("vertex is not finite");
+  if (!(st.cellSize > 0) || !(st.cellHeight > 0) || !(st.agentHeight > 0) || !(st.agentRadius >= 0) ||
+      st.maxVertsPerPoly < 3 || st.maxVertsPerPoly > DT_VERTS_PER_POLYGON)
+    return Fail("invalid build settings");
+
+  std::vector<float> verts(static_cast<size_t>(nverts) * 3);
+  for (int i = 0; i < nverts; ++i) {
+    verts[static_cast<size_t>(i) * 3] = in.vertices[static_cast<size_t>(i)].x;
+    verts[static_cast<size_t>(i) * 3 + 1] = in.vertices[static_cast<size_t>(i)].y;
+    verts[static_cast<size_t>(i) * 3 + 2] = in.vertices[static_cast<size_t>(i)].z;
+  }
+  // Recast wants walkable faces wound with their normal up.
+  std::vector<int> tris(in.triangles);
+  for (int t = 0; t < ntris; ++t) {
+    const Vec3& a = in.vertices[static_cast<size_t>(tris[static_cast<size_t>(t) * 3])];
+    const Vec3& b = in.vertices[static_cast<size_t>(tris[static_cast<size_t>(t) * 3 + 1])];
+    const Vec3& c = in.vertices[static_cast<size_t>(tris[static_cast<size_t>(t) * 3 + 2])];
+    if (Cross(b - a, c - a).y < 0) std::swap(tris[static_cast<size_t>(t) * 3 + 1], tris[static_cast<size_t>(t) * 3 + 2]);
+  }
+
+  rcConfig cfg{};
+  cfg.cs = st.cellSize;
+  cfg.ch = st.cellHeight;
+  cfg.walkableSlopeAngle = st.agentMaxSlope;
+  cfg.walkableHeight = static_cast<int>(std::ceil(st.agentHeight / cfg.ch));
+  cfg.walkableClimb = static_cast<int>(std::floor(st.agentMaxClimb / cfg.ch));
+  cfg.walkableRadius = static_cast<int>(std::ceil(st.agentRadius / cfg.cs));
+  cfg.maxEdgeLen = static_cast<int>(st.maxEdgeLength / cfg.cs);
+  cfg.maxSimplificationError = st.maxSimplificationError;
+  cfg.minRegionArea = static_cast<int>(st.minRegionSize * st.minRegionSize);
+  cfg.mergeRegionArea = static_cast<int>(st.mergeRegionSize * st.mergeRegionSize);
+  cfg.maxVertsPerPoly = st.maxVertsPerPoly;
+  // Recast's detail pass crashes with no sampling at all; one cell is the least.
+  cfg.detailSampleDist = cfg.cs * std::max(1.0f, st.detailSampleDistance);
+  cfg.detailSampleMaxError = cfg.ch * st.detailSampleMaxError;
+  rcCalcBounds(verts.data(), nverts, cfg.bmin, cfg.bmax);
+  for (const NavObstacle& o : in.obstacles) cfg.bmax[1] = std::max(cfg.bmax[1], o.maxY);
+  cfg.bmax[1] += st.agentHeight;
+  // A margin so that walls at the edge are still inside the field.
+  cfg.borderSize = 0;
+  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+  if (cfg.width <= 0 || cfg.height <= 0) return Fail("empty ground bounds");
+  if (static_cast<long long>(cfg.width) * cfg.height > 16'000'000LL)
+    return Fail("ground of " + std::to_string(cfg.width) + "x" + std::to_string(cfg.height) +
+                " cells is too large for the cell size");
+
+  rcContext ctx(false);
+  RecastScratch s;
+  s.solid = rcAllocHeightfield();
+  if (!s.solid || !rcCreateHeightfield(&ctx, *s.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+    return Fail("cannot allocate the height field");
+  std::vector<unsigned char> areas(static_cast<size_t>(ntris), 0);
+  rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts.data(), nverts, tris.data(), ntris, areas.data());
+  if (!rcRasterizeTriangles(&ctx, verts.data(), nverts, tris.data(), areas.data(), ntris, *s.solid, cfg.walkableClimb))
+    return Fail("cannot rasterise the ground");
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *s.solid);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *s.solid);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *s.solid);
+  s.chf = rcAllocCompactHeightfield();
+  if (!s.chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *s.solid, *s.chf))
+    return Fail("cannot build the compact height field");
+  // Walls first, then erosion, so agents keep their radius from walls too.
+  std::vector<float> poly;
+  for (const NavObstacle& o : in.obstacles) {
+    if (o.footprint.size() < 3) continue;
+    poly.clear();
+    for (Vec2 p : o.footprint) poly.insert(poly.end(), {p.x, o.minY, p.y});
+    // Reach below the wall's foot: the ground under it is blocked too.
+    rcMarkConvexPolyArea(&ctx, poly.data(), static_cast<int>(o.footprint.size()), o.minY - st.agentHeight, o.maxY,
+                         RC_NULL_AREA, *s.chf);
+  }
+  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *s.chf)) return Fail("cannot erode the walkable area");
+  if (!rcBuildRegionsMonotone(&ctx, *s.chf, 0, cfg.minRegionArea, cfg.mergeRegionArea))
+    return Fail("cannot build regions");
+  s.cset = rcAllocContourSet();
+  if (!s.cset || !rcBuildContours(&ctx, *s.chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *s.cset))
+    return Fail("cannot build contours");
+  s.pmesh = rcAllocPolyMesh();
+  if (!s.pmesh || !rcBuildPolyMesh(&ctx, *s.cset, cfg.maxVertsPerPoly, *s.pmesh))
+    return Fail("cannot build polygons");
+  if (s.pmesh->npolys == 0) return Fail("no walkable area left (ground too small or covered by walls)");
+  s.dmesh = rcAllocPolyMeshDetail();
+  if (!s.dmesh || !rcBuildPolyMeshDetail(&ctx, *s.pmesh, *s.chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *s.dmesh))
+    return Fail("cannot build the detail mesh");
+  for (int i = 0; i < s.pmesh->npolys; ++i) s.pmesh->flags[i] = s.pmesh->areas[i] == RC_WALKABLE_AREA ? 1 : 0;
+
+  dtNavMeshCreateParams params{};
+  params.verts = s.pmesh->verts;
+  params.vertCount = s.pmesh->nverts;
+  params.polys = s.pmesh->polys;
+  params.polyAreas = s.pmesh->areas;
+  params.polyFlags = s.pmesh->flags;
+  params.polyCount = s.pmesh->npolys;
+  params.nvp = s.pmesh->nvp;
+  params.detailMeshes = s.dmesh->meshes;
+  params.detailVerts = s.dmesh->verts;
+  params.detailVertsCount = s.dmesh->nverts;
+  params.detailTris = s.dmesh->tris;
+  params.detailTriCount = s.dmesh->ntris;
+  params.walkableHeight = st.agentHeight;
+  params.walkableRadius = st.agentRadius;
+  params.walkableClimb = st.agentMaxClimb;
+  rcVcopy(params.bmin, s.pmesh->bmin);
+  rcVcopy(params.bmax, s.pmesh->bmax);
+  params.cs = cfg.cs;
+  params.ch = cfg.ch;
+  params.buildBvTree = true;
+  if (s.pmesh->nverts >= 0xffff) return Fail("too many vertices for one tile");
+  unsigned char* data = nullptr;
+  int dataSize = 0;
+  if (!dtCreateNavMeshData(&params, &data, &dataSize)) return Fail("cannot create the Detour data");
+  dtNavMesh* mesh = dtAllocNavMesh();
+  if (!mesh || dtStatusFailed(mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
+    dtFree(data);
+    dtFreeNavMesh(mesh);
+    return Fail("cannot initialise the Detour mesh");
+  }
+  dtNavMeshQuery* query = dtAllocNavMeshQuery();
+  if (!query || dtStatusFailed(query->init(mesh, 4096))) {
+    dtFreeNavMeshQuery(query);
+    dtFreeNavMesh(mesh);
+    return Fail("cannot initialise the path query");
+  }
+  impl_->Reset();
+  impl_->mesh = mesh;
+  impl_->query = query;
+  impl_->polygons = s.pmesh->npolys;
+  settings_ = st;
+  ++version_;
+
+  NavBuildResult r;
+  r.ok = true;
+  r.polygons = impl_->polygons;
+  r.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  return r;
+}
+
+bool NavSystem::SamplePosition(Vec3 p, float maxDistance, Vec3& out) const {
+  if (!impl_->query) return false;
+  float ext[3];
+  NavExtents(maxDistance, std::max(maxDistance, settings_.agentHeight * 2), ext);
+  float pos[3] = {p.x, p.y, p.z}, nearest[3];
+  dtPolyRef ref = 0;
+  if (dtStatusFailed(impl_->query->findNearestPoly(pos, ext, &impl_->filter, &ref, nearest)) || !ref) return false;
+  Vec3 n{nearest[0], nearest[1], nearest[2]};
+  float dx = n.x - p.x, dz = n.z - p.z;
+  if (dx * dx + dz * dz > maxDistance * maxDistance) return false;
+  out = n;
+  return true;
+}
+
+NavPathStatus NavSystem::CalculatePath(Vec3 from, Vec3 to, std::vector<Vec3>& corners) const {
+  corners.clear();
+  if (!impl_->query) return NavPathStatus::Invalid;
+  dtNavMeshQuery* q = impl_->query;
+  float ext[3];
+  NavExtents(2.0f, settings_.agentHeight * 2, ext);
+  float a[3] = {from.x, from.y, from.z}, b[3] = {to.x, to.y, to.z}, na[3], nb[3];
+  dtPolyRef ra = 0, rb = 0;
+  q->findNearestPoly(a, ext, &impl_->filter, &ra, na);
+  q->findNearestPoly(b, ext, &impl_->filter, &rb, nb);
+  if (!ra || !rb) return NavPathStatus::Invalid;
+  constexpr int kMax = 512;
+  dtPolyRef path[kMax];
+  int n = 0;
+  q->findPath(ra, rb, na, nb, &impl_->filter, path, &n, kMax);
+  if (n == 0) return NavPathStatus::Invalid;
+  bool complete = path[n - 1] == rb;
+  if (!complete) q->closestPointOnPoly(path[n - 1], nb, nb, nullptr);
+  float straight[kMax * 3];
+  int ns = 0;
+  q->findStraightPath(na, nb, path, n, straight, nullptr, nullptr, &ns, kMax);
+  for (int i = 0; i < ns; ++i) corners.push_back({straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]});
+  return complete ? NavPathStatus::Complete : NavPathStatus::Partial;
+}
+
+void NavSystem::GetTriangles(std::vector<Vec3>& out) const {
+  out.clear();
+  const dtNavMesh* m = impl_->mesh;
+  if (!m) return;
+  for (int t = 0; t < m->getMaxTiles(); ++t) {
+    const dtMeshTile* tile = m->getTile(t);
+    if (!tile || !tile->header) continue;
+    for (int i = 0; i < tile->header->polyCount; ++i) {
+      const dtPoly& p = tile->polys[i];
+      if (p.getType() != DT_POLYTYPE_GROUND) continue;
+      const dtPolyDetail& pd = tile->detailMeshes[i];
+      for (int j = 0; j < pd.triCount; ++j) {
+        const unsigned char* tv = &tile->detailTris[(pd.triBase + static_cast<unsigned>(j)) * 4];
+        for (int k = 0; k < 3; ++k) {
+          const float* v = tv[k] < p.vertCount ? &tile->verts[p.verts[tv[k]] * 3]
+                                               : &tile->detailVerts[(pd.vertBase + tv[k] - p.vertCount) * 3];
+          out.push_back({v[0], v[1], v[2]});
+        }
+      }
+    }
+  }
+}
+
+}  // namespace fh

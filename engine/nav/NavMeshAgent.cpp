@@ -1,0 +1,269 @@
+#include "engine/nav/NavMeshAgent.h"
+
+#include <DetourCommon.h>
+#include <DetourPathCorridor.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/nav/NavImpl.h"
+
+namespace fh {
+
+namespace {
+constexpr int kMaxPath = 256;
+constexpr int kMaxCorners = 4;
+// A new destination this close to the old one slides the path's end instead
+// of searching again.
+constexpr float kRetargetDistance = 1.5f;
+
+Vec3 V(const float* p) { return {p[0], p[1], p[2]}; }
+float Dist2D(Vec3 a, Vec3 b) {
+  float dx = a.x - b.x, dz = a.z - b.z;
+  return std::sqrt(dx * dx + dz * dz);
+}
+}  // namespace
+
+struct NavMeshAgent::State {
+  dtPathCorridor corridor;
+  bool placed = false;
+  uint64_t meshVersion = 0;
+  Vec3 pos;          // on the surface
+  Vec3 vel;
+  Vec3 written;      // what the last step wrote into the Transform
+  bool wrote = false;
+  bool hasPath = false;
+  bool pending = false;  // a destination waits for a mesh / placement
+  Vec3 dest;             // as requested
+  Vec3 target;           // projected onto the mesh (end of the corridor)
+  NavPathStatus status = NavPathStatus::Invalid;
+  float remaining = 0;
+  Vec3 steer;
+  State() { corridor.init(kMaxPath); }
+};
+
+NavMeshAgent::NavMeshAgent() : s_(std::make_unique<State>()) {}
+
+NavMeshAgent::~NavMeshAgent() {
+  if (system_) system_->Remove(this);
+}
+
+void NavMeshAgent::OnEnable() {
+  if (system_ || !Engine::Exists()) return;
+  Engine::Current().System<NavSystem>().Add(this);
+  s_->placed = false;
+  s_->wrote = false;
+  s_->vel = {};
+}
+
+void NavMeshAgent::OnDisable() {
+  if (system_) system_->Remove(this);
+  s_->vel = {};
+}
+
+Vec3 NavMeshAgent::destination() const { return s_->hasPath ? s_->target : s_->dest; }
+bool NavMeshAgent::hasPath() const { return s_->hasPath; }
+NavPathStatus NavMeshAgent::pathStatus() const { return s_->status; }
+bool NavMeshAgent::isOnNavMesh() const {
+  return system_ && s_->placed && s_->meshVersion == system_->Version() && system_->HasMesh();
+}
+float NavMeshAgent::remainingDistance() const { return s_->hasPath ? s_->remaining : 0.0f; }
+Vec3 NavMeshAgent::velocity() const { return s_->vel; }
+Vec3 NavMeshAgent::nextPosition() const { return s_->placed ? s_->pos : transform()->Position(); }
+Vec3 NavMeshAgent::steeringTarget() const { return s_->hasPath ? s_->steer : nextPosition(); }
+
+void NavMeshAgent::ResetPath() {
+  s_->hasPath = false;
+  s_->pending = false;
+  s_->remaining = 0;
+  s_->status = NavPathStatus::Invalid;
+  if (s_->placed) s_->corridor.reset(s_->corridor.getFirstPoly(), s_->corridor.getPos());
+}
+
+bool NavMeshAgent::Place(Vec3 p) {
+  s_->placed = false;
+  if (!system_ || !system_->HasMesh()) return false;
+  NavSystem::Impl& im = *system_->impl_;
+  float ext[3];
+  NavExtents(std::max(2.0f, radius * 4), system_->Settings().agentHeight * 2 + 2, ext);
+  float pos[3] = {p.x, p.y, p.z}, nearest[3];
+  dtPolyRef ref = 0;
+  if (dtStatusFailed(im.query->findNearestPoly(pos, ext, &im.filter, &ref, nearest)) || !ref) return false;
+  s_->corridor.reset(ref, nearest);
+  s_->pos = V(nearest);
+  s_->placed = true;
+  s_->meshVersion = system_->Version();
+  s_->hasPath = false;
+  return true;
+}
+
+bool NavMeshAgent::Warp(Vec3 position) {
+  bool had = s_->hasPath || s_->pending;
+  Vec3 dest = s_->dest;
+  if (!Place(position)) return false;
+  s_->vel = {};
+  WriteTransform(0);
+  if (had) Plan(dest, true);
+  return true;
+}
+
+bool NavMeshAgent::SetDestination(Vec3 target) {
+  s_->dest = target;
+  if (!system_ || !system_->HasMesh()) {
+    s_->pending = true;
+    return false;
+  }
+  if (!s_->placed || s_->meshVersion != system_->Version()) {
+    Vec3 from = transform()->Position() - Vec3{0, baseOffset, 0};
+    if (!Place(from)) {
+      s_->pending = true;
+      return false;
+    }
+  }
+  return Plan(target, false);
+}
+
+bool NavMeshAgent::Plan(Vec3 target, bool force) {
+  State& s = *s_;
+  s.pending = false;
+  if (!force && s.hasPath && SqrDistance(target, s.dest) < 1e-8f && s.status != NavPathStatus::Invalid) {
+    s.dest = target;
+    return true;
+  }
+  s.dest = target;
+  NavSystem::Impl& im = *system_->impl_;
+  float ext[3];
+  NavExtents(2.0f, system_->Settings().agentHeight * 2 + 2, ext);
+  float tp[3] = {target.x, target.y, target.z}, end[3];
+  dtPolyRef endRef = 0;
+  im.query->findNearestPoly(tp, ext, &im.filter, &endRef, end);
+  if (!endRef) {
+    ResetPath();
+    return false;
+  }
+  if (!force && s.hasPath && s.status == NavPathStatus::Complete && Dist2D(V(end), s.target) < kRetargetDistance) {
+    if (s.corridor.moveTargetPosition(end, im.query, &im.filter) && dtVdist2DSqr(s.corridor.getTarget(), end) < 1e-4f) {
+      s.target = V(s.corridor.getTarget());
+      return true;
+    }
+  }
+  dtPolyRef path[kMaxPath];
+  int n = 0;
+  float start[3] = {s.pos.x, s.pos.y, s.pos.z};
+  im.query->findPath(s.corridor.getFirstPoly(), endRef, start, end, &im.filter, path, &n, kMaxPath);
+  if (n == 0) {
+    ResetPath();
+    return false;
+  }
+  s.status = path[n - 1] == endRef ? NavPathStatus::Complete : NavPathStatus::Partial;
+  if (s.status == NavPathStatus::Partial) im.query->closestPointOnPoly(path[n - 1], end, end, nullptr);
+  s.corridor.setCorridor(end, path, n);
+  s.target = V(end);
+  s.hasPath = true;
+  UpdateCorners();
+  return true;
+}
+
+void NavMeshAgent::UpdateCorners() {
+  State& s = *s_;
+  NavSystem::Impl& im = *system_->impl_;
+  float cv[kMaxCorners * 3];
+  unsigned char cf[kMaxCorners];
+  dtPolyRef cp[kMaxCorners];
+  int nc = s.corridor.findCorners(cv, cf, cp, kMaxCorners, im.query, &im.filter);
+  float rem = 0;
+  Vec3 prev = s.pos;
+  for (int i = 0; i < nc; ++i) {
+    rem += Dist2D(prev, V(&cv[i * 3]));
+    prev = V(&cv[i * 3]);
+  }
+  // Past the corners found, count the rest as a straight line.
+  if (nc == 0 || !(cf[nc - 1] & DT_STRAIGHTPATH_END)) rem += Dist2D(prev, s.target);
+  s.remaining = rem;
+  s.steer = nc > 0 ? V(cv) : s.target;
+}
+
+void NavMeshAgent::Step(float dt) {
+  State& s = *s_;
+  if (!system_ || !system_->HasMesh()) return;
+  if (s.placed && s.meshVersion != system_->Version()) {
+    s.placed = false;
+    if (s.hasPath) s.pending = true;
+    s.hasPath = false;
+  }
+  Vec3 here = transform()->Position() - Vec3{0, baseOffset, 0};
+  bool moved = updatePosition && s.wrote && SqrDistance(here, s.written) > 1e-4f;
+  if (!s.placed || moved) {
+    bool had = s.hasPath || s.pending;
+    if (!Place(here)) return;
+    s.vel = {};
+    if (had) s.pending = true;
+  }
+  if (s.pending) Plan(s.dest, true);
+
+  NavSystem::Impl& im = *system_->impl_;
+  Vec3 desired{};
+  if (s.hasPath) {
+    UpdateCorners();
+    float left = s.remaining - stoppingDistance;
+    if (!isStopped && left > 1e-3f) {
+      Vec3 d = s.steer - s.pos;
+      d.y = 0;
+      float len = d.Magnitude();
+      if (len > 1e-5f) {
+        float sp = speed;
+        if (autoBraking) sp = acceleration > 0 ? std::min(sp, std::sqrt(2 * acceleration * left)) : std::min(sp, left / dt);
+        desired = d / len * sp;
+      }
+    }
+  }
+  if (acceleration > 0) {
+    Vec3 dv = desired - s.vel;
+    float m = dv.Magnitude(), maxDv = acceleration * dt;
+    if (m > maxDv) dv = dv * (maxDv / m);
+    s.vel += dv;
+  } else {
+    s.vel = desired;
+  }
+  float stepLen = s.vel.Magnitude() * dt;
+  if (s.hasPath && autoBraking && !isStopped) {
+    float left = std::max(0.0f, s.remaining - stoppingDistance);
+    if (stepLen > left && stepLen > 0) {
+      // Do not overshoot the end.
+      s.vel = s.vel * (left / stepLen);
+      stepLen = left;
+    }
+  }
+  if (stepLen > 1e-6f) {
+    float np[3] = {s.pos.x + s.vel.x * dt, s.pos.y, s.pos.z + s.vel.z * dt};
+    s.corridor.movePosition(np, im.query, &im.filter);
+    Vec3 now = V(s.corridor.getPos());
+    // Velocity follows what the surface allowed (sliding along walls).
+    s.vel = {(now.x - s.pos.x) / dt, 0, (now.z - s.pos.z) / dt};
+    s.pos = now;
+  } else {
+    s.vel = {};
+  }
+  WriteTransform(dt);
+}
+
+void NavMeshAgent::WriteTransform(float dt) {
+  State& s = *s_;
+  if (!updatePosition) return;
+  Transform* t = transform();
+  Vec3 p = s.pos + Vec3{0, baseOffset, 0};
+  t->SetPosition(p);
+  s.written = s.pos;
+  s.wrote = true;
+  if (updateRotation && dt > 0) {
+    Vec3 v{s.vel.x, 0, s.vel.z};
+    if (v.SqrMagnitude() > 0.01f) {
+      Quat want = Quat::LookRotation(v);
+      t->SetRotation(angularSpeed > 0 ? Quat::RotateTowards(t->Rotation(), want, angularSpeed * dt) : want);
+    }
+  }
+}
+
+}  // namespace fh

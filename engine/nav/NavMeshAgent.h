@@ -1,0 +1,66 @@
+#pragma once
+// Moves its object over the navigation mesh toward a destination, around
+// walls, with a top speed, an acceleration and a turn rate. The NavSystem
+// steps every enabled agent once a frame and writes the position (and, with
+// updateRotation, the facing along the velocity) into the Transform. Moving
+// the Transform by hand re-places the agent there on the next step.
+#include <memory>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/nav/NavMesh.h"
+
+namespace fh {
+
+class NavMeshAgent : public Component {
+ public:
+  NavMeshAgent();
+  ~NavMeshAgent() override;
+
+  float speed = 3.5f;          // units per second
+  float acceleration = 8.0f;   // units per second squared (0: instant)
+  float angularSpeed = 360.0f; // degrees per second
+  float radius = 0.3f;
+  float stoppingDistance = 0.0f;
+  float baseOffset = 0.0f;     // the object's origin above the surface
+  bool autoBraking = true;     // slow down so as to stop at the destination
+  bool updatePosition = true;
+  bool updateRotation = true;
+  bool isStopped = false;      // keeps the path but brakes to a halt
+
+  // Plans a path now. False when there is no mesh, the agent is not on it or
+  // the destination is off the mesh; the agent then keeps still (a request
+  // made before the mesh exists is retried once it does).
+  bool SetDestination(Vec3 target);
+  Vec3 destination() const;
+  void ResetPath();
+  // Moves the agent to the mesh point nearest `position` at once.
+  bool Warp(Vec3 position);
+
+  bool hasPath() const;
+  NavPathStatus pathStatus() const;
+  bool isOnNavMesh() const;
+  float remainingDistance() const;  // along the path; 0 without one
+  Vec3 velocity() const;
+  Vec3 nextPosition() const;        // the simulated position on the surface
+  Vec3 steeringTarget() const;      // the next corner of the path
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  friend class NavSystem;
+  struct State;
+  void Step(float dt);
+  bool Place(Vec3 p);
+  bool Plan(Vec3 target, bool force);
+  void WriteTransform(float dt);
+  void UpdateCorners();
+
+  NavSystem* system_ = nullptr;
+  size_t index_ = 0;
+  std::unique_ptr<State> s_;
+};
+
+}  // namespace fh

@@ -1,0 +1,140 @@
+#pragma once
+// Colliders: shapes attached to a GameObject, placed by its Transform.
+// Centre and sizes are in the object's local space (scaled and rotated with
+// it). The layer and tag are the object's. A collider takes part in ray casts
+// and contacts while it is enabled and its object is active.
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace fh {
+
+class PhysicsWorld;
+class Collider;
+
+// One bit per layer (0-31).
+using LayerMask = uint32_t;
+constexpr LayerMask kAllLayers = 0xFFFFFFFFu;
+constexpr LayerMask LayerBit(int layer) { return layer >= 0 && layer < 32 ? (1u << layer) : 0u; }
+constexpr float kInfiniteDistance = std::numeric_limits<float>::infinity();
+
+struct Ray {
+  Vec3 origin;
+  Vec3 direction;  // need not be normalised
+  Vec3 GetPoint(float distance) const { return origin + direction.Normalized() * distance; }
+};
+
+struct Bounds {
+  Vec3 min, max;
+  bool Overlaps(const Bounds& o) const {
+    return min.x <= o.max.x && max.x >= o.min.x && min.y <= o.max.y && max.y >= o.min.y && min.z <= o.max.z &&
+           max.z >= o.min.z;
+  }
+  bool Contains(Vec3 p) const {
+    return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y && p.z >= min.z && p.z <= max.z;
+  }
+  Vec3 Center() const { return (min + max) * 0.5f; }
+  Vec3 Size() const { return max - min; }
+};
+
+struct RaycastHit {
+  Collider* collider = nullptr;
+  Vec3 point;
+  Vec3 normal;
+  float distance = 0;
+  GameObject* gameObject() const;
+  Transform* transform() const;
+};
+
+// Whether queries report trigger colliders.
+enum class QueryTriggers { Collide, Ignore };
+
+enum class ColliderShape { Box, Sphere, Capsule, HexPrism };
+
+class Collider : public Component {
+ public:
+  ~Collider() override;
+
+  Vec3 center{};  // local space
+  bool isTrigger = false;
+
+  ColliderShape shape() const { return shape_; }
+  int layer() const;
+  const std::string& tag() const;
+  bool CompareTag(const std::string& t) const;
+
+  // World-space bounding box from the current transform.
+  Bounds bounds() const;
+  // Ray against this collider alone; `direction` need not be normalised. A
+  // ray that starts inside the collider does not hit it.
+  bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& out) const;
+  // Whether the two colliders' volumes overlap now (touching counts as not).
+  bool Overlaps(const Collider& other) const;
+  // Whether a world point lies inside.
+  bool ContainsPoint(Vec3 world) const;
+  // Registered with the physics world (enabled on an active object).
+  bool InSimulation() const { return world_ != nullptr; }
+
+ protected:
+  explicit Collider(ColliderShape s) : shape_(s) {}
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  friend class PhysicsWorld;
+  ColliderShape shape_;
+  PhysicsWorld* world_ = nullptr;
+  uint64_t serial_ = 0;  // changes at every registration
+  size_t index_ = 0;     // slot in the world's list
+  int contacts_ = 0;     // contacts (current or awaiting exit) involving this collider
+};
+
+class BoxCollider : public Collider {
+ public:
+  BoxCollider() : Collider(ColliderShape::Box) {}
+  explicit BoxCollider(Vec3 s, Vec3 c = {}) : Collider(ColliderShape::Box) { size = s; center = c; }
+  Vec3 size{1, 1, 1};
+};
+
+class SphereCollider : public Collider {
+ public:
+  SphereCollider() : Collider(ColliderShape::Sphere) {}
+  explicit SphereCollider(float r, Vec3 c = {}) : Collider(ColliderShape::Sphere) { radius = r; center = c; }
+  float radius = 0.5f;  // scaled by the largest axis of the object's scale
+};
+
+// Cylinder with hemispherical ends; `height` is end to end, along `direction`.
+class CapsuleCollider : public Collider {
+ public:
+  enum Axis { X = 0, Y = 1, Z = 2 };
+  CapsuleCollider() : Collider(ColliderShape::Capsule) {}
+  CapsuleCollider(float r, float h, Vec3 c = {}) : Collider(ColliderShape::Capsule) {
+    radius = r;
+    height = h;
+    center = c;
+  }
+  float radius = 0.5f;
+  float height = 2.0f;
+  int direction = Y;
+};
+
+// Vertical hexagonal prism (a ground tile): `radius` from the centre to a
+// corner, `height` along local y, centred on `center`. Pointy-top puts corners
+// on the local z axis (rows offset along x); otherwise corners lie on x.
+class HexPrismCollider : public Collider {
+ public:
+  HexPrismCollider() : Collider(ColliderShape::HexPrism) {}
+  HexPrismCollider(float r, float h, Vec3 c = {}) : Collider(ColliderShape::HexPrism) {
+    radius = r;
+    height = h;
+    center = c;
+  }
+  float radius = 0.5f;
+  float height = 0.2f;
+  bool pointyTop = true;
+};
+
+}  // namespace fh

@@ -1,0 +1,406 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/physics/ShapeMath.h"
+
+namespace fh {
+
+using phys::WorldShape;
+
+// ---- Collider ----
+
+Collider::~Collider() {
+  if (world_) world_->Remove(this, false);
+}
+
+void Collider::OnEnable() {
+  if (world_ || !Engine::Exists()) return;
+  Engine::Current().System<PhysicsWorld>().Add(this);
+}
+
+void Collider::OnDisable() {
+  if (world_) world_->Remove(this, true);
+}
+
+int Collider::layer() const { return gameObject()->layer(); }
+const std::string& Collider::tag() const { return gameObject()->tag(); }
+bool Collider::CompareTag(const std::string& t) const { return gameObject()->CompareTag(t); }
+
+Bounds Collider::bounds() const { return phys::ComputeShape(*this).box; }
+
+bool Collider::Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& out) const {
+  Vec3 d = direction.Normalized();
+  if (d.SqrMagnitude() == 0 || !(maxDistance >= 0)) return false;
+  float t;
+  Vec3 n;
+  if (!phys::RaycastShape(phys::ComputeShape(*this), origin, d, maxDistance, t, n)) return false;
+  out.collider = const_cast<Collider*>(this);
+  out.distance = t;
+  out.point = origin + d * t;
+  out.normal = n;
+  return true;
+}
+
+bool Collider::Overlaps(const Collider& other) const {
+  return phys::OverlapShapes(phys::ComputeShape(*this), phys::ComputeShape(other));
+}
+
+bool Collider::ContainsPoint(Vec3 world) const { return phys::ContainsPoint(phys::ComputeShape(*this), world); }
+
+GameObject* RaycastHit::gameObject() const { return collider ? collider->gameObject() : nullptr; }
+Transform* RaycastHit::transform() const { return collider ? collider->transform() : nullptr; }
+
+// ---- PhysicsWorld ----
+
+struct PhysicsWorld::Entry {
+  Collider* c;
+  GameObject* go;
+  WorldShape shape;
+  int layer;
+  bool trigger;
+  bool live;
+  bool oversize;
+};
+
+namespace {
+
+int ClampLayer(int l) { return l < 0 ? 0 : (l > 31 ? 31 : l); }
+
+bool KeyLess(uint64_t a1, uint64_t b1, uint64_t a2, uint64_t b2) { return a1 < a2 || (a1 == a2 && b1 < b2); }
+
+// Calls the handler on every enabled component of `self`'s object.
+void NotifySide(Collider* self, Collider* other, bool enter) {
+  GameObject* go = self->gameObject();
+  if (!go || go->Destroyed() || !go->ActiveInHierarchy()) return;
+  const auto& comps = go->Components();
+  for (size_t i = 0; i < comps.size(); ++i) {  // index loop: a handler may add components
+    Component* c = comps[i].get();
+    if (!c->IsActiveAndEnabled()) continue;
+    if (enter)
+      c->OnTriggerEnter(*other);
+    else
+      c->OnTriggerExit(*other);
+  }
+}
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld() { std::fill(std::begin(layerMatrix_), std::end(layerMatrix_), 0xFFFFFFFFu); }
+
+PhysicsWorld::~PhysicsWorld() {
+  for (Collider* c : colliders_) {
+    c->world_ = nullptr;
+    c->contacts_ = 0;
+  }
+}
+
+void PhysicsWorld::Add(Collider* c) {
+  c->world_ = this;
+  c->serial_ = ++nextSerial_;
+  c->index_ = colliders_.size();
+  c->contacts_ = 0;
+  colliders_.push_back(c);
+}
+
+void PhysicsWorld::Remove(Collider* c, bool notify) {
+  if (c->world_ != this) return;
+  size_t i = c->index_;
+  if (i < colliders_.size() && colliders_[i] == c) {
+    colliders_[i] = colliders_.back();
+    colliders_[i]->index_ = i;
+    colliders_.pop_back();
+  }
+  c->world_ = nullptr;
+  if (c->contacts_ == 0) return;
+  std::vector<Contact> ended;
+  const uint64_t k = c->serial_;
+  auto take = [&](std::vector<Contact>& list) {
+    std::erase_if(list, [&](const Contact& ct) {
+      if (ct.ka != k && ct.kb != k) return false;
+      Collider* other = ct.ka == k ? ct.b : ct.a;
+      --other->contacts_;
+      if (ct.entered) ended.push_back(ct);
+      return true;
+    });
+  };
+  take(contacts_);
+  take(pendingExits_);
+  c->contacts_ = 0;
+  if (notify)
+    for (const Contact& ct : ended) DeliverExit(ct.a, ct.b);
+}
+
+void PhysicsWorld::DeliverExit(Collider* a, Collider* b) {
+  NotifySide(a, b, false);
+  NotifySide(b, a, false);
+}
+
+int PhysicsWorld::FindContact(uint64_t ka, uint64_t kb) const {
+  auto it = std::lower_bound(contacts_.begin(), contacts_.end(), std::make_pair(ka, kb),
+                             [](const Contact& c, const std::pair<uint64_t, uint64_t>& k) {
+                               return KeyLess(c.ka, c.kb, k.first, k.second);
+                             });
+  if (it == contacts_.end() || it->ka != ka || it->kb != kb) return -1;
+  return static_cast<int>(it - contacts_.begin());
+}
+
+bool PhysicsWorld::InContact(const Collider& a, const Collider& b) const {
+  if (a.world_ != this || b.world_ != this) return false;
+  uint64_t ka = std::min(a.serial_, b.serial_), kb = std::max(a.serial_, b.serial_);
+  return FindContact(ka, kb) >= 0;
+}
+
+std::vector<std::pair<Collider*, Collider*>> PhysicsWorld::Contacts() const {
+  std::vector<std::pair<Collider*, Collider*>> out;
+  out.reserve(contacts_.size());
+  for (const Contact& c : contacts_) out.emplace_back(c.a, c.b);
+  return out;
+}
+
+void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
+  a = ClampLayer(a);
+  b = ClampLayer(b);
+  if (collide) {
+    layerMatrix_[a] |= 1u << b;
+    layerMatrix_[b] |= 1u << a;
+  } else {
+    layerMatrix_[a] &= ~(1u << b);
+    layerMatrix_[b] &= ~(1u << a);
+  }
+}
+
+bool PhysicsWorld::LayersCollide(int a, int b) const {
+  return (layerMatrix_[ClampLayer(a)] >> ClampLayer(b)) & 1u;
+}
+
+void PhysicsWorld::Tick(float) { UpdateContacts(); }
+
+void PhysicsWorld::UpdateContacts() {
+  if (updating_) return;  // a trigger handler asked again
+  updating_ = true;
+  const size_t n = colliders_.size();
+  entries_.resize(n);
+  int triggers = 0;
+  float minx = INFINITY, minz = INFINITY, maxx = -INFINITY, maxz = -INFINITY;
+  for (size_t i = 0; i < n; ++i) {
+    Collider* c = colliders_[i];
+    Entry& e = entries_[i];
+    e.c = c;
+    e.go = c->gameObject();
+    e.shape = phys::ComputeShape(*c);
+    e.layer = ClampLayer(e.go->layer());
+    e.trigger = c->isTrigger;
+    e.live = e.shape.valid && c->IsActiveAndEnabled();
+    e.oversize = false;
+    if (!e.live) continue;
+    triggers += e.trigger;
+    minx = std::min(minx, e.shape.box.min.x);
+    minz = std::min(minz, e.shape.box.min.z);
+    maxx = std::max(maxx, e.shape.box.max.x);
+    maxz = std::max(maxz, e.shape.box.max.z);
+  }
+
+  found_.clear();
+  if (triggers > 0) {
+    // Uniform grid on x/z, filled by a counting sort; shapes spanning many
+    // cells go to a short list tested against every trigger.
+    float cs = std::max(cellSize_, std::max(maxx - minx, maxz - minz) / 256.0f);
+    const int nx = static_cast<int>((maxx - minx) / cs) + 1;
+    const int nz = static_cast<int>((maxz - minz) / cs) + 1;
+    auto cellOf = [&](float v, float lo, int count) {
+      int c = static_cast<int>((v - lo) / cs);
+      return c < 0 ? 0 : (c >= count ? count - 1 : c);
+    };
+    cellStart_.assign(static_cast<size_t>(nx) * nz + 1, 0);
+    cellRange_.resize(n * 4);
+    oversize_.clear();
+    for (size_t i = 0; i < n; ++i) {
+      Entry& e = entries_[i];
+      if (!e.live) continue;
+      int x0 = cellOf(e.shape.box.min.x, minx, nx), x1 = cellOf(e.shape.box.max.x, minx, nx);
+      int z0 = cellOf(e.shape.box.min.z, minz, nz), z1 = cellOf(e.shape.box.max.z, minz, nz);
+      int* r = &cellRange_[i * 4];
+      r[0] = x0; r[1] = x1; r[2] = z0; r[3] = z1;
+      if ((x1 - x0 + 1) * (z1 - z0 + 1) > 64) {
+        e.oversize = true;
+        oversize_.push_back(static_cast<int>(i));
+        continue;
+      }
+      for (int z = z0; z <= z1; ++z)
+        for (int x = x0; x <= x1; ++x) ++cellStart_[static_cast<size_t>(z) * nx + x + 1];
+    }
+    for (size_t i = 1; i < cellStart_.size(); ++i) cellStart_[i] += cellStart_[i - 1];
+    cellItems_.resize(static_cast<size_t>(cellStart_.back()));
+    {
+      std::vector<int>& fill = stamp_;  // reused as write cursors
+      fill.assign(cellStart_.begin(), cellStart_.end() - 1);
+      for (size_t i = 0; i < n; ++i) {
+        const Entry& e = entries_[i];
+        if (!e.live || e.oversize) continue;
+        const int* r = &cellRange_[i * 4];
+        for (int z = r[2]; z <= r[3]; ++z)
+          for (int x = r[0]; x <= r[1]; ++x) cellItems_[static_cast<size_t>(fill[static_cast<size_t>(z) * nx + x]++)] = static_cast<int>(i);
+      }
+    }
+    stamp_.assign(n, -1);
+
+    auto test = [&](int i, int j) {
+      if (i == j) return;
+      const Entry& a = entries_[static_cast<size_t>(i)];
+      const Entry& b = entries_[static_cast<size_t>(j)];
+      if (!b.live || a.go == b.go) return;
+      if (b.trigger && j < i) return;  // the lower trigger reports the pair
+      if (!((layerMatrix_[a.layer] >> b.layer) & 1u)) return;
+      if (!a.shape.box.Overlaps(b.shape.box) || !phys::OverlapShapes(a.shape, b.shape)) return;
+      Contact ct;
+      if (a.c->serial_ < b.c->serial_)
+        ct = {a.c->serial_, b.c->serial_, a.c, b.c, false};
+      else
+        ct = {b.c->serial_, a.c->serial_, b.c, a.c, false};
+      found_.push_back(ct);
+    };
+    for (size_t ii = 0; ii < n; ++ii) {
+      const Entry& e = entries_[ii];
+      if (!e.live || !e.trigger) continue;
+      int i = static_cast<int>(ii);
+      if (e.oversize) {
+        for (size_t j = 0; j < n; ++j) test(i, static_cast<int>(j));
+        continue;
+      }
+      const int* r = &cellRange_[ii * 4];
+      for (int z = r[2]; z <= r[3]; ++z)
+        for (int x = r[0]; x <= r[1]; ++x) {
+          size_t cell = static_cast<size_t>(z) * nx + x;
+          for (int k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
+            int j = cellItems_[static_cast<size_t>(k)];
+            if (stamp_[static_cast<size_t>(j)] == i) continue;
+            stamp_[static_cast<size_t>(j)] = i;
+            test(i, j);
+          }
+        }
+      for (int j : oversize_) test(i, j);
+    }
+    std::sort(found_.begin(), found_.end(),
+              [](const Contact& x, const Contact& y) { return KeyLess(x.ka, x.kb, y.ka, y.kb); });
+    found_.erase(std::unique(found_.begin(), found_.end(),
+                             [](const Contact& x, const Contact& y) { return x.ka == y.ka && x.kb == y.kb; }),
+                 found_.end());
+  }
+
+  // Compare with the previous contacts.
+  next_.clear();
+  pendingEnters_.clear();
+  size_t i = 0, j = 0;
+  while (i < contacts_.size() || j < found_.size()) {
+    if (j >= found_.size() ||
+        (i < contacts_.size() && KeyLess(contacts_[i].ka, contacts_[i].kb, found_[j].ka, found_[j].kb))) {
+      Contact& old = contacts_[i++];
+      if (old.entered) {
+        pendingExits_.push_back(old);
+      } else {
+        --old.a->contacts_;
+        --old.b->contacts_;
+      }
+    } else if (i >= contacts_.size() ||
+               KeyLess(found_[j].ka, found_[j].kb, contacts_[i].ka, contacts_[i].kb)) {
+      Contact& ct = found_[j++];
+      ++ct.a->contacts_;
+      ++ct.b->contacts_;
+      next_.push_back(ct);
+      pendingEnters_.emplace_back(ct.ka, ct.kb);
+    } else {
+      next_.push_back(contacts_[i++]);
+      ++j;
+    }
+  }
+  contacts_.swap(next_);
+
+  // Exits, then enters, in pair order. Handlers may disable or destroy
+  // colliders; every step re-reads the lists.
+  std::reverse(pendingExits_.begin(), pendingExits_.end());
+  while (!pendingExits_.empty()) {
+    Contact ct = pendingExits_.back();
+    pendingExits_.pop_back();
+    --ct.a->contacts_;
+    --ct.b->contacts_;
+    DeliverExit(ct.a, ct.b);
+  }
+  std::reverse(pendingEnters_.begin(), pendingEnters_.end());
+  while (!pendingEnters_.empty()) {
+    auto key = pendingEnters_.back();
+    pendingEnters_.pop_back();
+    int idx = FindContact(key.first, key.second);
+    if (idx < 0 || contacts_[static_cast<size_t>(idx)].entered) continue;
+    contacts_[static_cast<size_t>(idx)].entered = true;
+    Collider* a = contacts_[static_cast<size_t>(idx)].a;
+    Collider* b = contacts_[static_cast<size_t>(idx)].b;
+    NotifySide(a, b, true);
+    if (FindContact(key.first, key.second) < 0) continue;  // ended inside the first handler
+    NotifySide(b, a, true);
+  }
+  updating_ = false;
+}
+
+bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask, RaycastHit& out,
+                           QueryTriggers triggers) const {
+  Vec3 d = direction.Normalized();
+  if (d.SqrMagnitude() == 0 || !(maxDistance >= 0)) return false;
+  float best = maxDistance;
+  bool hit = false;
+  for (Collider* c : colliders_) {
+    if (!(mask & LayerBit(ClampLayer(c->gameObject()->layer())))) continue;
+    if (triggers == QueryTriggers::Ignore && c->isTrigger) continue;
+    if (!c->IsActiveAndEnabled()) continue;
+    float t;
+    Vec3 nrm;
+    if (phys::RaycastShape(phys::ComputeShape(*c), origin, d, best, t, nrm)) {
+      // Equal distances keep the earlier collider.
+      if (hit && t >= best) continue;
+      best = t;
+      hit = true;
+      out.collider = c;
+      out.distance = t;
+      out.normal = nrm;
+    }
+  }
+  if (hit) out.point = origin + d * out.distance;
+  return hit;
+}
+
+int PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
+                             std::vector<RaycastHit>& out, QueryTriggers triggers) const {
+  out.clear();
+  Vec3 d = direction.Normalized();
+  if (d.SqrMagnitude() == 0 || !(maxDistance >= 0)) return 0;
+  for (Collider* c : colliders_) {
+    if (!(mask & LayerBit(ClampLayer(c->gameObject()->layer())))) continue;
+    if (triggers == QueryTriggers::Ignore && c->isTrigger) continue;
+    if (!c->IsActiveAndEnabled()) continue;
+    float t;
+    Vec3 nrm;
+    if (phys::RaycastShape(phys::ComputeShape(*c), origin, d, maxDistance, t, nrm))
+      out.push_back({c, origin + d * t, nrm, t});
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  return static_cast<int>(out.size());
+}
+
+int PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerMask mask, std::vector<Collider*>& out,
+                                QueryTriggers triggers) const {
+  out.clear();
+  WorldShape probe = phys::MakeSphere(center, radius);
+  if (!probe.valid) return 0;
+  for (Collider* c : colliders_) {
+    if (!(mask & LayerBit(ClampLayer(c->gameObject()->layer())))) continue;
+    if (triggers == QueryTriggers::Ignore && c->isTrigger) continue;
+    if (!c->IsActiveAndEnabled()) continue;
+    if (phys::OverlapShapes(probe, phys::ComputeShape(*c))) out.push_back(c);
+  }
+  return static_cast<int>(out.size());
+}
+
+}  // namespace fh

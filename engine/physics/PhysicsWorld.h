@@ -1,0 +1,107 @@
+#pragma once
+// The physics world: every collider in the simulation, ray casts and overlap
+// queries against them, and trigger contacts. Ticks before the components'
+// Update (like a fixed physics step): a contact that begins calls
+// OnTriggerEnter(other) once on every enabled component of both objects, and
+// OnTriggerExit(other) when it ends - the shapes separate, or one collider is
+// disabled, deactivated or destroyed (then at once, on the side still alive).
+// A contact needs at least one trigger and two layers that collide.
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/physics/Collider.h"
+
+namespace fh {
+
+class PhysicsWorld : public EngineSystem {
+ public:
+  PhysicsWorld();
+  ~PhysicsWorld() override;
+
+  static PhysicsWorld& Get() { return Engine::Current().System<PhysicsWorld>(); }
+
+  int Order() const override { return -100; }
+  void Tick(float dt) override;
+  // Finds contacts from the current transforms and delivers enter/exit now.
+  void UpdateContacts();
+
+  // Nearest hit along the ray within maxDistance on the layers of `mask`.
+  bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask, RaycastHit& out,
+               QueryTriggers triggers = QueryTriggers::Collide) const;
+  bool Raycast(const Ray& ray, float maxDistance, LayerMask mask, RaycastHit& out,
+               QueryTriggers triggers = QueryTriggers::Collide) const {
+    return Raycast(ray.origin, ray.direction, maxDistance, mask, out, triggers);
+  }
+  // Every hit, nearest first; returns the count (out is replaced).
+  int RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask, std::vector<RaycastHit>& out,
+                 QueryTriggers triggers = QueryTriggers::Collide) const;
+  // Colliders overlapping a sphere, in registration order; returns the count.
+  int OverlapSphere(Vec3 center, float radius, LayerMask mask, std::vector<Collider*>& out,
+                    QueryTriggers triggers = QueryTriggers::Collide) const;
+
+  // Layer collision matrix for contacts (all pairs collide by default).
+  void SetLayerCollision(int layerA, int layerB, bool collide);
+  bool LayersCollide(int layerA, int layerB) const;
+
+  // Broad-phase cell edge on x/z (grown automatically for huge fields).
+  void SetCellSize(float s) { cellSize_ = s > 0.01f ? s : 0.01f; }
+  float CellSize() const { return cellSize_; }
+
+  size_t ColliderCount() const { return colliders_.size(); }
+  const std::vector<Collider*>& Colliders() const { return colliders_; }
+  size_t ContactCount() const { return contacts_.size(); }
+  bool InContact(const Collider& a, const Collider& b) const;
+  // Every current contact as pairs (registration-stable order).
+  std::vector<std::pair<Collider*, Collider*>> Contacts() const;
+
+ private:
+  friend class Collider;
+  struct Contact {
+    uint64_t ka, kb;  // serials, ka < kb
+    Collider* a;
+    Collider* b;
+    bool entered;
+  };
+  struct Entry;
+  void Add(Collider* c);
+  void Remove(Collider* c, bool notify);
+  void DeliverExit(Collider* a, Collider* b);
+  int FindContact(uint64_t ka, uint64_t kb) const;
+
+  std::vector<Collider*> colliders_;
+  std::vector<Contact> contacts_;  // sorted by (ka, kb)
+  std::vector<std::pair<uint64_t, uint64_t>> pendingEnters_;
+  std::vector<Contact> pendingExits_;
+  uint32_t layerMatrix_[32];
+  float cellSize_ = 2.0f;
+  uint64_t nextSerial_ = 0;
+  // Reused between ticks.
+  std::vector<Entry> entries_;
+  std::vector<int> cellStart_, cellItems_, stamp_, oversize_, cellRange_;
+  std::vector<Contact> found_, next_;
+  bool updating_ = false;
+};
+
+// Shorthands on the current engine's world.
+class Physics {
+ public:
+  static bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask, RaycastHit& out,
+                      QueryTriggers triggers = QueryTriggers::Collide) {
+    return PhysicsWorld::Get().Raycast(origin, direction, maxDistance, mask, out, triggers);
+  }
+  static bool Raycast(const Ray& ray, float maxDistance, LayerMask mask, RaycastHit& out,
+                      QueryTriggers triggers = QueryTriggers::Collide) {
+    return PhysicsWorld::Get().Raycast(ray, maxDistance, mask, out, triggers);
+  }
+  static int RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
+                        std::vector<RaycastHit>& out, QueryTriggers triggers = QueryTriggers::Collide) {
+    return PhysicsWorld::Get().RaycastAll(origin, direction, maxDistance, mask, out, triggers);
+  }
+  static int OverlapSphere(Vec3 center, float radius, LayerMask mask, std::vector<Collider*>& out,
+                           QueryTriggers triggers = QueryTriggers::Collide) {
+    return PhysicsWorld::Get().OverlapSphere(center, radius, mask, out, triggers);
+  }
+};
+
+}  // namespace fh

@@ -1,0 +1,412 @@
+#include "engine/physics/ShapeMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+
+namespace fh::phys {
+
+namespace {
+
+constexpr float kMinScale = 1e-6f;
+
+float Axis(Vec3 v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
+Vec3 UnitAxis(int i) { return i == 0 ? Vec3{1, 0, 0} : (i == 1 ? Vec3{0, 1, 0} : Vec3{0, 0, 1}); }
+Vec3 Min3(Vec3 a, Vec3 b) { return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)}; }
+Vec3 Max3(Vec3 a, Vec3 b) { return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}; }
+Vec3 Div(Vec3 a, Vec3 b) { return {a.x / b.x, a.y / b.y, a.z / b.z}; }
+Vec3 Abs(Vec3 a) { return {std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)}; }
+
+void CoreBounds(WorldShape& s) {
+  Vec3 r{s.r, s.r, s.r};
+  s.box = {Min3(s.a, s.b) - r, Max3(s.a, s.b) + r};
+}
+
+void PolyBounds(WorldShape& s) {
+  s.box = {s.verts[0], s.verts[0]};
+  for (int i = 1; i < s.nverts; ++i) {
+    s.box.min = Min3(s.box.min, s.verts[i]);
+    s.box.max = Max3(s.box.max, s.verts[i]);
+  }
+}
+
+Vec3 ToWorld(const WorldShape& s, Vec3 local) { return s.origin + s.rot * Scale(s.scale, local); }
+Vec3 ToLocal(const WorldShape& s, Vec3 world) { return Div(s.rot.Inverse() * (world - s.origin), s.scale); }
+
+// Outward planes n.x <= d of a polytope in its local frame.
+int LocalPlanes(const WorldShape& s, Vec3* n, float* d) {
+  const Vec3 c = s.lcenter;
+  if (s.kind == ColliderShape::Box) {
+    for (int i = 0; i < 3; ++i) {
+      Vec3 e = UnitAxis(i);
+      float ci = Axis(c, i), hi = Axis(s.half, i);
+      n[2 * i] = e;
+      d[2 * i] = ci + hi;
+      n[2 * i + 1] = -e;
+      d[2 * i + 1] = hi - ci;
+    }
+    return 6;
+  }
+  const float apothem = s.half.x * std::cos(30.0f * kDeg2Rad);
+  const float start = s.pointyTop ? 0.0f : 30.0f;
+  for (int k = 0; k < 6; ++k) {
+    float ang = (start + 60.0f * static_cast<float>(k)) * kDeg2Rad;
+    n[k] = {std::cos(ang), 0, std::sin(ang)};
+    d[k] = Dot(n[k], c) + apothem;
+  }
+  n[6] = {0, 1, 0};
+  d[6] = c.y + s.half.y;
+  n[7] = {0, -1, 0};
+  d[7] = s.half.y - c.y;
+  return 8;
+}
+
+bool RaySphere(Vec3 o, Vec3 dir, Vec3 c, float r, float& t) {
+  Vec3 oc = o - c;
+  float cc = Dot(oc, oc) - r * r;
+  if (cc < 0) return false;  // starts inside
+  float b = Dot(oc, dir);
+  float disc = b * b - cc;
+  if (disc < 0) return false;
+  float tt = -b - std::sqrt(disc);
+  if (tt < 0) return false;
+  t = tt;
+  return true;
+}
+
+bool RayCapsule(Vec3 o, Vec3 dir, Vec3 pa, Vec3 pb, float r, float& t) {
+  if (PointSegmentSqrDistance(o, pa, pb) < r * r) return false;
+  double best = INFINITY;
+  Vec3 ba = pb - pa, oa = o - pa;
+  double baba = Dot(ba, ba), bard = Dot(ba, dir), baoa = Dot(ba, oa), rdoa = Dot(dir, oa), oaoa = Dot(oa, oa);
+  double a = baba - bard * bard;
+  if (baba > 1e-12 && a > 1e-9 * baba) {
+    double b = baba * rdoa - baoa * bard;
+    double c = baba * oaoa - baoa * baoa - double(r) * r * baba;
+    double h = b * b - a * c;
+    if (h >= 0) {
+      double tt = (-b - std::sqrt(h)) / a;
+      double y = baoa + tt * bard;
+      if (y > 0 && y < baba && tt >= 0) best = tt;
+    }
+  }
+  if (best == INFINITY) {
+    float ts;
+    if (RaySphere(o, dir, pa, r, ts)) best = ts;
+    if (RaySphere(o, dir, pb, r, ts) && ts < best) best = ts;
+  }
+  if (best == INFINITY) return false;
+  t = static_cast<float>(best);
+  return true;
+}
+
+Vec3 Support(const WorldShape& s, Vec3 d) {
+  if (s.kind == ColliderShape::Sphere || s.kind == ColliderShape::Capsule) {
+    Vec3 p = Dot(d, s.b - s.a) > 0 ? s.b : s.a;
+    float m = d.Magnitude();
+    return m > 0 ? p + d * (s.r / m) : p;
+  }
+  int best = 0;
+  float bestDot = Dot(s.verts[0], d);
+  for (int i = 1; i < s.nverts; ++i) {
+    float v = Dot(s.verts[i], d);
+    if (v > bestDot) {
+      bestDot = v;
+      best = i;
+    }
+  }
+  return s.verts[best];
+}
+
+// Boolean GJK on the Minkowski difference a - b.
+struct Simplex {
+  Vec3 p[4];
+  int n = 0;
+  void PushFront(Vec3 v) {
+    for (int i = std::min(n, 3); i > 0; --i) p[i] = p[i - 1];
+    p[0] = v;
+    n = std::min(n + 1, 4);
+  }
+  void Set(Vec3 a) { p[0] = a; n = 1; }
+  void Set(Vec3 a, Vec3 b) { p[0] = a; p[1] = b; n = 2; }
+  void Set(Vec3 a, Vec3 b, Vec3 c) { p[0] = a; p[1] = b; p[2] = c; n = 3; }
+};
+
+bool Same(Vec3 a, Vec3 b) { return Dot(a, b) > 0; }
+
+bool Line(Simplex& s, Vec3& dir) {
+  Vec3 a = s.p[0], b = s.p[1], ab = b - a, ao = -a;
+  if (Same(ab, ao)) {
+    dir = Cross(Cross(ab, ao), ab);
+  } else {
+    s.Set(a);
+    dir = ao;
+  }
+  return false;
+}
+
+bool Triangle(Simplex& s, Vec3& dir) {
+  Vec3 a = s.p[0], b = s.p[1], c = s.p[2];
+  Vec3 ab = b - a, ac = c - a, ao = -a, abc = Cross(ab, ac);
+  if (Same(Cross(abc, ac), ao)) {
+    if (Same(ac, ao)) {
+      s.Set(a, c);
+      dir = Cross(Cross(ac, ao), ac);
+      return false;
+    }
+    s.Set(a, b);
+    return Line(s, dir);
+  }
+  if (Same(Cross(ab, abc), ao)) {
+    s.Set(a, b);
+    return Line(s, dir);
+  }
+  if (Same(abc, ao)) {
+    dir = abc;
+  } else {
+    s.Set(a, c, b);
+    dir = -abc;
+  }
+  return false;
+}
+
+bool Tetrahedron(Simplex& s, Vec3& dir) {
+  Vec3 a = s.p[0], b = s.p[1], c = s.p[2], d = s.p[3];
+  Vec3 ab = b - a, ac = c - a, ad = d - a, ao = -a;
+  Vec3 abc = Cross(ab, ac), acd = Cross(ac, ad), adb = Cross(ad, ab);
+  if (Same(abc, ao)) {
+    s.Set(a, b, c);
+    return Triangle(s, dir);
+  }
+  if (Same(acd, ao)) {
+    s.Set(a, c, d);
+    return Triangle(s, dir);
+  }
+  if (Same(adb, ao)) {
+    s.Set(a, d, b);
+    return Triangle(s, dir);
+  }
+  return true;
+}
+
+bool Gjk(const WorldShape& A, const WorldShape& B) {
+  Vec3 dir = B.box.Center() - A.box.Center();
+  if (dir.SqrMagnitude() < 1e-12f) dir = {1, 0, 0};
+  Simplex s;
+  Vec3 p = Support(A, dir) - Support(B, -dir);
+  s.PushFront(p);
+  dir = -p;
+  for (int iter = 0; iter < 64; ++iter) {
+    if (dir.SqrMagnitude() < 1e-14f) return true;  // origin on the simplex
+    p = Support(A, dir) - Support(B, -dir);
+    if (Dot(p, dir) <= 0) return false;
+    s.PushFront(p);
+    bool inside = false;
+    switch (s.n) {
+      case 2: inside = Line(s, dir); break;
+      case 3: inside = Triangle(s, dir); break;
+      default: inside = Tetrahedron(s, dir); break;
+    }
+    if (inside) return true;
+  }
+  return false;
+}
+
+bool IsRound(const WorldShape& s) { return s.kind == ColliderShape::Sphere || s.kind == ColliderShape::Capsule; }
+
+bool SphereBox(const WorldShape& sph, const WorldShape& box) {
+  // Rotated frame without scale: the box's world half sizes are exact there.
+  Vec3 wc = ToWorld(box, box.lcenter);
+  Vec3 hw = Scale(box.half, Abs(box.scale));
+  Vec3 p = box.rot.Inverse() * (sph.a - wc);
+  Vec3 q{std::clamp(p.x, -hw.x, hw.x), std::clamp(p.y, -hw.y, hw.y), std::clamp(p.z, -hw.z, hw.z)};
+  return SqrDistance(p, q) < sph.r * sph.r;
+}
+
+}  // namespace
+
+float PointSegmentSqrDistance(Vec3 p, Vec3 a, Vec3 b) {
+  Vec3 ab = b - a;
+  float len2 = Dot(ab, ab);
+  float t = len2 > 1e-12f ? std::clamp(Dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+  return SqrDistance(p, a + ab * t);
+}
+
+float SegmentSegmentSqrDistance(Vec3 p1, Vec3 q1, Vec3 p2, Vec3 q2) {
+  Vec3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+  float a = Dot(d1, d1), e = Dot(d2, d2), f = Dot(d2, r);
+  const float eps = 1e-12f;
+  float s = 0, t = 0;
+  if (a <= eps && e <= eps) return Dot(r, r);
+  if (a <= eps) {
+    t = std::clamp(f / e, 0.0f, 1.0f);
+  } else {
+    float c = Dot(d1, r);
+    if (e <= eps) {
+      s = std::clamp(-c / a, 0.0f, 1.0f);
+    } else {
+      float b = Dot(d1, d2);
+      float denom = a * e - b * b;
+      s = denom > eps ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+      t = (b * s + f) / e;
+      if (t < 0) {
+        t = 0;
+        s = std::clamp(-c / a, 0.0f, 1.0f);
+      } else if (t > 1) {
+        t = 1;
+        s = std::clamp((b - c) / a, 0.0f, 1.0f);
+      }
+    }
+  }
+  return SqrDistance(p1 + d1 * s, p2 + d2 * t);
+}
+
+WorldShape MakeSphere(Vec3 center, float radius) {
+  WorldShape s;
+  s.kind = ColliderShape::Sphere;
+  s.a = s.b = center;
+  s.r = radius;
+  s.valid = radius > 0;
+  CoreBounds(s);
+  return s;
+}
+
+WorldShape ComputeShape(const Collider& c) {
+  const Transform& tr = *c.transform();
+  WorldShape s;
+  s.kind = c.shape();
+  s.origin = tr.Position();
+  s.rot = tr.Rotation();
+  s.scale = tr.LossyScale();
+  s.lcenter = c.center;
+  Vec3 as = Abs(s.scale);
+  Vec3 wc = ToWorld(s, c.center);
+  switch (c.shape()) {
+    case ColliderShape::Sphere: {
+      const auto& sp = static_cast<const SphereCollider&>(c);
+      s.a = s.b = wc;
+      s.r = std::fabs(sp.radius) * std::max({as.x, as.y, as.z});
+      s.valid = s.r > 0;
+      CoreBounds(s);
+      break;
+    }
+    case ColliderShape::Capsule: {
+      const auto& cp = static_cast<const CapsuleCollider&>(c);
+      int ax = std::clamp(cp.direction, 0, 2);
+      float radial = std::max(Axis(as, (ax + 1) % 3), Axis(as, (ax + 2) % 3));
+      s.r = std::fabs(cp.radius) * radial;
+      float halfLen = std::max(0.0f, std::fabs(cp.height) * Axis(as, ax) * 0.5f - s.r);
+      Vec3 aw = s.rot * UnitAxis(ax);
+      s.a = wc - aw * halfLen;
+      s.b = wc + aw * halfLen;
+      s.valid = s.r > 0;
+      CoreBounds(s);
+      break;
+    }
+    case ColliderShape::Box: {
+      const auto& bx = static_cast<const BoxCollider&>(c);
+      s.half = Abs(bx.size) * 0.5f;
+      s.valid = as.x > kMinScale && as.y > kMinScale && as.z > kMinScale;
+      s.nverts = 8;
+      for (int i = 0; i < 8; ++i) {
+        Vec3 l{(i & 1) ? s.half.x : -s.half.x, (i & 2) ? s.half.y : -s.half.y, (i & 4) ? s.half.z : -s.half.z};
+        s.verts[i] = ToWorld(s, c.center + l);
+      }
+      PolyBounds(s);
+      break;
+    }
+    case ColliderShape::HexPrism: {
+      const auto& hx = static_cast<const HexPrismCollider&>(c);
+      s.half = {std::fabs(hx.radius), std::fabs(hx.height) * 0.5f, 0};
+      s.pointyTop = hx.pointyTop;
+      s.valid = as.x > kMinScale && as.y > kMinScale && as.z > kMinScale && s.half.x > 0;
+      s.nverts = 12;
+      float start = hx.pointyTop ? 90.0f : 0.0f;
+      for (int k = 0; k < 6; ++k) {
+        float ang = (start + 60.0f * static_cast<float>(k)) * kDeg2Rad;
+        Vec3 l{s.half.x * std::cos(ang), 0, s.half.x * std::sin(ang)};
+        s.verts[k] = ToWorld(s, c.center + l + Vec3{0, s.half.y, 0});
+        s.verts[k + 6] = ToWorld(s, c.center + l - Vec3{0, s.half.y, 0});
+      }
+      PolyBounds(s);
+      break;
+    }
+  }
+  return s;
+}
+
+bool RaycastShape(const WorldShape& s, Vec3 o, Vec3 dir, float maxDistance, float& t, Vec3& normal) {
+  if (!s.valid) return false;
+  switch (s.kind) {
+    case ColliderShape::Sphere:
+      if (!RaySphere(o, dir, s.a, s.r, t) || t > maxDistance) return false;
+      normal = ((o + dir * t) - s.a).Normalized();
+      return true;
+    case ColliderShape::Capsule: {
+      if (!RayCapsule(o, dir, s.a, s.b, s.r, t) || t > maxDistance) return false;
+      Vec3 p = o + dir * t;
+      Vec3 ab = s.b - s.a;
+      float len2 = Dot(ab, ab);
+      float u = len2 > 1e-12f ? std::clamp(Dot(p - s.a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+      normal = (p - (s.a + ab * u)).Normalized();
+      return true;
+    }
+    default: break;
+  }
+  Vec3 n[8];
+  float d[8];
+  int count = LocalPlanes(s, n, d);
+  Vec3 lo = ToLocal(s, o);
+  Vec3 ld = Div(s.rot.Inverse() * dir, s.scale);
+  float tEnter = -INFINITY, tExit = INFINITY;
+  int enter = -1;
+  for (int i = 0; i < count; ++i) {
+    float denom = Dot(n[i], ld);
+    float dist = d[i] - Dot(n[i], lo);
+    if (std::fabs(denom) < 1e-12f) {
+      if (dist < 0) return false;
+      continue;
+    }
+    float tt = dist / denom;
+    if (denom < 0) {
+      if (tt > tEnter) {
+        tEnter = tt;
+        enter = i;
+      }
+    } else if (tt < tExit) {
+      tExit = tt;
+    }
+    if (tEnter > tExit) return false;
+  }
+  if (enter < 0 || tEnter < 0 || tEnter > maxDistance) return false;  // inside, behind or too far
+  t = tEnter;
+  normal = (s.rot * Div(n[enter], s.scale)).Normalized();
+  return true;
+}
+
+bool ContainsPoint(const WorldShape& s, Vec3 p) {
+  if (!s.valid) return false;
+  if (IsRound(s)) return PointSegmentSqrDistance(p, s.a, s.b) <= s.r * s.r;
+  Vec3 n[8];
+  float d[8];
+  int count = LocalPlanes(s, n, d);
+  Vec3 l = ToLocal(s, p);
+  for (int i = 0; i < count; ++i)
+    if (Dot(n[i], l) > d[i]) return false;
+  return true;
+}
+
+bool OverlapShapes(const WorldShape& a, const WorldShape& b) {
+  if (!a.valid || !b.valid || !a.box.Overlaps(b.box)) return false;
+  if (IsRound(a) && IsRound(b)) {
+    float r = a.r + b.r;
+    return SegmentSegmentSqrDistance(a.a, a.b, b.a, b.b) < r * r;
+  }
+  if (a.kind == ColliderShape::Sphere && b.kind == ColliderShape::Box) return SphereBox(a, b);
+  if (b.kind == ColliderShape::Sphere && a.kind == ColliderShape::Box) return SphereBox(b, a);
+  return Gjk(a, b);
+}
+
+}  // namespace fh::phys

@@ -1,0 +1,37 @@
+#pragma once
+// World-space shape data shared by the collider queries and the contact pass.
+#include "engine/core/Math.h"
+#include "engine/physics/Collider.h"
+
+namespace fh::phys {
+
+// A collider's shape placed in the world. Spheres and capsules are a core
+// (point or segment) with a radius; boxes and prisms are convex polytopes kept
+// both as world vertices and as an affine frame for exact ray clipping.
+struct WorldShape {
+  ColliderShape kind = ColliderShape::Sphere;
+  bool valid = false;  // false for a degenerate (zero-scale) shape
+  Bounds box;
+  // Sphere / capsule core.
+  Vec3 a, b;
+  float r = 0;
+  // Polytope frame: world = origin + rot * (scale * local).
+  Vec3 origin;
+  Quat rot;
+  Vec3 scale{1, 1, 1};
+  Vec3 lcenter;          // the collider's centre, local
+  Vec3 half;             // box half size, or (hex radius, half height, -)
+  bool pointyTop = true;
+  Vec3 verts[12];
+  int nverts = 0;
+};
+
+WorldShape ComputeShape(const Collider& c);
+bool RaycastShape(const WorldShape& s, Vec3 origin, Vec3 dirUnit, float maxDistance, float& t, Vec3& normal);
+bool OverlapShapes(const WorldShape& a, const WorldShape& b);
+bool ContainsPoint(const WorldShape& s, Vec3 p);
+WorldShape MakeSphere(Vec3 center, float radius);
+float SegmentSegmentSqrDistance(Vec3 p1, Vec3 q1, Vec3 p2, Vec3 q2);
+float PointSegmentSqrDistance(Vec3 p, Vec3 a, Vec3 b);
+
+}  // namespace fh::phys

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavMeshSurface.h"
+#include "engine/physics/PhysicsWorld.h"
+
+using namespace fh;
+
+namespace {
+
+// Ground 20 x 12 centred on the origin; a wall at x = 0 from the south edge
+// (z = -6) to z = 2, leaving a gap in the north.
+NavBuildInput WalledField() {
+  NavBuildInput in;
+  in.AddRectangle({0, 0, 0}, 20, 12);
+  in.AddBoxObstacle({0, 1, -2}, {1, 2, 8});
+  return in;
+}
+
+class NavTest : public ::testing::Test {
+ protected:
+  Engine engine;
+  Scene& scene = engine.scene();
+  NavSystem& nav = NavSystem::Get();
+
+  NavMeshAgent* Agent(Vec3 at, float speed = 3.0f) {
+    GameObject* go = scene.CreateObject("agent");
+    go->transform().SetPosition(at);
+    auto* a = go->AddComponent<NavMeshAgent>();
+    a->speed = speed;
+    a->acceleration = 20;
+    return a;
+  }
+  static float Flat(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+};
+
+TEST_F(NavTest, AgentGoesAroundAWallAtItsSpeed) {
+  NavBuildResult r = nav.Build(WalledField());
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_GT(r.polygons, 1);
+  NavMeshAgent* a = Agent({-6, 0, -3}, 3.0f);
+  const Vec3 goal{6, 0, -3};
+  ASSERT_TRUE(a->SetDestination(goal));
+  EXPECT_EQ(a->pathStatus(), NavPathStatus::Complete);
+  EXPECT_GT(a->remainingDistance(), 12.0f) << "the path bends round the wall";
+
+  Vec3 last = a->transform()->Position();
+  float maxStep = 0, maxZ = last.z;
+  bool crossedWall = false;
+  int frames = 0;
+  while (Flat(a->transform()->Position(), goal) > 0.05f && frames < 60 * 20) {
+    engine.Step();
+    ++frames;
+    Vec3 p = a->transform()->Position();
+    maxStep = std::max(maxStep, Flat(p, last));
+    maxZ = std::max(maxZ, p.z);
+    // The wall's footprint, with some clearance, must stay clear.
+    if (std::fabs(p.x) < 0.5f + 0.1f && p.z < 2.0f + 0.1f) crossedWall = true;
+    last = p;
+  }
+  EXPECT_LT(frames, 60 * 20) << "never arrived";
+  EXPECT_FALSE(crossedWall);
+  EXPECT_GT(maxZ, 2.0f) << "went through the gap";
+  EXPECT_LE(maxStep, 3.0f / 60.0f + 1e-4f) << "speed respected";
+  // Route length / speed bounds the time from below.
+  EXPECT_GE(frames / 60.0f, 12.0f / 3.0f);
+  EXPECT_NEAR(a->remainingDistance(), 0.0f, 0.06f);
+  // Facing follows the velocity: the last leg heads south-east or east.
+  Vec3 fwd = a->transform()->Forward();
+  EXPECT_GT(fwd.x, 0.3f);
+}
+
+TEST_F(NavTest, DisabledOrStoppedAgentsStayPut) {
+  ASSERT_TRUE(nav.Build(WalledField()).ok);
+  NavMeshAgent* a = Agent({-6, 0, 4});
+  ASSERT_TRUE(a->SetDestination({6, 0, 4}));
+  a->SetEnabled(false);
+  engine.Advance(1.0);
+  EXPECT_TRUE(NearlyEqual(a->transform()->Position(), {-6, 0, 4}, 1e-4f));
+  EXPECT_EQ(nav.AgentCount(), 0u);
+
+  a->SetEnabled(true);
+  a->SetDestination({6, 0, 4});
+  engine.Advance(1.0);
+  Vec3 moved = a->transform()->Position();
+  EXPECT_GT(moved.x, -4.0f);
+
+  a->isStopped = true;
+  engine.Advance(1.0);  // brakes, then holds
+  Vec3 held = a->transform()->Position();
+  engine.Advance(1.0);
+  EXPECT_TRUE(NearlyEqual(a->transform()->Position(), held, 1e-5f));
+  EXPECT_LT(Flat(held, moved), 3.0f * 3.0f / (2 * 20.0f) + 0.01f) << "stopped within its braking distance";
+  EXPECT_TRUE(a->hasPath());
+  a->isStopped = false;
+  EXPECT_TRUE(engine.RunUntil([&] { return a->remainingDistance() < 0.01f; }, 10));
+
+  // An inactive object's agent does not move either.
+  a->SetDestination({-6, 0, 4});
+  a->gameObject()->SetActive(false);
+  Vec3 before = a->transform()->Position();
+  engine.Advance(1.0);
+  EXPECT_TRUE(NearlyEqual(a->transform()->Position(), before, 1e-5f));
+}
+
+TEST_F(NavTest, UnreachableDestinationsAreHandled) {
+  NavBuildInput in = WalledField();
+  in.AddRectangle({40, 0, 0}, 4, 4);  // an island nobody can walk to
+  ASSERT_TRUE(nav.Build(in).ok);
+  NavMeshAgent* a = Agent({-6, 0, 4});
+
+  // Far off the mesh: refused, the agent keeps still.
+  EXPECT_FALSE(a->SetDestination({0, 0, 100}));
+  EXPECT_FALSE(a->hasPath());
+  EXPECT_EQ(a->pathStatus(), NavPathStatus::Invalid);
+  engine.Advance(0.5);
+  EXPECT_TRUE(NearlyEqual(a->transform()->Position(), {-6, 0, 4}, 1e-3f));
+
+  // On the island: a partial path to the nearest reachable point.
+  ASSERT_TRUE(a->SetDestination({40, 0, 0}));
+  EXPECT_EQ(a->pathStatus(), NavPathStatus::Partial);
+  engine.Advance(10);
+  Vec3 p = a->transform()->Position();
+  EXPECT_GT(p.x, 9.0f) << "walked to the east edge";
+  EXPECT_LT(p.x, 10.0f);
+}
+
+TEST_F(NavTest, BuildErrorsAreReportedAndKeepTheOldMesh) {
+  NavBuildResult r = nav.Build(NavBuildInput{});
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("no ground"), std::string::npos) << r.error;
+  EXPECT_FALSE(nav.HasMesh());
+
+  ASSERT_TRUE(nav.Build(WalledField()).ok);
+  NavBuildInput bad;
+  bad.vertices = {{0, 0, 0}, {1, 0, 0}};
+  bad.triangles = {0, 1, 2};
+  r = nav.Build(bad);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("out of range"), std::string::npos) << r.error;
+  NavBuildInput covered;
+  covered.AddRectangle({}, 2, 2);
+  covered.AddBoxObstacle({0, 0.5f, 0}, {3, 1, 3});
+  r = nav.Build(covered);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("no walkable"), std::string::npos) << r.error;
+  EXPECT_TRUE(nav.HasMesh()) << "the old mesh stays";
+
+  // A destination asked for before any mesh exists is taken up once it does.
+  nav.Clear();
+  NavMeshAgent* a = Agent({-6, 0, 4});
+  EXPECT_FALSE(a->SetDestination({6, 0, 4}));
+  engine.Step();
+  ASSERT_TRUE(nav.Build(WalledField()).ok);
+  engine.Advance(1.0);
+  EXPECT_TRUE(a->hasPath());
+  EXPECT_GT(a->transform()->Position().x, -4.0f);
+}
+
+TEST_F(NavTest, MovingTheTransformReplacesTheAgent) {
+  ASSERT_TRUE(nav.Build(WalledField()).ok);
+  NavMeshAgent* a = Agent({-6, 0, 4});
+  a->SetDestination({-6, 0, -4});
+  engine.Advance(0.5);
+  // A pool hands the object out somewhere else; the agent follows.
+  a->transform()->SetPosition({6, 0, -4});
+  engine.Step();
+  EXPECT_GT(a->transform()->Position().x, 5.0f);
+  EXPECT_TRUE(engine.RunUntil([&] { return Flat(a->transform()->Position(), {-6, 0, -4}) < 0.05f; }, 20));
+  EXPECT_TRUE(a->Warp({3, 0, 5}));
+  EXPECT_TRUE(NearlyEqual(a->transform()->Position(), {3, 0, 5}, 0.05f));
+}
+
+// Same inputs, same positions, to the bit.
+TEST(NavDeterminism, RepeatedRunsMatch) {
+  auto run = [] {
+    Engine engine;
+    NavSystem::Get().Build(WalledField());
+    std::vector<NavMeshAgent*> agents;
+    for (int i = 0; i < 30; ++i) {
+      GameObject* go = engine.scene().CreateObject("a");
+      go->transform().SetPosition({-8.0f + 0.3f * static_cast<float>(i % 10), 0, -5.0f + static_cast<float>(i / 10) * 3});
+      auto* a = go->AddComponent<NavMeshAgent>();
+      a->speed = 2.0f + 0.05f * static_cast<float>(i);
+      agents.push_back(a);
+    }
+    for (int f = 0; f < 300; ++f) {
+      if (f % 18 == 0)
+        for (size_t i = 0; i < agents.size(); ++i)
+          agents[i]->SetDestination({7.0f, 0, -5.0f + static_cast<float>((i + static_cast<size_t>(f)) % 10)});
+      engine.Step();
+    }
+    std::vector<Vec3> out;
+    for (auto* a : agents) out.push_back(a->transform()->Position());
+    return out;
+  };
+  EXPECT_EQ(run(), run());
+}
+
+TEST_F(NavTest, SurfaceBuildsFromTileAndWallColliders) {
+  // A 12 x 8 staggered field of pointy hex tiles on layer 9, a wall on layer 12.
+  const float r = 0.6f, dx = r * std::sqrt(3.0f), dz = r * 1.5f;
+  for (int i = -6; i < 6; ++i)
+    for (int j = -4; j < 4; ++j) {
+      GameObject* t = scene.CreateObject("tile");
+      t->SetLayer(9);
+      t->transform().SetPosition({dx * static_cast<float>(i) + ((j & 1) ? dx * 0.5f : 0.0f), -0.1f, dz * static_cast<float>(j)});
+      t->AddComponent<HexPrismCollider>(r, 0.2f);
+    }
+  GameObject* wall = scene.CreateObject("wall");
+  wall->SetLayer(12);
+  wall->transform().SetPosition({0, 1, -1.5f});
+  wall->AddComponent<BoxCollider>(Vec3{0.6f, 2, 5});
+  GameObject* trig = scene.CreateObject("trigger");  // triggers never block
+  trig->SetLayer(12);
+  trig->AddComponent<BoxCollider>(Vec3{3, 3, 3})->isTrigger = true;
+
+  GameObject* level = scene.CreateObject("level");
+  auto* surface = level->AddComponent<NavMeshSurface>();
+  surface->walkableLayers = LayerBit(9);
+  surface->obstacleLayers = LayerBit(12);
+  surface->settings.agentRadius = 0.2f;
+  NavBuildResult res = surface->BuildNavMesh();
+  ASSERT_TRUE(res.ok) << res.error;
+
+  std::vector<Vec3> path;
+  ASSERT_EQ(nav.CalculatePath({-5, 0, -1}, {5, 0, -1}, path), NavPathStatus::Complete);
+  ASSERT_GE(path.size(), 3u) << "bends round the wall";
+  float maxZ = -100;
+  for (Vec3 p : path) maxZ = std::max(maxZ, p.z);
+  EXPECT_GT(maxZ, 1.0f);
+  Vec3 onMesh;
+  EXPECT_TRUE(nav.SamplePosition({2, 5, 2}, 1.0f, onMesh));
+  EXPECT_NEAR(onMesh.y, 0.0f, 0.15f) << "tile tops are the ground";
+  EXPECT_FALSE(nav.SamplePosition({0, 0, -1.5f}, 0.2f, onMesh)) << "inside the wall";
+}
+
+}  // namespace

@@ -1,0 +1,434 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/physics/PhysicsWorld.h"
+
+using namespace fh;
+
+namespace {
+
+// Records trigger callbacks as "enter:other" / "exit:other".
+// The log is shared so that it outlives a destroyed probe.
+class TriggerProbe : public Component {
+ public:
+  std::shared_ptr<std::vector<std::string>> shared = std::make_shared<std::vector<std::string>>();
+  std::vector<std::string>& log = *shared;
+  std::function<void(Collider&)> onEnter;
+  void OnTriggerEnter(Collider& other) override {
+    log.push_back("enter:" + other.gameObject()->name());
+    if (onEnter) onEnter(other);
+  }
+  void OnTriggerExit(Collider& other) override { log.push_back("exit:" + other.gameObject()->name()); }
+};
+
+class PhysicsTest : public ::testing::Test {
+ public:
+  Engine engine;
+  Scene& scene = engine.scene();
+  PhysicsWorld& world = PhysicsWorld::Get();
+
+  template <typename T, typename... A>
+  T* Make(const std::string& name, Vec3 pos, A&&... args) {
+    GameObject* go = scene.CreateObject(name);
+    go->transform().SetPosition(pos);
+    return go->AddComponent<T>(std::forward<A>(args)...);
+  }
+};
+
+struct RayCase {
+  const char* name;
+  std::function<Collider*(PhysicsTest&)> make;
+  Vec3 origin, dir;
+  bool hit;
+  float distance;
+  Vec3 normal;
+};
+
+void PrintTo(const RayCase& c, std::ostream* os) { *os << c.name; }
+
+class RayShapeTest : public PhysicsTest, public ::testing::WithParamInterface<RayCase> {};
+
+TEST_P(RayShapeTest, HitsAtTheSurface) {
+  const RayCase& rc = GetParam();
+  Collider* c = rc.make(*this);
+  RaycastHit hit;
+  bool got = world.Raycast(rc.origin, rc.dir, 100, kAllLayers, hit);
+  ASSERT_EQ(got, rc.hit) << rc.name;
+  if (!rc.hit) return;
+  EXPECT_EQ(hit.collider, c);
+  EXPECT_NEAR(hit.distance, rc.distance, 1e-3f) << rc.name;
+  EXPECT_TRUE(NearlyEqual(hit.normal, rc.normal, 1e-3f)) << rc.name << " normal " << hit.normal.x << ","
+                                                       << hit.normal.y << "," << hit.normal.z;
+  EXPECT_TRUE(NearlyEqual(hit.point, rc.origin + rc.dir.Normalized() * rc.distance, 1e-3f));
+  // The collider's own ray test agrees with the world's.
+  RaycastHit own;
+  ASSERT_TRUE(c->Raycast(rc.origin, rc.dir, 100, own));
+  EXPECT_NEAR(own.distance, hit.distance, 1e-5f);
+}
+
+const float kApothem = 0.8660254f;
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, RayShapeTest,
+    ::testing::Values(
+        RayCase{"box from above", [](PhysicsTest& t) { return t.Make<BoxCollider>("b", {}, Vec3{2, 1, 2}); },
+                {0, 5, 0}, {0, -1, 0}, true, 4.5f, {0, 1, 0}},
+        RayCase{"box centre offset",
+                [](PhysicsTest& t) { return t.Make<BoxCollider>("b", {}, Vec3{1, 1, 1}, Vec3{0, 2, 0}); },
+                {0, 5, 0}, {0, -1, 0}, true, 2.5f, {0, 1, 0}},
+        RayCase{"box rotated 45 hits its edge",
+                [](PhysicsTest& t) {
+                  auto* b = t.Make<BoxCollider>("b", {}, Vec3{2, 1, 2});
+                  b->transform()->SetEulerAngles({0, 45, 0});
+                  return b;
+                },
+                {-5, 0, 0}, {1, 0, 0}, true, 5 - 1.4142136f, {-0.7071f, 0, 0.7071f}},
+        RayCase{"box scaled by its object",
+                [](PhysicsTest& t) {
+                  auto* b = t.Make<BoxCollider>("b", {}, Vec3{1, 1, 1});
+                  b->transform()->SetLocalScale({2, 1, 1});
+                  return b;
+                },
+                {-5, 0, 0}, {1, 0, 0}, true, 4, {-1, 0, 0}},
+        RayCase{"ray starting inside a box misses it",
+                [](PhysicsTest& t) { return t.Make<BoxCollider>("b", {}, Vec3{2, 2, 2}); }, {0, 0, 0}, {1, 0, 0},
+                false, 0, {}},
+        RayCase{"box behind the ray", [](PhysicsTest& t) { return t.Make<BoxCollider>("b", {}, Vec3{1, 1, 1}); },
+                {0, 5, 0}, {0, 1, 0}, false, 0, {}},
+        RayCase{"sphere scaled", [](PhysicsTest& t) {
+                  auto* s = t.Make<SphereCollider>("s", {0, 0, 0}, 0.5f);
+                  s->transform()->SetLocalScale({2, 2, 2});
+                  return s;
+                }, {0, 0, -5}, {0, 0, 1}, true, 4, {0, 0, -1}},
+        RayCase{"sphere grazed off centre", [](PhysicsTest& t) { return t.Make<SphereCollider>("s", {}, 1.0f); },
+                {0.6f, 0, -5}, {0, 0, 1}, true, 5 - 0.8f, {0.6f, 0, -0.8f}},
+        RayCase{"sphere missed", [](PhysicsTest& t) { return t.Make<SphereCollider>("s", {}, 1.0f); },
+                {1.01f, 0, -5}, {0, 0, 1}, false, 0, {}},
+        RayCase{"capsule cap from above",
+                [](PhysicsTest& t) { return t.Make<CapsuleCollider>("c", {}, 0.5f, 2.0f); }, {0, 5, 0}, {0, -1, 0},
+                true, 4, {0, 1, 0}},
+        RayCase{"capsule side", [](PhysicsTest& t) { return t.Make<CapsuleCollider>("c", {}, 0.5f, 2.0f); },
+                {-5, 0.3f, 0}, {1, 0, 0}, true, 4.5f, {-1, 0, 0}},
+        RayCase{"capsule lying along x",
+                [](PhysicsTest& t) {
+                  auto* c = t.Make<CapsuleCollider>("c", {}, 0.5f, 2.0f);
+                  c->direction = CapsuleCollider::X;
+                  return c;
+                },
+                {5, 0, 0}, {-1, 0, 0}, true, 4, {1, 0, 0}},
+        RayCase{"capsule parallel ray misses beside it",
+                [](PhysicsTest& t) { return t.Make<CapsuleCollider>("c", {}, 0.5f, 2.0f); }, {0.6f, 5, 0},
+                {0, -1, 0}, false, 0, {}},
+        RayCase{"pointy hex: flat side faces x",
+                [](PhysicsTest& t) { return t.Make<HexPrismCollider>("h", {}, 1.0f, 0.2f); }, {-5, 0, 0},
+                {1, 0, 0}, true, 5 - kApothem, {-1, 0, 0}},
+        RayCase{"pointy hex: corner on z",
+                [](PhysicsTest& t) { return t.Make<HexPrismCollider>("h", {}, 1.0f, 0.2f); }, {0.01f, 0, -5},
+                {0, 0, 1}, true, 3.99423f, {-0.5f, 0, -kApothem}},
+        RayCase{"flat hex: corner on x",
+                [](PhysicsTest& t) {
+                  auto* h = t.Make<HexPrismCollider>("h", {}, 1.0f, 0.2f);
+                  h->pointyTop = false;
+                  return h;
+                },
+                {-5, 0, 0.01f}, {1, 0, 0}, true, 4.0058f, {-kApothem, 0, 0.5f}},
+        RayCase{"hex top face", [](PhysicsTest& t) { return t.Make<HexPrismCollider>("h", {}, 1.0f, 0.2f); },
+                {0.5f, 5, 0.3f}, {0, -1, 0}, true, 4.9f, {0, 1, 0}},
+        RayCase{"hex missed between corners",
+                [](PhysicsTest& t) { return t.Make<HexPrismCollider>("h", {}, 1.0f, 0.2f); }, {0.9f, 5, 0.2f},
+                {0, -1, 0}, false, 0, {}}),
+    [](const ::testing::TestParamInfo<RayCase>& i) {
+      std::string n = i.param.name;
+      for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
+
+TEST_F(PhysicsTest, RaycastTakesTheNearestHitOnTheMaskedLayers) {
+  // Three slabs along the ray at y = 3, 2, 1 on layers 9, 11, 12.
+  auto* top = Make<BoxCollider>("top", {0, 3, 0}, Vec3{4, 0.2f, 4});
+  auto* mid = Make<BoxCollider>("mid", {0, 2, 0}, Vec3{4, 0.2f, 4});
+  auto* low = Make<BoxCollider>("low", {0, 1, 0}, Vec3{4, 0.2f, 4});
+  top->gameObject()->SetLayer(9);
+  mid->gameObject()->SetLayer(11);
+  low->gameObject()->SetLayer(12);
+  RaycastHit hit;
+  const Vec3 o{0, 10, 0}, down{0, -1, 0};
+  struct Case {
+    LayerMask mask;
+    Collider* want;
+  } cases[] = {{kAllLayers, top}, {LayerBit(11) | LayerBit(12), mid}, {4096, low}, {2560, top}, {LayerBit(3), nullptr}};
+  for (const Case& c : cases) {
+    bool got = world.Raycast(o, down, 1000, c.mask, hit);
+    EXPECT_EQ(got, c.want != nullptr) << "mask " << c.mask;
+    if (got) {
+      EXPECT_EQ(hit.collider, c.want) << "mask " << c.mask;
+    }
+  }
+  EXPECT_FALSE(world.Raycast(o, down, 6.8f, kAllLayers, hit)) << "length limits the ray";
+  EXPECT_TRUE(world.Raycast(o, down, 6.95f, kAllLayers, hit));
+
+  std::vector<RaycastHit> all;
+  ASSERT_EQ(world.RaycastAll(o, down, 1000, kAllLayers, all), 3);
+  EXPECT_EQ(all[0].collider, top);
+  EXPECT_EQ(all[1].collider, mid);
+  EXPECT_EQ(all[2].collider, low);
+
+  // Triggers are hit unless asked otherwise; disabled and inactive ones never.
+  top->isTrigger = true;
+  ASSERT_TRUE(world.Raycast(o, down, 1000, kAllLayers, hit));
+  EXPECT_EQ(hit.collider, top);
+  ASSERT_TRUE(world.Raycast(o, down, 1000, kAllLayers, hit, QueryTriggers::Ignore));
+  EXPECT_EQ(hit.collider, mid);
+  top->SetEnabled(false);
+  mid->gameObject()->SetActive(false);
+  ASSERT_TRUE(world.Raycast(o, down, 1000, kAllLayers, hit));
+  EXPECT_EQ(hit.collider, low);
+  EXPECT_EQ(hit.gameObject(), low->gameObject());
+  EXPECT_EQ(world.ColliderCount(), 1u);
+}
+
+TEST_F(PhysicsTest, ChildColliderFollowsItsParent) {
+  GameObject* parent = scene.CreateObject("parent");
+  GameObject* child = scene.CreateObject("child", &parent->transform());
+  child->transform().SetLocalPosition({1, 0, 0});
+  auto* box = child->AddComponent<BoxCollider>(Vec3{1, 1, 1});
+  parent->transform().SetPosition({10, 0, 0});
+  parent->transform().SetEulerAngles({0, 90, 0});  // local +x now points to world -z
+  RaycastHit hit;
+  ASSERT_TRUE(world.Raycast({10, 5, -1}, {0, -1, 0}, 100, kAllLayers, hit));
+  EXPECT_EQ(hit.collider, box);
+  EXPECT_FALSE(world.Raycast({11, 5, 0}, {0, -1, 0}, 100, kAllLayers, hit));
+}
+
+TEST_F(PhysicsTest, ShapePairsOverlapExactly) {
+  struct Case {
+    const char* name;
+    std::function<Collider*()> a, b;
+    bool overlap;
+  };
+  auto sphere = [this](Vec3 p, float r) { return [=, this] { return (Collider*)Make<SphereCollider>("s", p, r); }; };
+  auto box = [this](Vec3 p, Vec3 size, float yaw = 0) {
+    return [=, this] {
+      auto* b = Make<BoxCollider>("b", p, size);
+      b->transform()->SetEulerAngles({0, yaw, 0});
+      return (Collider*)b;
+    };
+  };
+  auto capsule = [this](Vec3 p, float r, float h, int dir = CapsuleCollider::Y) {
+    return [=, this] {
+      auto* c = Make<CapsuleCollider>("c", p, r, h);
+      c->direction = dir;
+      return (Collider*)c;
+    };
+  };
+  auto hex = [this](Vec3 p, float r, float h) { return [=, this] { return (Collider*)Make<HexPrismCollider>("h", p, r, h); }; };
+  std::vector<Case> cases = {
+      {"spheres apart", sphere({0, 0, 0}, 1), sphere({2.1f, 0, 0}, 1), false},
+      {"spheres overlap", sphere({0, 0, 0}, 1), sphere({1.9f, 0, 0}, 1), true},
+      {"sphere off a box corner (bounds overlap)", sphere({1.6f, 0, 1.6f}, 0.8f), box({}, {2, 2, 2}), false},
+      {"sphere on a box face", sphere({1.7f, 0, 0}, 0.8f), box({}, {2, 2, 2}), true},
+      {"sphere near a rotated box", sphere({1.2f, 0, 0}, 0.3f), box({}, {2, 2, 2}, 45), true},
+      {"boxes with rotated corner gap", box({}, {2, 2, 2}, 45), box({2.5f, 0, 0}, {2, 2, 2}), false},
+      {"boxes with rotated corner touching in", box({}, {2, 2, 2}, 45), box({2.3f, 0, 0}, {2, 2, 2}), true},
+      {"capsule end over a box", capsule({0, 1.9f, 0}, 0.5f, 2), box({}, {2, 2, 2}), true},
+      {"capsule above a box", capsule({0, 2.1f, 0}, 0.5f, 2), box({}, {2, 2, 2}), false},
+      {"lying capsules crossing", capsule({0, 0, 0}, 0.3f, 4, CapsuleCollider::X),
+       capsule({0, 0.5f, 0}, 0.3f, 4, CapsuleCollider::Z), true},
+      {"lying capsules stacked apart", capsule({0, 0, 0}, 0.3f, 4, CapsuleCollider::X),
+       capsule({0, 0.7f, 0}, 0.3f, 4, CapsuleCollider::Z), false},
+      {"sphere by a hex corner gap", sphere({0, 0, 1.25f}, 0.2f), hex({}, 1, 0.2f), false},
+      {"sphere by a hex corner", sphere({0, 0, 1.15f}, 0.2f), hex({}, 1, 0.2f), true},
+      {"sphere by a hex flat side", sphere({1.0f, 0, 0}, 0.2f), hex({}, 1, 0.2f), true},
+      {"sphere above a hex", sphere({0, 0.35f, 0}, 0.2f), hex({}, 1, 0.2f), false},
+      {"unit capsule standing on a tile", capsule({0.3f, 0.5f, 0.2f}, 0.25f, 1.0f), hex({}, 1, 0.2f), true},
+      {"neighbouring pointy hexes apart", hex({}, 0.95f, 0.2f), hex({2 * kApothem, 0, 0}, 0.95f, 0.2f), false},
+      {"box over a hex edge", box({0.9f, 0, 0}, {0.2f, 0.2f, 0.2f}), hex({}, 1, 0.2f), true},
+  };
+  for (const Case& c : cases) {
+    Collider* a = c.a();
+    Collider* b = c.b();
+    EXPECT_EQ(a->Overlaps(*b), c.overlap) << c.name;
+    EXPECT_EQ(b->Overlaps(*a), c.overlap) << c.name << " (swapped)";
+    scene.Clear();
+  }
+}
+
+TEST_F(PhysicsTest, TriggerEntersOnceAndExitsOnSeparation) {
+  auto* building = Make<BoxCollider>("building", {0, 0, 0}, Vec3{2, 2, 2});
+  building->isTrigger = true;
+  auto* bprobe = building->gameObject()->AddComponent<TriggerProbe>();
+  auto* unit = Make<CapsuleCollider>("unit", {-5, 0, 0}, 0.3f, 1.0f);
+  auto* uprobe = unit->gameObject()->AddComponent<TriggerProbe>();
+  auto* wall = Make<BoxCollider>("wall", {0, 0, 0}, Vec3{1, 1, 1});  // overlaps, but no trigger involved with unit
+  (void)wall;
+  engine.Step();
+  EXPECT_EQ(uprobe->log, std::vector<std::string>{});
+  EXPECT_EQ(bprobe->log, (std::vector<std::string>{"enter:wall"}));
+  bprobe->log.clear();
+  for (int i = 0; i < 10; ++i) {
+    unit->transform()->Translate({0.5f, 0, 0});
+    engine.Step();
+  }
+  EXPECT_EQ(uprobe->log, (std::vector<std::string>{"enter:building"}));
+  EXPECT_EQ(bprobe->log, (std::vector<std::string>{"enter:unit"}));
+  EXPECT_TRUE(world.InContact(*unit, *building));
+  unit->transform()->SetPosition({5, 0, 0});
+  engine.Step();
+  engine.Step();
+  EXPECT_EQ(uprobe->log, (std::vector<std::string>{"enter:building", "exit:building"}));
+  EXPECT_EQ(bprobe->log, (std::vector<std::string>{"enter:unit", "exit:unit"}));
+}
+
+TEST_F(PhysicsTest, TriggerContactsFollowTheLayerMatrix) {
+  auto* a = Make<SphereCollider>("a", {}, 1.0f);
+  a->isTrigger = true;
+  auto* b = Make<SphereCollider>("b", {0.5f, 0, 0}, 1.0f);
+  a->gameObject()->SetLayer(3);
+  b->gameObject()->SetLayer(4);
+  auto* probe = a->gameObject()->AddComponent<TriggerProbe>();
+  world.SetLayerCollision(3, 4, false);
+  EXPECT_FALSE(world.LayersCollide(4, 3));
+  engine.Step();
+  EXPECT_TRUE(probe->log.empty());
+  world.SetLayerCollision(4, 3, true);
+  engine.Step();
+  EXPECT_EQ(probe->log, (std::vector<std::string>{"enter:b"}));
+}
+
+TEST_F(PhysicsTest, LeavingTheSimulationEndsContactsAtOnce) {
+  auto* trigger = Make<BoxCollider>("trigger", {}, Vec3{4, 4, 4});
+  trigger->isTrigger = true;
+  auto* tprobe = trigger->gameObject()->AddComponent<TriggerProbe>();
+  auto* a = Make<SphereCollider>("a", {1, 0, 0}, 0.5f);
+  auto* b = Make<SphereCollider>("b", {-1, 0, 0}, 0.5f);
+  auto* c = Make<SphereCollider>("c", {0, 0, 1}, 0.5f);
+  auto* aprobe = a->gameObject()->AddComponent<TriggerProbe>();
+  auto clog = c->gameObject()->AddComponent<TriggerProbe>()->shared;
+  engine.Step();
+  EXPECT_EQ(tprobe->log, (std::vector<std::string>{"enter:a", "enter:b", "enter:c"}));
+  tprobe->log.clear();
+
+  a->SetEnabled(false);  // disabled collider: both sides hear the exit
+  EXPECT_EQ(tprobe->log, (std::vector<std::string>{"exit:a"}));
+  EXPECT_EQ(aprobe->log, (std::vector<std::string>{"enter:trigger", "exit:trigger"}));
+  b->gameObject()->SetActive(false);  // deactivated object
+  EXPECT_EQ(tprobe->log, (std::vector<std::string>{"exit:a", "exit:b"}));
+  scene.Destroy(c->gameObject());  // destroyed at the end of the frame
+  EXPECT_EQ(tprobe->log.size(), 2u);
+  engine.Step();
+  EXPECT_EQ(tprobe->log, (std::vector<std::string>{"exit:a", "exit:b", "exit:c"}));
+  EXPECT_EQ(*clog, (std::vector<std::string>{"enter:trigger"})) << "a dying object hears nothing more";
+  EXPECT_EQ(world.ContactCount(), 0u);
+
+  tprobe->log.clear();
+  a->SetEnabled(true);
+  b->gameObject()->SetActive(true);
+  engine.Step();
+  EXPECT_EQ(tprobe->log, (std::vector<std::string>{"enter:a", "enter:b"}));
+  // Disabled handlers are not called, but the contact still counts.
+  tprobe->SetEnabled(false);
+  a->SetEnabled(false);
+  EXPECT_EQ(tprobe->log.size(), 2u);
+  scene.Destroy(trigger->gameObject());
+  engine.Step();
+  EXPECT_EQ(world.ContactCount(), 0u);
+}
+
+TEST_F(PhysicsTest, HandlersMaySpendTheOtherObject) {
+  // A building spends every unit that touches it; the unit is destroyed in the handler.
+  auto* building = Make<BoxCollider>("building", {}, Vec3{2, 2, 2});
+  building->isTrigger = true;
+  auto* bprobe = building->gameObject()->AddComponent<TriggerProbe>();
+  bprobe->onEnter = [this](Collider& other) {
+    other.SetEnabled(false);
+    scene.Destroy(other.gameObject());
+  };
+  std::vector<std::shared_ptr<std::vector<std::string>>> unitLogs;
+  for (int i = 0; i < 5; ++i) {
+    auto* u = Make<SphereCollider>("u" + std::to_string(i), {0.2f * static_cast<float>(i), 0, 0}, 0.3f);
+    unitLogs.push_back(u->gameObject()->AddComponent<TriggerProbe>()->shared);
+  }
+  engine.Step();
+  EXPECT_EQ(bprobe->log, (std::vector<std::string>{"enter:u0", "exit:u0", "enter:u1", "exit:u1", "enter:u2",
+                                                   "exit:u2", "enter:u3", "exit:u3", "enter:u4", "exit:u4"}));
+  // The unit side never heard an enter after its exit.
+  for (auto& log : unitLogs) EXPECT_TRUE(log->empty() || log->back() != "enter:building");
+  EXPECT_EQ(world.ColliderCount(), 1u);
+  EXPECT_EQ(scene.ObjectCount(), 1u);
+}
+
+// The grid must find exactly the contacts a test of every pair finds.
+TEST_F(PhysicsTest, BroadPhaseMatchesBruteForceOnARandomField) {
+  std::mt19937 rng(1234);
+  std::uniform_real_distribution<float> px(-15, 15), pz(-25, 25), py(-1, 1), sz(0.1f, 2.5f), ang(0, 360);
+  std::vector<Collider*> all;
+  for (int i = 0; i < 400; ++i) {
+    Vec3 p{px(rng), py(rng), pz(rng)};
+    Collider* c = nullptr;
+    switch (i % 4) {
+      case 0: c = Make<BoxCollider>("o", p, Vec3{sz(rng), sz(rng), sz(rng)}); break;
+      case 1: c = Make<SphereCollider>("o", p, sz(rng) * 0.5f); break;
+      case 2: c = Make<CapsuleCollider>("o", p, sz(rng) * 0.3f, sz(rng) * 2); break;
+      default: c = Make<HexPrismCollider>("o", p, sz(rng), sz(rng) * 0.3f); break;
+    }
+    c->transform()->SetEulerAngles({ang(rng) * 0.1f, ang(rng), 0});
+    c->isTrigger = (i % 3) == 0;
+    c->gameObject()->SetLayer(i % 5);
+    all.push_back(c);
+  }
+  // A huge ground slab and a long trigger strip go through the oversize path.
+  all.push_back(Make<BoxCollider>("ground", {0, -1, 0}, Vec3{40, 0.2f, 60}));
+  auto* strip = Make<BoxCollider>("strip", {0, 0, 0}, Vec3{35, 0.5f, 0.5f});
+  strip->isTrigger = true;
+  all.push_back(strip);
+  world.SetLayerCollision(1, 2, false);
+
+  auto bruteForce = [&] {
+    std::set<std::pair<Collider*, Collider*>> out;
+    for (size_t i = 0; i < all.size(); ++i)
+      for (size_t j = i + 1; j < all.size(); ++j) {
+        Collider *a = all[i], *b = all[j];
+        if (!a->isTrigger && !b->isTrigger) continue;
+        if (!world.LayersCollide(a->layer(), b->layer())) continue;
+        if (a->Overlaps(*b)) out.insert(std::minmax(a, b));
+      }
+    return out;
+  };
+  std::uniform_real_distribution<float> step(-0.6f, 0.6f);
+  for (float cell : {2.0f, 0.5f, 7.0f}) {
+    world.SetCellSize(cell);
+    for (int frame = 0; frame < 4; ++frame) {
+      for (size_t i = 0; i < 400; i += 2) all[i]->transform()->Translate({step(rng), 0, step(rng)});
+      engine.Step();
+      std::set<std::pair<Collider*, Collider*>> grid;
+      for (auto& pr : world.Contacts()) grid.insert(std::minmax(pr.first, pr.second));
+      auto expected = bruteForce();
+      EXPECT_GT(expected.size(), 50u);
+      EXPECT_EQ(grid, expected) << "cell " << cell << " frame " << frame;
+    }
+  }
+}
+
+TEST_F(PhysicsTest, OverlapSphereFindsCollidersInReach) {
+  auto* near = Make<BoxCollider>("near", {1.5f, 0, 0}, Vec3{1, 1, 1});
+  Make<BoxCollider>("far", {3.0f, 0, 0}, Vec3{1, 1, 1});
+  auto* trig = Make<SphereCollider>("trig", {0, 0, 1.2f}, 0.5f);
+  trig->isTrigger = true;
+  std::vector<Collider*> out;
+  EXPECT_EQ(world.OverlapSphere({}, 1.1f, kAllLayers, out), 2);
+  EXPECT_EQ(out, (std::vector<Collider*>{near, trig}));
+  EXPECT_EQ(world.OverlapSphere({}, 1.1f, kAllLayers, out, QueryTriggers::Ignore), 1);
+  EXPECT_TRUE(near->ContainsPoint({1.9f, 0.4f, -0.4f}));
+  EXPECT_FALSE(near->ContainsPoint({2.1f, 0, 0}));
+}
+
+}  // namespace
