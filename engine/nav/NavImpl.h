@@ -12,6 +12,7 @@ struct NavSystem::Impl {
   dtNavMeshQuery* query = nullptr;
   dtQueryFilter filter;
   int polygons = 0;
+  float minY = 0, maxY = 0;  // the mesh's height range
   ~Impl() { Reset(); }
   void Reset() {
     if (query) dtFreeNavMeshQuery(query);

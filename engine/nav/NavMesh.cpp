@@ -208,6 +208,12 @@ NavBuildResult NavSystem::Build(const NavBuildInput& in, const NavBuildSettings&
   cfg.detailSampleDist = cfg.cs * std::max(1.0f, st.detailSampleDistance);
   cfg.detailSampleMaxError = cfg.ch * st.detailSampleMaxError;
   rcCalcBounds(verts.data(), nverts, cfg.bmin, cfg.bmax);
+  // Recast puts a surface on the next voxel boundary above the ground (a whole
+  // voxel up when the ground lies on one). Starting the field just under one
+  // voxel below the lowest ground puts that boundary on the ground itself, so
+  // the mesh, and the agents on it, sit on floors at the lowest height (and
+  // at whole voxels above it) rather than a voxel above them.
+  cfg.bmin[1] -= cfg.ch * (1.0f - 1e-3f);
   for (const NavObstacle& o : in.obstacles) cfg.bmax[1] = std::max(cfg.bmax[1], o.maxY);
   cfg.bmax[1] += st.agentHeight;
   // A margin so that walls at the edge are still inside the field.
@@ -299,6 +305,8 @@ NavBuildResult NavSystem::Build(const NavBuildInput& in, const NavBuildSettings&
   impl_->mesh = mesh;
   impl_->query = query;
   impl_->polygons = s.pmesh->npolys;
+  impl_->minY = cfg.bmin[1];
+  impl_->maxY = cfg.bmax[1];
   settings_ = st;
   ++version_;
 
@@ -311,8 +319,9 @@ NavBuildResult NavSystem::Build(const NavBuildInput& in, const NavBuildSettings&
 
 bool NavSystem::SamplePosition(Vec3 p, float maxDistance, Vec3& out) const {
   if (!impl_->query) return false;
+  // The reach is horizontal: search the whole column, nearest height first.
   float ext[3];
-  NavExtents(maxDistance, std::max(maxDistance, settings_.agentHeight * 2), ext);
+  NavExtents(maxDistance, std::max(std::fabs(p.y - impl_->minY), std::fabs(impl_->maxY - p.y)) + 1.0f, ext);
   float pos[3] = {p.x, p.y, p.z}, nearest[3];
   dtPolyRef ref = 0;
   if (dtStatusFailed(impl_->query->findNearestPoly(pos, ext, &impl_->filter, &ref, nearest)) || !ref) return false;

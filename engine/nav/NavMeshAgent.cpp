@@ -41,6 +41,7 @@ struct NavMeshAgent::State {
   NavPathStatus status = NavPathStatus::Invalid;
   float remaining = 0;
   Vec3 steer;
+  bool cornersStale = false;  // remaining / steer need recomputing
   State() { corridor.init(kMaxPath); }
 };
 
@@ -146,6 +147,7 @@ bool NavMeshAgent::Plan(Vec3 target, bool force) {
   if (!force && s.hasPath && s.status == NavPathStatus::Complete && Dist2D(V(end), s.target) < kRetargetDistance) {
     if (s.corridor.moveTargetPosition(end, im.query, &im.filter) && dtVdist2DSqr(s.corridor.getTarget(), end) < 1e-4f) {
       s.target = V(s.corridor.getTarget());
+      s.cornersStale = true;
       return true;
     }
   }
@@ -183,6 +185,7 @@ void NavMeshAgent::UpdateCorners() {
   if (nc == 0 || !(cf[nc - 1] & DT_STRAIGHTPATH_END)) rem += Dist2D(prev, s.target);
   s.remaining = rem;
   s.steer = nc > 0 ? V(cv) : s.target;
+  s.cornersStale = false;
 }
 
 void NavMeshAgent::Step(float dt) {
@@ -206,7 +209,7 @@ void NavMeshAgent::Step(float dt) {
   NavSystem::Impl& im = *system_->impl_;
   Vec3 desired{};
   if (s.hasPath) {
-    UpdateCorners();
+    if (s.cornersStale) UpdateCorners();
     float left = s.remaining - stoppingDistance;
     if (!isStopped && left > 1e-3f) {
       Vec3 d = s.steer - s.pos;
@@ -243,6 +246,8 @@ void NavMeshAgent::Step(float dt) {
     // Velocity follows what the surface allowed (sliding along walls).
     s.vel = {(now.x - s.pos.x) / dt, 0, (now.z - s.pos.z) / dt};
     s.pos = now;
+    // Remaining distance and the next corner as seen from where the agent now is.
+    if (s.hasPath) UpdateCorners();
   } else {
     s.vel = {};
   }

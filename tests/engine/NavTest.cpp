@@ -235,7 +235,7 @@ TEST_F(NavTest, SurfaceBuildsFromTileAndWallColliders) {
   EXPECT_GT(maxZ, 1.0f);
   Vec3 onMesh;
   EXPECT_TRUE(nav.SamplePosition({2, 5, 2}, 1.0f, onMesh));
-  EXPECT_NEAR(onMesh.y, 0.0f, 0.15f) << "tile tops are the ground";
+  EXPECT_NEAR(onMesh.y, 0.0f, 0.01f) << "tile tops are the ground";
   EXPECT_FALSE(nav.SamplePosition({0, 0, -1.5f}, 0.2f, onMesh)) << "inside the wall";
 }
 

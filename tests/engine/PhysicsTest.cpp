@@ -130,9 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
         RayCase{"pointy hex: flat side faces x",
                 [](PhysicsTest& t) { return t.Make<HexPrismCollider>("h", {}, 1.0f, 0.2f); }, {-5, 0, 0},
                 {1, 0, 0}, true, 5 - kApothem, {-1, 0, 0}},
+        // Just right of the corner at z = -1: the edge towards (+0.866, -0.5),
+        // 0.01 * tan(30) past the corner (the mirror of the flat case below).
         RayCase{"pointy hex: corner on z",
                 [](PhysicsTest& t) { return t.Make<HexPrismCollider>("h", {}, 1.0f, 0.2f); }, {0.01f, 0, -5},
-                {0, 0, 1}, true, 3.99423f, {-0.5f, 0, -kApothem}},
+                {0, 0, 1}, true, 4.0058f, {0.5f, 0, -kApothem}},
         RayCase{"flat hex: corner on x",
                 [](PhysicsTest& t) {
                   auto* h = t.Make<HexPrismCollider>("h", {}, 1.0f, 0.2f);
