@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "battle/SettingsJson.h"
 #include "battle/GameController.h"
 #include "battle/LevelController.h"
 #include "battle/Sides.h"
@@ -20,12 +21,10 @@ void CreativeController::OnStateChanged(GameState state, int) {
 
 bool CreativeController::LoadSettings(const std::string& text, const std::string& source, std::string* error) {
   using nlohmann::json;
-  json j = json::parse(text, nullptr, false);
-  auto fail = [&](const std::string& m) {
-    if (error) *error = source + ": " + m;
-    return false;
-  };
-  if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
+  SettingsFault fail{source, error};
+  auto parsed = ParseSettingsObject(text, fail);
+  if (!parsed) return false;
+  const json& j = *parsed;
   CreativeController next;
   struct B { const char* key; bool CreativeController::*field; };
   struct I { const char* key; int CreativeController::*field; };

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "battle/SettingsJson.h"
+
 namespace fh {
 namespace {
 
@@ -60,12 +62,10 @@ void GameMaterials::InstallDefaults() {
 // An entry's key is its role; materials take a colour, meshes the name the renderer knows.
 bool GameMaterials::LoadFromJson(const std::string& text, const std::string& source, std::string* error) {
   using nlohmann::json;
-  json j = json::parse(text, nullptr, false);
-  auto fail = [&](const std::string& m) {
-    if (error) *error = source + ": " + m;
-    return false;
-  };
-  if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
+  SettingsFault fail{source, error};
+  auto parsed = ParseSettingsObject(text, fail);
+  if (!parsed) return false;
+  const json& j = *parsed;
   GameMaterials next;
   next.CardTemplates = CardTemplates;
   if (auto it = j.find("SideColors"); it != j.end()) {

@@ -1,0 +1,34 @@
+#pragma once
+// The scene "GameplayScene": one battle.
+#include <string>
+
+#include "engine/core/Math.h"
+
+namespace fh {
+
+class Scene;
+
+// Camera placement and canvas resolutions of the battle scene.
+struct GameplayCameraSettings {
+  Vec3 Position{0, 13, -7.5f};
+  Vec3 EulerAngles{60, 0, 0};
+  float FieldOfView = 50;
+  Vec3 MenuPosition{0, 17, -10};
+  Vec2 ReferenceResolution{1080, 1920};
+  Vec2 UltraWideReferenceResolution{1080, 2340};
+
+  // Reads the resource "Battle/Camera"; keeps the defaults (and logs why)
+  // when it is missing or broken.
+  static GameplayCameraSettings Load();
+  bool LoadFromJson(const std::string& text, const std::string& source, std::string* error);
+};
+
+constexpr const char* kGameplaySceneName = "GameplayScene";
+
+// Creates the battle's scene objects: materials, camera, canvas scaler,
+// level controller and game controller (which builds the level on its first frame).
+void BuildGameplayScene(Scene& scene);
+// Registers BuildGameplayScene as "GameplayScene".
+void RegisterGameplayScene(Scene& scene);
+
+}  // namespace fh

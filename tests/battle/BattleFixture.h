@@ -1,0 +1,89 @@
+#pragma once
+// A headless battle for tests: engine, local services, a player record, the
+// materials registry and a level controller; levels come from fixtures.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "battle/Building.h"
+#include "battle/CreativeController.h"
+#include "battle/GameController.h"
+#include "battle/GameMaterials.h"
+#include "battle/Grid.h"
+#include "battle/Level.h"
+#include "battle/LevelController.h"
+#include "battle/PlayerProgress.h"
+#include "battle/RemoteConfig.h"
+#include "battle/Services.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "players/GameConfig.h"
+#include "tests/TestUtil.h"
+
+namespace fh {
+
+class BattleTest : public ::testing::Test {
+ protected:
+  BattleTest() {
+    Random::Seed(7);
+    BattleServices s;
+    s.Progress = &progress;
+    s.Config = &config;
+    s.Creative = &creative;
+    s.Remote = &remote;
+    s.Ads = &services;
+    s.Audio = &services;
+    s.Notifications = &services;
+    s.Popups = &services;
+    s.Reporter = &services;
+    BattleServices::Install(s);
+    materials = engine.scene().CreateObject("GameMaterials")->AddComponent<GameMaterials>();
+  }
+  ~BattleTest() override {
+    engine.scene().Clear();
+    BattleServices::Install({});
+  }
+
+  LevelController* Controller() {
+    if (!controller) controller = engine.scene().CreateObject("LevelController")->AddComponent<LevelController>();
+    return controller;
+  }
+  Level* LoadText(const std::string& text, const std::string& name = "test.json") {
+    Level* l = Controller()->LoadLevelFromText(text, name);
+    EXPECT_TRUE(l) << Controller()->LoadError();
+    return l;
+  }
+  Level* LoadFixture(const std::string& name) { return LoadText(ReadText(FixturePath("levels/" + name)), name); }
+  // Loads and starts earning, as the Playing state does.
+  Level* Start(const std::string& name) {
+    Level* l = LoadFixture(name);
+    if (l) l->StartLevel();
+    return l;
+  }
+
+  Engine engine;
+  InMemoryPlayerProgress progress;
+  GameConfig config;
+  CreativeController creative;
+  RemoteConfigHolder remote;
+  LocalServices services;
+  GameMaterials* materials = nullptr;
+  LevelController* controller = nullptr;
+};
+
+// A level text with buildings given as {colour, level, x, z}.
+inline std::string LevelWith(std::initializer_list<std::array<float, 4>> buildings, int width = 4, int height = 4) {
+  std::string s = "{\"LevelId\":1,\"GridScale\":1,\"GridWidth\":" + std::to_string(width) +
+                  ",\"GridHeight\":" + std::to_string(height) + ",\"GridOffsetX\":1,\"GridOffsetZ\":1,\"Buildings\":[";
+  bool first = true;
+  for (auto& b : buildings) {
+    if (!first) s += ",";
+    first = false;
+    s += "{\"Color\":" + std::to_string(static_cast<int>(b[0])) + ",\"Level\":" + std::to_string(static_cast<int>(b[1])) +
+         ",\"PX\":" + std::to_string(b[2]) + ",\"PZ\":" + std::to_string(b[3]) + "}";
+  }
+  return s + "]}";
+}
+
+}  // namespace fh
