@@ -94,6 +94,8 @@ bool PrefsStore::Flush(std::string* error) const {
   return true;
 }
 
+fs::path Prefs::DefaultFile() { return Paths::DataDir() / "prefs.json"; }
+
 PrefsStore& Prefs::Store() {
   static PrefsStore store;
   return store;

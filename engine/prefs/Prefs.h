@@ -50,6 +50,8 @@ class Prefs {
   static PrefsStore& Store();
   static void Open(const std::filesystem::path& file) { Store() = PrefsStore(file); }
   static void UseMemory() { Store() = PrefsStore(); }
+  // The game's store file: Paths::DataDir() / "prefs.json".
+  static std::filesystem::path DefaultFile();
 };
 
 }  // namespace fh

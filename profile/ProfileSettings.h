@@ -1,0 +1,37 @@
+#pragma once
+// Settings of the player record and the device. Compiled-in
+// defaults, overridden key by key by "profile.json" in the config directory.
+// The record secrets are never logged or printed.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace fh {
+
+struct ProfileSettings {
+  // Stored records depend on these four: changing one makes every stored
+  // record fail its digest check (or the older format fail to decrypt).
+  std::string DigestPrefix;    // 7 characters
+  std::string RecordSalt;      // 9 characters
+  std::string LegacyPassword;  // 10 characters
+  std::string LegacySalt;      // 13 bytes (hexadecimal in the file)
+  bool IsAndroid = false;
+
+  static ProfileSettings Defaults();
+  // Defaults overridden by the keys present in `text`; nothing (with `error`
+  // naming the key) when the text is not an object or a value is wrong.
+  static std::optional<ProfileSettings> Parse(const std::string& text, std::string* error = nullptr);
+  // ConfigDir()/profile.json; defaults when the file does not exist.
+  static std::optional<ProfileSettings> LoadFile(const std::filesystem::path& file, std::string* error = nullptr);
+  static std::filesystem::path DefaultFile();
+
+  // The settings in force for this process (defaults until Set).
+  static const ProfileSettings& Current();
+  static void Set(ProfileSettings settings);
+  // Loads DefaultFile() into Current(); false (Current unchanged) with `error`.
+  static bool LoadCurrent(std::string* error = nullptr);
+
+  bool operator==(const ProfileSettings&) const = default;
+};
+
+}  // namespace fh
