@@ -41,7 +41,6 @@ struct NavMeshAgent::State {
   NavPathStatus status = NavPathStatus::Invalid;
   float remaining = 0;
   Vec3 steer;
-  bool cornersStale = false;  // remaining / steer need recomputing
   State() { corridor.init(kMaxPath); }
 };
 
@@ -111,14 +110,16 @@ bool NavMeshAgent::Warp(Vec3 position) {
 }
 
 bool NavMeshAgent::SetDestination(Vec3 target) {
-  s_->dest = target;
+  // s_->dest still holds the previous request: Plan compares against it.
   if (!system_ || !system_->HasMesh()) {
+    s_->dest = target;
     s_->pending = true;
     return false;
   }
   if (!s_->placed || s_->meshVersion != system_->Version()) {
     Vec3 from = transform()->Position() - Vec3{0, baseOffset, 0};
     if (!Place(from)) {
+      s_->dest = target;
       s_->pending = true;
       return false;
     }
@@ -147,7 +148,7 @@ bool NavMeshAgent::Plan(Vec3 target, bool force) {
   if (!force && s.hasPath && s.status == NavPathStatus::Complete && Dist2D(V(end), s.target) < kRetargetDistance) {
     if (s.corridor.moveTargetPosition(end, im.query, &im.filter) && dtVdist2DSqr(s.corridor.getTarget(), end) < 1e-4f) {
       s.target = V(s.corridor.getTarget());
-      s.cornersStale = true;
+      UpdateCorners();
       return true;
     }
   }
@@ -185,7 +186,6 @@ void NavMeshAgent::UpdateCorners() {
   if (nc == 0 || !(cf[nc - 1] & DT_STRAIGHTPATH_END)) rem += Dist2D(prev, s.target);
   s.remaining = rem;
   s.steer = nc > 0 ? V(cv) : s.target;
-  s.cornersStale = false;
 }
 
 void NavMeshAgent::Step(float dt) {
@@ -209,7 +209,6 @@ void NavMeshAgent::Step(float dt) {
   NavSystem::Impl& im = *system_->impl_;
   Vec3 desired{};
   if (s.hasPath) {
-    if (s.cornersStale) UpdateCorners();
     float left = s.remaining - stoppingDistance;
     if (!isStopped && left > 1e-3f) {
       Vec3 d = s.steer - s.pos;

@@ -175,6 +175,71 @@ TEST_F(NavTest, MovingTheTransformReplacesTheAgent) {
   EXPECT_TRUE(NearlyEqual(a->transform()->Position(), {3, 0, 5}, 0.05f));
 }
 
+// Units set speed 0 to stand and fight, then run on.
+TEST_F(NavTest, SpeedZeroHaltsAndSpeedResumes) {
+  ASSERT_TRUE(nav.Build(WalledField()).ok);
+  NavMeshAgent* a = Agent({-6, 0, 4}, 3.0f);
+  ASSERT_TRUE(a->SetDestination({6, 0, 4}));
+  engine.Advance(1.0);
+  a->speed = 0;
+  engine.Advance(0.5);  // brakes at 20 u/s^2 from 3 u/s: well under half a second
+  Vec3 held = a->transform()->Position();
+  engine.Advance(1.0);
+  EXPECT_TRUE(NearlyEqual(a->transform()->Position(), held, 1e-5f));
+  EXPECT_NEAR(a->velocity().Magnitude(), 0.0f, 1e-5f);
+  EXPECT_TRUE(a->hasPath()) << "the path is kept";
+  a->speed = 3;
+  EXPECT_TRUE(engine.RunUntil([&] { return Flat(a->transform()->Position(), {6, 0, 4}) < 0.05f; }, 10));
+}
+
+// A chaser renews its destination to a moving target every 0.3 s and ends
+// where the target stopped, round the wall when the target crosses it.
+TEST_F(NavTest, RenewedDestinationsFollowAMovingTarget) {
+  ASSERT_TRUE(nav.Build(WalledField()).ok);
+  NavMeshAgent* a = Agent({-6, 0, -4}, 4.0f);
+  // North of the wall from west to east at 3 u/s, then down its east side.
+  auto targetAt = [](int frame) {
+    float t = static_cast<float>(frame) / 60.0f;
+    if (t < 4) return Vec3{-6 + 3 * t, 0, 4};
+    if (t < 6) return Vec3{6, 0, 4 - 4 * (t - 4)};
+    return Vec3{6, 0, -4};
+  };
+  bool crossedWall = false;
+  for (int f = 0; f < 60 * 12; ++f) {
+    if (f % 18 == 0) a->SetDestination(targetAt(f));
+    engine.Step();
+    Vec3 p = a->transform()->Position();
+    if (std::fabs(p.x) < 0.6f && p.z < 2.1f) crossedWall = true;
+  }
+  EXPECT_FALSE(crossedWall);
+  EXPECT_LT(Flat(a->transform()->Position(), {6, 0, -4}), 0.05f);
+  EXPECT_NEAR(a->remainingDistance(), 0.0f, 0.05f);
+}
+
+// A unit walking into a building's trigger is reported once.
+TEST_F(NavTest, AgentWalkingIntoATriggerEntersOnce) {
+  ASSERT_TRUE(nav.Build(WalledField()).ok);
+  struct Count : Component {
+    int enters = 0, exits = 0;
+    void OnTriggerEnter(Collider&) override { ++enters; }
+    void OnTriggerExit(Collider&) override { ++exits; }
+  };
+  GameObject* building = scene.CreateObject("building");
+  building->transform().SetPosition({6, 0, 4});
+  building->AddComponent<BoxCollider>(Vec3{1, 2, 1}, Vec3{0, 1, 0})->isTrigger = true;
+  auto* counted = building->AddComponent<Count>();
+  NavMeshAgent* a = Agent({-6, 0, 4});
+  a->gameObject()->AddComponent<CapsuleCollider>(0.3f, 1.0f, Vec3{0, 0.5f, 0});
+  ASSERT_TRUE(a->SetDestination({6, 0, 4}));
+  engine.Advance(8);
+  EXPECT_EQ(counted->enters, 1);
+  EXPECT_EQ(counted->exits, 0);
+  a->SetDestination({-6, 0, 4});
+  engine.Advance(8);
+  EXPECT_EQ(counted->enters, 1);
+  EXPECT_EQ(counted->exits, 1);
+}
+
 // Same inputs, same positions, to the bit.
 TEST(NavDeterminism, RepeatedRunsMatch) {
   auto run = [] {

@@ -283,6 +283,7 @@ TEST_F(PhysicsTest, TriggerEntersOnceAndExitsOnSeparation) {
   EXPECT_EQ(uprobe->log, (std::vector<std::string>{"enter:building"}));
   EXPECT_EQ(bprobe->log, (std::vector<std::string>{"enter:unit"}));
   EXPECT_TRUE(world.InContact(*unit, *building));
+  EXPECT_EQ(world.ContactCount(), 2u) << "building-wall and building-unit";
   unit->transform()->SetPosition({5, 0, 0});
   engine.Step();
   engine.Step();
@@ -418,6 +419,26 @@ TEST_F(PhysicsTest, BroadPhaseMatchesBruteForceOnARandomField) {
       EXPECT_EQ(grid, expected) << "cell " << cell << " frame " << frame;
     }
   }
+}
+
+// A building tells units from other things by the tag and layer of what touched it.
+TEST_F(PhysicsTest, HandlersSeeTheOtherSidesTagAndLayer) {
+  auto* building = Make<BoxCollider>("building", {}, Vec3{2, 2, 2});
+  building->isTrigger = true;
+  building->gameObject()->SetLayer(11);
+  auto* probe = building->gameObject()->AddComponent<TriggerProbe>();
+  std::vector<std::string> seen;
+  probe->onEnter = [&](Collider& other) {
+    seen.push_back(other.gameObject()->name() + (other.CompareTag("Stickman") ? " unit" : " other") + " layer " +
+                   std::to_string(other.layer()));
+  };
+  auto* unit = Make<SphereCollider>("u", {0.5f, 0, 0}, 0.3f);
+  unit->gameObject()->SetTag("Stickman");
+  unit->gameObject()->SetLayer(10);
+  Make<SphereCollider>("rock", {-0.5f, 0, 0}, 0.3f)->gameObject()->SetTag("Scenery");
+  engine.Step();
+  EXPECT_EQ(seen, (std::vector<std::string>{"u unit layer 10", "rock other layer 0"}));
+  EXPECT_EQ(unit->tag(), "Stickman");
 }
 
 TEST_F(PhysicsTest, OverlapSphereFindsCollidersInReach) {
