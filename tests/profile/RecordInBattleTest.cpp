@@ -1,0 +1,153 @@
+// The battle reads the stored record, and a fetched remote configuration
+// reaches the balance tables and the level loader.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+#include "engine/core/Log.h"
+#include "engine/prefs/Prefs.h"
+#include "profile/ProfileSettings.h"
+#include "profile/RemoteConfigAnswer.h"
+#include "profile/UserController.h"
+#include "profile/UserProgress.h"
+#include "profile/UserStorage.h"
+#include "tests/battle/BattleFixture.h"
+
+using namespace fh;
+
+namespace {
+
+class RecordInBattleTest : public BattleTest {
+ protected:
+  void SetUp() override {
+    ProfileSettings::Set(ProfileSettings::Defaults());
+    Log::SetEnabled(false);
+    store = PrefsStore(dir.path() / "prefs.json");
+    user = engine.scene().CreateObject("services")->AddComponent<UserController>();
+    user->UseStore(&store);
+    user->SetClock([] { return 1'750'000'000; });
+    user->SetRejectedDir(dir.path());
+    user->InitUser();
+    record.emplace(*user);
+    BattleServices::Current().Progress = &*record;
+  }
+  void TearDown() override { Log::SetEnabled(true); }
+
+  // The record as a new process would read it from disk.
+  User Stored() {
+    PrefsStore disk(dir.path() / "prefs.json");
+    UserLoad load = UserStorage::Load(disk);
+    EXPECT_FALSE(load.rejected) << load.reason;
+    return load.user;
+  }
+
+  TempDir dir;
+  PrefsStore store;
+  UserController* user = nullptr;
+  std::optional<UserProgress> record;
+};
+
+std::string Answer(int idA, int idB, const std::string& extraA = "") {
+  auto level = [](int id) {
+    std::string l = LevelWith({{0, 0, 0, -2}, {1, 0, 0, 2}});
+    return "{\"LevelId\":" + std::to_string(id) + l.substr(l.find(','));
+  };
+  return R"({"success":true,"isUserRegistered":true,"userId":"u1","remoteConfigA":{"levels":[)" + level(idA) +
+         R"(],"buildingUpgradeCosts":[1,2,3,4,5],"buildingGoldIncomes":[6,7,8,9,10],"buildingHealth":[11,12,13,14,15],)"
+         R"("buildingCooldownTimes":[1,1,1,1,1],"stickmanCost":7,"upgradeCostMultiplier":1.5,)"
+         R"("levelRewardMultiplier":2,"healthMultiplier":3,"adFrequency":45)" + extraA +
+         R"(},"remoteConfigB":{"levels":[)" + level(idB) + R"(],"stickmanCost":8,"adFrequency":60}})";
+}
+
+TEST_F(RecordInBattleTest, LevelChoiceAndDifficultyComeFromTheStoredRecord) {
+  user->SetLevel(3);
+  EXPECT_EQ(Controller()->ChooseLevelNumber(), 3);
+
+  // Beyond the stored levels a drawn number is kept in the record, on disk.
+  user->SetLevel(200);
+  int drawn = Controller()->ChooseLevelNumber();
+  EXPECT_GE(drawn, LevelController::FIRST_REPLAY_LEVEL);
+  EXPECT_LE(drawn, LevelController::MAX_LEVEL);
+  EXPECT_EQ(user->GetLastPlayedLevel(), drawn);
+  EXPECT_EQ(Stored().LastPlayedLevel, drawn);
+  // A failed battle replays the same number.
+  user->IsLastPlayedLevelFailed = true;
+  EXPECT_TRUE(record->IsLastPlayedLevelFailed());
+  EXPECT_EQ(Controller()->ChooseLevelNumber(), drawn);
+
+  user->SetDifficultyLevel(3);
+  Level* l = LoadFixture("two_sides.json");
+  ASSERT_TRUE(l);
+  EXPECT_FLOAT_EQ(l->CheatRate, std::pow(1.1f, 3.0f));
+
+  user->SetCardInventory({{0, 4}, {5, 2}});
+  user->SetSelectedCardId(5);
+  user->SetNoAdsPurchased(true);
+  EXPECT_EQ(record->GetCards(), (std::vector<OwnedCard>{{0, 4}, {5, 2}}));
+  EXPECT_EQ(record->GetSelectedCardId(), 5);
+  EXPECT_TRUE(record->IsNoAdsPurchased());
+  EXPECT_EQ(record->GetLastUpgradeLevel(), 1);
+}
+
+TEST_F(RecordInBattleTest, FetchedVariantFollowsTheAbGroupAndFeedsTablesAndLevels) {
+  // No fetch: built-in tables and the advertising frequency stay.
+  config.Install(&remote, &services);
+  EXPECT_EQ(config.BuildingUpgradeCosts, (std::vector<int>{50, 100, 200, 400, 800}));
+  EXPECT_EQ(services.AdFrequency, 30);
+
+  std::string text = Answer(701, 702);
+  EXPECT_FALSE(user->GetAbTestEnabled());
+  ASSERT_TRUE(ApplyRemoteConfigAnswer(&text, user->GetAbTestEnabled(), remote));
+  config.Install(&remote, &services);
+  EXPECT_EQ(config.BuildingUpgradeCosts, (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(config.BuildingHealth, (std::vector<int>{11, 12, 13, 14, 15}));
+  EXPECT_EQ(config.StickmanCost, 7);
+  EXPECT_FLOAT_EQ(config.UpgradeCostMultiplier, 1.5f);
+  EXPECT_EQ(services.AdFrequency, 45);
+  user->SetLevel(1);
+  Level* l = Controller()->LoadLevel();
+  ASSERT_TRUE(l) << Controller()->LoadError();
+  EXPECT_EQ(l->Id, 701) << "level 1 comes from the remote list";
+
+  // A group-1 player who first opened this version gets variant B.
+  user->SetAbGroup(1);
+  ASSERT_TRUE(user->GetAbTestEnabled());
+  ASSERT_TRUE(ApplyRemoteConfigAnswer(&text, user->GetAbTestEnabled(), remote));
+  EXPECT_EQ(remote.RemoteConfig.stickmanCost, 8);
+  EXPECT_EQ(Controller()->LoadLevel()->Id, 702);
+}
+
+TEST_F(RecordInBattleTest, RefusedOrBrokenAnswersLeaveTheBuiltInValues) {
+  std::string good = Answer(701, 702);
+  ASSERT_TRUE(ApplyRemoteConfigAnswer(&good, false, remote));
+  struct Case {
+    const char* name;
+    std::optional<std::string> answer;
+    const char* mentions;
+  } cases[] = {
+      {"no answer", std::nullopt, "no answer"},
+      {"refused", R"({"success":false})", "not a success"},
+      {"not json", "<html>", "not a JSON object"},
+      {"variant missing", R"({"success":true,"remoteConfigB":{}})", "remoteConfigA"},
+      {"bad value", Answer(701, 702, R"(,"stickmanCost":"ten")"), "stickmanCost"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ApplyRemoteConfigAnswer(&good, false, remote));
+    std::string err;
+    EXPECT_FALSE(ApplyRemoteConfigAnswer(c.answer ? &*c.answer : nullptr, false, remote, &err));
+    EXPECT_FALSE(remote.IsRemoteConfigFetched);
+    EXPECT_NE(err.find(c.mentions), std::string::npos) << err;
+    config.Install(&remote, &services);
+    EXPECT_EQ(config.BuildingUpgradeCosts, (std::vector<int>{50, 100, 200, 400, 800}));
+  }
+  // A variant without levels is kept but not in force.
+  std::string noLevels = R"({"success":true,"remoteConfigA":{"stickmanCost":99}})";
+  EXPECT_FALSE(ApplyRemoteConfigAnswer(&noLevels, false, remote));
+  EXPECT_EQ(remote.RemoteConfig.stickmanCost, 99);
+  config.Install(&remote, &services);
+  EXPECT_EQ(config.StickmanCost, 10);
+}
+
+}  // namespace
