@@ -11,18 +11,23 @@
 
 namespace fh::test {
 
+// Opens `store` on dir/prefs.json and starts a record on it, as a launch does.
+inline UserController* StartRecord(Engine& engine, PrefsStore& store, const TempDir& dir,
+                                   std::function<int64_t()> clock) {
+  ProfileSettings::Set(ProfileSettings::Defaults());
+  Log::SetEnabled(false);
+  store = PrefsStore(dir.path() / "prefs.json");
+  auto* user = engine.scene().CreateObject("services")->AddComponent<UserController>();
+  user->UseStore(&store);
+  user->SetClock(std::move(clock));
+  user->SetRejectedDir(dir.path());
+  user->InitUser();
+  return user;
+}
+
 class RecordTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ProfileSettings::Set(ProfileSettings::Defaults());
-    Log::SetEnabled(false);
-    store = PrefsStore(dir.path() / "prefs.json");
-    user = engine.scene().CreateObject("services")->AddComponent<UserController>();
-    user->UseStore(&store);
-    user->SetClock([this] { return now; });
-    user->SetRejectedDir(dir.path());
-    user->InitUser();
-  }
+  void SetUp() override { user = StartRecord(engine, store, dir, [this] { return now; }); }
   void TearDown() override { Log::SetEnabled(true); }
 
   TempDir dir;

@@ -13,6 +13,7 @@
 #include "profile/UserProgress.h"
 #include "profile/UserStorage.h"
 #include "tests/battle/BattleFixture.h"
+#include "tests/profile/ProfileFixture.h"
 
 using namespace fh;
 
@@ -21,14 +22,7 @@ namespace {
 class RecordInBattleTest : public BattleTest {
  protected:
   void SetUp() override {
-    ProfileSettings::Set(ProfileSettings::Defaults());
-    Log::SetEnabled(false);
-    store = PrefsStore(dir.path() / "prefs.json");
-    user = engine.scene().CreateObject("services")->AddComponent<UserController>();
-    user->UseStore(&store);
-    user->SetClock([] { return 1'750'000'000; });
-    user->SetRejectedDir(dir.path());
-    user->InitUser();
+    user = test::StartRecord(engine, store, dir, [] { return 1'750'000'000; });
     record.emplace(*user);
     BattleServices::Current().Progress = &*record;
   }
