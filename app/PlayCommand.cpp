@@ -1,0 +1,171 @@
+// `forthold play`: opens the gameplay scene of one level in a window.
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <random>
+
+#include "app/Commands.h"
+#include "battle/PlayerProgress.h"
+#include "battle/Services.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/platform/FrameLoop.h"
+#include "engine/platform/Window.h"
+#include "engine/render/GlBackend.h"
+#include "engine/render/Renderer.h"
+#include "players/PowerUpStock.h"
+#include "ui/battle/GameplayScreen.h"
+
+namespace fh::app {
+namespace {
+
+struct PlayOptions {
+  int level = 1;
+  bool autoplay = false;
+  std::optional<uint32_t> seed;
+  int width = 540, height = 960;
+  bool fullscreen = false;
+  std::filesystem::path screenshot;
+  double after = 3.0;
+};
+
+PlayOptions ParsePlay(const std::vector<std::string>& args) {
+  PlayOptions o;
+  bool afterGiven = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--level") {
+      o.level = ParseInt(a, FlagValue(args, i));
+      if (o.level < 1) throw ArgError{"--level must be 1 or more, got " + std::to_string(o.level)};
+    } else if (a == "--autoplay") {
+      o.autoplay = true;
+    } else if (a == "--seed") {
+      int s = ParseInt(a, FlagValue(args, i));
+      if (s < 0) throw ArgError{"--seed must be 0 or more, got " + std::to_string(s)};
+      o.seed = static_cast<uint32_t>(s);
+    } else if (a == "--size") {
+      const std::string& v = FlagValue(args, i);
+      if (!ParseWindowSize(v, o.width, o.height))
+        throw ArgError{"--size wants WIDTHxHEIGHT between 64 and 8192, got \"" + v + "\""};
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (a == "--screenshot") {
+      o.screenshot = FlagValue(args, i);
+      if (o.screenshot.empty()) throw ArgError{"--screenshot wants a file name"};
+    } else if (a == "--after") {
+      o.after = ParseDouble(a, FlagValue(args, i));
+      if (!(o.after >= 0) || o.after > 36000) throw ArgError{"--after wants seconds between 0 and 36000"};
+      afterGiven = true;
+    } else {
+      throw ArgError{"unknown argument \"" + a + "\" (see forthold help play)"};
+    }
+  }
+  if (afterGiven && o.screenshot.empty()) throw ArgError{"--after needs --screenshot FILE"};
+  return o;
+}
+
+int RunPlay(const std::vector<std::string>& args) {
+  PlayOptions o = ParsePlay(args);
+  if (!o.screenshot.empty()) {
+    std::error_code ec;
+    auto dir = std::filesystem::absolute(o.screenshot, ec).parent_path();
+    if (ec || !std::filesystem::is_directory(dir)) {
+      std::fprintf(stderr, "forthold play: cannot write the screenshot: folder \"%s\" does not exist\n",
+                   dir.string().c_str());
+      return kExitUsage;
+    }
+  }
+
+  InMemoryPlayerProgress progress;
+  progress.Level = o.level;
+  InMemoryPowerUpStock stock;
+  stock.FreezeCount = 2;
+  stock.ArmyCount = 1;
+  BattleServices services;
+  services.Progress = &progress;
+  BattleServices::Install(services);
+  PowerUpServices::Install({&stock, nullptr});
+
+  Window window;
+  WindowOptions wo;
+  wo.width = o.width;
+  wo.height = o.height;
+  wo.fullscreen = o.fullscreen;
+  wo.vsync = o.screenshot.empty();
+  std::string err;
+  if (!window.Open(wo, &err)) {
+    std::fprintf(stderr, "forthold play: %s\n", err.c_str());
+    return kExitFailure;
+  }
+  int rc = kExitOk;
+  {
+    Engine engine;
+    Random::Seed(o.seed.value_or(static_cast<uint32_t>(std::random_device{}())));
+    auto backend = MakeGlBackend(&err);
+    if (!backend) {
+      std::fprintf(stderr, "forthold play: %s\n", err.c_str());
+      return kExitFailure;
+    }
+    Renderer renderer(std::move(backend));
+    GameplayScreenOptions so;
+    so.autoplay = o.autoplay;
+    so.openAudio = o.screenshot.empty();
+    GameplayScreen screen = OpenGameplayScreen(engine, so);
+    if (!screen.ok) {
+      std::fprintf(stderr, "forthold play: %s\n", screen.error.c_str());
+      return kExitFailure;
+    }
+
+    FrameLoopOptions fo;
+    bool saved = false;
+    if (!o.screenshot.empty()) {
+      // Review runs: fixed steps so the picture is of exactly that game time,
+      // drawing only now and then to get there quickly.
+      fo.fixedStep = true;
+      fo.drawEvery = 30;
+      fo.wantDraw = [&] { return Time::GameTime() + 1e-9 >= o.after; };
+      fo.afterDraw = [&] {
+        if (Time::GameTime() + 1e-9 < o.after) return true;
+        std::string e;
+        if (!renderer.SaveScreenshot(o.screenshot, &e)) {
+          std::fprintf(stderr, "forthold play: %s\n", e.c_str());
+          rc = kExitFailure;
+        } else {
+          saved = true;
+          std::printf("%s: level %d at %.2f s of game time, %d draw calls\n", o.screenshot.string().c_str(), o.level,
+                      Time::GameTime(), renderer.Stats().drawCalls);
+        }
+        return false;
+      };
+    }
+    RunFrameLoop(engine, window, renderer, fo);
+    if (!o.screenshot.empty() && !saved && rc == kExitOk) {
+      std::fprintf(stderr, "forthold play: the window closed before %.2f s of game time\n", o.after);
+      rc = kExitFailure;
+    }
+    engine.scene().Clear();
+  }
+  window.Close();
+  return rc;
+}
+
+const Command kPlay{{
+    "play",
+    "open the gameplay scene of a level in a window",
+    "usage: forthold play [--level N] [--autoplay] [--seed S] [--size WxH] [--fullscreen]\n"
+    "                     [--screenshot FILE --after SECONDS]\n"
+    "\n"
+    "Opens level N (default 1) in a portrait window (540x960 unless --size says otherwise).\n"
+    "  --autoplay          the computer plays the Blue side\n"
+    "  --seed S            seeds the random generator (default: a fresh seed)\n"
+    "  --screenshot FILE   writes a PNG of the frame at --after SECONDS of game time (default 3)\n"
+    "                      and exits; works under Xvfb\n"
+    "Keys: Escape pauses, F11 toggles fullscreen, F12 saves a screenshot in the data directory.",
+    RunPlay,
+}};
+
+}  // namespace
+}  // namespace fh::app

@@ -1,0 +1,57 @@
+#pragma once
+// A gameplay screen over a small level, headless: the level file is copied
+// into a private asset folder as the level of the player's number.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "battle/PlayerProgress.h"
+#include "battle/Services.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/resources/Resources.h"
+#include "players/PowerUpStock.h"
+#include "tests/TestUtil.h"
+#include "ui/battle/GameplayScreen.h"
+
+namespace fh::test {
+
+class ScreenFixture : public ::testing::Test {
+ protected:
+  void OpenLevel(const std::string& fixture, int playerLevel = 1) {
+    std::filesystem::create_directories(assets.path() / "LevelsJSON");
+    std::filesystem::copy_file(FixturePath(fixture),
+                               assets.path() / "LevelsJSON" / ("Level" + std::to_string(playerLevel) + ".json"),
+                               std::filesystem::copy_options::overwrite_existing);
+    Resources::SetRoot(assets.path());
+    progress.Level = playerLevel;
+    BattleServices s;
+    s.Progress = &progress;
+    s.Audio = &local;
+    s.Ads = &local;
+    BattleServices::Install(s);
+    PowerUpServices::Install({&stock, nullptr});
+    Random::Seed(7);
+    GameplayScreenOptions o;
+    o.openAudio = false;
+    screen = OpenGameplayScreen(engine, o);
+    ASSERT_TRUE(screen.ok) << screen.error;
+  }
+  ~ScreenFixture() override {
+    engine.scene().Clear();
+    Resources::SetRoot({});
+    BattleServices::Install({});
+    PowerUpServices::Install({});
+    Screen::SetSize(1080, 1920);
+  }
+
+  TempDir assets;
+  InMemoryPlayerProgress progress;
+  InMemoryPowerUpStock stock;
+  LocalServices local;
+  Engine engine;
+  GameplayScreen screen;
+};
+
+}  // namespace fh::test
