@@ -22,6 +22,11 @@ class ObjectPool;
 class PlayerController;
 struct RaycastHit;
 
+// The ray from the battle's camera through a screen point, and the first
+// tile or building it hits (the taps' layer mask).
+bool PointerRay(Vec2 screen, Vec3& origin, Vec3& direction);
+bool CastFromScreen(Vec2 screen, RaycastHit& hit);
+
 class InputController : public Component {
  public:
   // A unit was bought: position, card id (always 0, nobody reads it), colour, press number.
@@ -37,6 +42,8 @@ class InputController : public Component {
   static constexpr float kSpamWaitTime = 0.5f;
 
   void Init(GameController* gameController) { _gameController = gameController; }
+  // The battle's level, for a controller used without a level controller.
+  void SetLevel(Level* level);
 
   void OnStateChanged(GameState state, int level);
   void OnPowerUpUsed(PowerUpType type);

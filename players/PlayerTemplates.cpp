@@ -1,19 +1,90 @@
 #include "players/PlayerTemplates.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "battle/Building.h"
+#include "battle/GameController.h"
+#include "battle/Grid.h"
 #include "battle/Level.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
+#include "players/InputController.h"
 #include "players/PlayerController.h"
+#include "players/SpawnRules.h"
 
 namespace fh {
+
+namespace {
+
+template <typename C>
+bool HasCollider(GameObject* go) {
+  std::vector<C*> found;
+  go->GetComponentsInChildren(found, true);
+  return !found.empty();
+}
+
+GameObject* TouchChild(GameObject* owner, const char* tag, int layer) {
+  GameObject* go = owner->scene().CreateObject("Touch", &owner->transform());
+  go->SetTag(tag);
+  go->SetLayer(layer);
+  return go;
+}
+
+// A tile's hexagon covers its cell of the staggered field (rows offset along
+// x, so corners point along z).
+void AddGroundCollider(Grid* tile, Transform* parent) {
+  if (!tile || HasCollider<Collider>(tile->gameObject())) return;
+  const Level* level = parent ? FindInParents<Level>(parent->gameObject()) : nullptr;
+  float dx = level && level->GridOffsetX > 0 ? level->GridOffsetX : 1.0f;
+  float dz = level && level->GridOffsetZ > 0 ? level->GridOffsetZ : 0.866f;
+  float radius = std::max(dx / std::sqrt(3.0f), dz / 1.5f);
+  auto* c = TouchChild(tile->gameObject(), "Ground", kGroundLayer)->AddComponent<HexPrismCollider>(radius, 0.2f, Vec3{0, -0.1f, 0});
+  c->pointyTop = true;
+}
+
+void AddBuildingCollider(Building* building) {
+  if (!building || HasCollider<Collider>(building->gameObject())) return;
+  TouchChild(building->gameObject(), "Building", kBuildingTouchLayer)
+      ->AddComponent<BoxCollider>(Vec3{1.2f, 2.0f, 1.2f}, Vec3{0, 1.0f, 0});
+}
+
+}  // namespace
 
 void InstallPlayerTemplates(LevelTemplates& t) {
   t.PurseTemplate = [](Level& level) -> IPlayerPurse* {
     GameObject* go = level.scene().CreateObject("PlayerController", level.transform());
     return go->AddComponent<PlayerController>();
   };
+  if (t.TileTemplate) {
+    t.TileTemplate = [inner = t.TileTemplate](Transform* parent) {
+      Grid* g = inner(parent);
+      AddGroundCollider(g, parent);
+      return g;
+    };
+  }
+  if (t.BuildingTemplate) {
+    t.BuildingTemplate = [inner = t.BuildingTemplate](Transform* parent) {
+      Building* b = inner(parent);
+      AddBuildingCollider(b);
+      return b;
+    };
+  }
 }
 
-void InstallPlayerTemplates() { InstallPlayerTemplates(LevelTemplates::Defaults()); }
+void InstallPlayerTemplates() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  InstallPlayerTemplates(LevelTemplates::Defaults());
+}
+
+InputController* AddPlayerObjects(Scene& scene, GameController* game) {
+  auto* input = scene.CreateObject("InputController")->AddComponent<InputController>();
+  input->Init(game);
+  if (game) game->_inputController = input;
+  return input;
+}
 
 }  // namespace fh

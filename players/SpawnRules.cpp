@@ -1,0 +1,43 @@
+#include "players/SpawnRules.h"
+
+#include <cmath>
+
+#include "battle/Building.h"
+#include "battle/Level.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "players/UnitHooks.h"
+
+namespace fh {
+
+std::vector<Transform*> EnemyTargets(const Level& level, TeamColor color) {
+  std::vector<Transform*> out;
+  for (Building* b : level.BuildingList)
+    if (b && b->Color != color) out.push_back(b->transform());
+  if (auto& each = UnitHooks::Current().ForEachLiveEnemy) each(level, color, [&](Transform* t) { out.push_back(t); });
+  return out;
+}
+
+float LookAtRotationZ(const Level& level, Vec3 position, TeamColor color) {
+  const Transform* best = nullptr;
+  float bestSqr = 0;
+  for (Transform* t : EnemyTargets(level, color)) {
+    Vec3 d = t->Position() - position;
+    float sqr = d.x * d.x + d.y * d.y + d.z * d.z;
+    if (!best || sqr < bestSqr) {
+      best = t;
+      bestSqr = sqr;
+    }
+  }
+  if (!best) return 0;
+  Vec3 p = best->Position();
+  return std::atan2(p.x - position.x, p.z - position.z) * 57.29578f;
+}
+
+bool ObstacleOnTop(Vec3 position) {
+  if (!Engine::Exists()) return false;
+  RaycastHit hit;
+  return Physics::Raycast({position.x, position.y - 10, position.z}, Vec3::Up(), 100, LayerBit(kObstacleLayer), hit) &&
+         hit.collider->CompareTag("Obstacle");
+}
+
+}  // namespace fh

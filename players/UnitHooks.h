@@ -1,0 +1,39 @@
+#pragma once
+// What the players code does to the units it spawns, through the units code.
+// The input and the bots know a unit only as the pool object it came from;
+// the units code installs these operations (and the support army's template).
+#include <functional>
+
+#include "battle/GameMaterials.h"
+#include "battle/Types.h"
+
+namespace fh {
+
+class CardConfig;
+class GameObject;
+class Level;
+class ObjectPool;
+class Transform;
+
+struct UnitHooks {
+  // Makes a freshly spawned pool object a live unit of `color`: remembers its
+  // pool, enables it, initialises it for `level` and appends it to the level's
+  // unit list.
+  std::function<void(GameObject* unit, TeamColor color, Level& level, ObjectPool* pool)> Join;
+  // Card statistics (damage, hit points, speed ...) of a card unit.
+  std::function<void(GameObject* unit, const CardConfig& card, int cardLevel)> SetCard;
+  // Calls `f` with every live enemy unit of `color` (another colour, not dead,
+  // neither idle nor dying), in the level's list order.
+  std::function<void(const Level& level, TeamColor color, const std::function<void(Transform*)>& f)> ForEachLiveEnemy;
+  // Units of `color` that are alive.
+  std::function<int(const Level& level, TeamColor color)> CountAlive;
+  // The support army's unit (a king).
+  UnitTemplate ArmyTemplate;
+
+  static UnitHooks& Current() {
+    static UnitHooks hooks;
+    return hooks;
+  }
+};
+
+}  // namespace fh
