@@ -49,6 +49,13 @@ void ConfigController::Init() {
   Log::Info("DeviceUniqueSegment: ", DeviceUniqueSegment);
   RateUsNoThanksShowTime = 3;
   RateUsRequiredStarCount = 4;
+  cardLoadError_.clear();
+  if (auto cards = LoadCardConfigs(&cardLoadError_)) {
+    CardConfigs = std::move(*cards);
+  } else {
+    CardConfigs.clear();
+    Log::Error("Card data unusable: ", cardLoadError_);
+  }
   if (!user_) user_ = UserController::Instance;
 }
 
@@ -74,6 +81,12 @@ void ConfigController::ConsumeDailyRewarded() {
     u.SetFirstRewardedTimeInDay(NowSeconds());
     u.SetTotalRewardedInDay(1);
   }
+}
+
+const CardConfig* ConfigController::GetCardConfig(int id) const {
+  for (const CardConfig& c : CardConfigs)
+    if (c.Id == id) return &c;
+  return nullptr;
 }
 
 bool ConfigController::IsAndroid() { return ProfileSettings::Current().IsAndroid; }

@@ -3,8 +3,11 @@
 // group drawn from it, and the daily allowance of rewarded advertisements.
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
+#include "players/CardConfig.h"
 #include "profile/User.h"
 
 namespace fh {
@@ -35,6 +38,10 @@ class ConfigController : public Component {
   int ConnectionTimeout = 0;  // seconds
   float RateUsNoThanksShowTime = 0;
   int RateUsRequiredStarCount = 0;
+  // The cards in Id order, read from the card data by Init.
+  std::vector<CardConfig> CardConfigs;
+  const CardConfig* GetCardConfig(int id) const;
+  const std::string& CardLoadError() const { return cardLoadError_; }
 
   void Init();
   // First launch only: group 1 for segments whose remainder by 6 is 3..5.
@@ -56,6 +63,7 @@ class ConfigController : public Component {
   PrefsStore* store_;
   std::function<int64_t()> clock_;
   UserController* user_ = nullptr;
+  std::string cardLoadError_;
 };
 
 }  // namespace fh

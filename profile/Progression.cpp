@@ -142,11 +142,6 @@ bool Progression::EmptyPiggyBank(UserController& u) {
 
 // ---- cards ----
 
-int Progression::CardUpgradeCost(int level) {
-  static constexpr int kCosts[] = {80, 200, 400, 800, 2000, 3000, 4000, 6000, 8000};
-  return level >= 1 && level <= 9 ? kCosts[level - 1] : 40000;
-}
-
 bool Progression::IsCardOffered(const UserController& u, const CardLimits& card) {
   return u.GetLevel() >= card.UnlocksAtLevel;
 }
@@ -165,6 +160,8 @@ Progression::CardResult Progression::UnlockCard(UserController& u, const CardLim
   u.SetCardInventory(std::move(cards));
   u.SetGold(u.GetGold() - cost);
   u.SetSelectedCardId(card.Id);
+  CardUnlocked.Raise(card.Id);
+  CardUpgraded.Raise(card.Id);
   return CardResult::Done;
 }
 
@@ -178,6 +175,7 @@ Progression::CardResult Progression::UpgradeCardWithGold(UserController& u, cons
   owned->UpgradeLevel += 1;
   u.SetSelectedCardId(card.Id);
   u.SetCardInventory(u.GetCardInventory());
+  CardUpgraded.Raise(card.Id);
   return CardResult::Done;
 }
 
@@ -197,6 +195,7 @@ Progression::CardResult Progression::CompleteRewardedUpgrade(UserController& u, 
   if (owned->UpgradeLevel < card.MaxLevel) owned->UpgradeLevel += 1;
   u.SetSelectedCardId(card.Id);
   u.SetCardInventory(u.GetCardInventory());
+  CardUpgraded.Raise(card.Id);
   return CardResult::Done;
 }
 

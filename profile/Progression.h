@@ -3,6 +3,8 @@
 // these; each change goes through UserController, whose setters save.
 #include <string>
 
+#include "engine/core/Event.h"
+#include "players/CardConfig.h"
 #include "profile/ChestController.h"
 
 namespace fh {
@@ -14,6 +16,8 @@ struct CardLimits {
   int Id = 0;
   int UnlocksAtLevel = 1;
   int MaxLevel = 10;
+  CardLimits(int id, int unlocksAtLevel, int maxLevel) : Id(id), UnlocksAtLevel(unlocksAtLevel), MaxLevel(maxLevel) {}
+  CardLimits(const CardConfig& c) : Id(c.Id), UnlocksAtLevel(c.UnlocksAtLevel), MaxLevel(c.MaxLevel) {}  // NOLINT
 };
 
 // One prize of the lucky spin.
@@ -43,6 +47,11 @@ class Progression {
   static constexpr int kLimitedOfferPeriod = 48 * 3600;
   static constexpr int kPowerUpPackSize = 3;
   static constexpr int kPowerUpPackPrice = 100;
+
+  // Raised with the card id: on unlock CardUnlocked then CardUpgraded; on
+  // every upgrade CardUpgraded.
+  static inline Event<int> CardUnlocked;
+  static inline Event<int> CardUpgraded;
 
   // ---- end of a level, in the order the end screen runs them ----
   static void BeginLevelEnd(UserController& u);                // the in-game flag is cleared
@@ -88,7 +97,7 @@ class Progression {
   // ---- cards ----
   enum class CardResult { Done, Locked, NotEnoughGold, AlreadyOwned, NotOwned, AtMaxLevel };
   static int CardUnlockCost(int cardId) { return cardId * 100 + 100; }
-  static int CardUpgradeCost(int upgradeLevel);
+  static int CardUpgradeCost(int upgradeLevel) { return CardConfig::UpgradeCost(upgradeLevel); }
   static bool IsCardOffered(const UserController& u, const CardLimits& card);
   static std::string CardLockedText(const CardLimits& card);
   static CardResult UnlockCard(UserController& u, const CardLimits& card);

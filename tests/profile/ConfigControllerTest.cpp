@@ -29,6 +29,11 @@ TEST_F(ConfigControllerTest, InitSetsTimeoutsAndKeepsTheDeviceSegment) {
   EXPECT_EQ(c->DeviceUniqueSegment, 417);
   EXPECT_EQ(store.GetInt("deviceUniqueSegment", -1), 417);
   EXPECT_FALSE(ConfigController::IsAndroid());
+  ASSERT_EQ(c->CardConfigs.size(), 9u) << c->CardLoadError();
+  for (int id = 0; id < 9; ++id) EXPECT_EQ(c->CardConfigs[static_cast<size_t>(id)].Id, id);
+  ASSERT_NE(c->GetCardConfig(4), nullptr);
+  EXPECT_EQ(c->GetCardConfig(4)->GetUnlockCost(), 500);
+  EXPECT_EQ(c->GetCardConfig(9), nullptr);
 
   // Later launches, and a reset record, keep it.
   user->SetCardInventory({});

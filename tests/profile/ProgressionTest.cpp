@@ -287,6 +287,9 @@ TEST_F(ProgressionTest, LuckySpinPiggyBankAndStoreAllowances) {
 }
 
 TEST_F(ProgressionTest, CardsUnlockAndUpgradeWithGoldOrARewardedAd) {
+  std::vector<std::string> events;
+  auto onUnlock = P::CardUnlocked.Subscribe([&](int id) { events.push_back("unlocked " + std::to_string(id)); });
+  auto onUpgrade = P::CardUpgraded.Subscribe([&](int id) { events.push_back("upgraded " + std::to_string(id)); });
   CardLimits card2{2, 4, 10};
   EXPECT_EQ(P::UnlockCard(*user, card2), P::CardResult::Locked);
   EXPECT_EQ(P::CardLockedText(card2), "Reach level 4 to unlock card");
@@ -299,6 +302,8 @@ TEST_F(ProgressionTest, CardsUnlockAndUpgradeWithGoldOrARewardedAd) {
   EXPECT_EQ(user->GetSelectedCardId(), 2);
   ASSERT_NE(user->GetCardWithId(2), nullptr);
   EXPECT_EQ(user->GetCardWithId(2)->UpgradeLevel, 1);
+  EXPECT_EQ(events, (std::vector<std::string>{"unlocked 2", "upgraded 2"}));
+  events.clear();
   user->SetGold(1000);
   EXPECT_EQ(P::UnlockCard(*user, card2), P::CardResult::AlreadyOwned);
   EXPECT_EQ(user->GetGold(), 1000) << "nothing charged for an owned card";
@@ -337,6 +342,28 @@ TEST_F(ProgressionTest, CardsUnlockAndUpgradeWithGoldOrARewardedAd) {
   EXPECT_EQ(P::UpgradeCardWithGold(*user, card0), P::CardResult::AtMaxLevel);
   EXPECT_EQ(user->GetGold(), 100000);
   EXPECT_FALSE(P::IsRewardedUpgradeOffered(*user, {0, 1, 5})) << "affordable: no rewarded offer";
+  // One event per completed upgrade (gold, rewarded, rewarded at the cap), none for refusals.
+  EXPECT_EQ(events, (std::vector<std::string>{"upgraded 0", "upgraded 0", "upgraded 0"}));
+}
+
+TEST_F(ProgressionTest, ShippedCardTableGatesUnlocks) {
+  std::string err;
+  auto cards = LoadCardConfigs(&err);
+  ASSERT_TRUE(cards) << err;
+  const CardConfig* later = nullptr;
+  for (auto& c : *cards)
+    if (c.UnlocksAtLevel > 1) {
+      later = &c;
+      break;
+    }
+  ASSERT_TRUE(later) << "some card unlocks after level 1";
+  user->SetGold(100000);
+  user->SetLevel(later->UnlocksAtLevel - 1);
+  EXPECT_FALSE(P::IsCardOffered(*user, *later));
+  EXPECT_EQ(P::UnlockCard(*user, *later), P::CardResult::Locked);
+  user->SetLevel(later->UnlocksAtLevel);
+  EXPECT_EQ(P::UnlockCard(*user, *later), P::CardResult::Done);
+  EXPECT_EQ(user->GetGold(), 100000 - later->GetUnlockCost());
 }
 
 }  // namespace
