@@ -10,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
+#include "players/BotController.h"
 #include "players/InputController.h"
 #include "players/PlayerController.h"
 #include "players/SpawnRules.h"
@@ -56,6 +57,14 @@ void InstallPlayerTemplates(LevelTemplates& t) {
   t.PurseTemplate = [](Level& level) -> IPlayerPurse* {
     GameObject* go = level.scene().CreateObject("PlayerController", level.transform());
     return go->AddComponent<PlayerController>();
+  };
+  t.BotTemplate = [](Level& level, TeamColor color, const BotRates& rates) -> Component* {
+    GameObject* go = level.scene().CreateObject(std::string("Bot") + ToString(color), level.transform());
+    auto* bot = go->AddComponent<BotController>();
+    bot->SetBotRates(rates.AttackRate, rates.UpgradeRate, rates.WaitRate, rates.CheatRate);
+    bot->Color = color;
+    bot->SetLevel(&level);
+    return bot;
   };
   if (t.TileTemplate) {
     t.TileTemplate = [inner = t.TileTemplate](Transform* parent) {
