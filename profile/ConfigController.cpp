@@ -39,7 +39,8 @@ int ConfigController::NowSeconds() const { return User().Now(); }
 void ConfigController::Init() {
   Timeout = 5;
   ConnectionTimeout = 10;
-  if (store_->HasKey(kSegmentKey)) {
+  segmentCreated_ = !store_->HasKey(kSegmentKey);
+  if (!segmentCreated_) {
     DeviceUniqueSegment = store_->GetInt(kSegmentKey);
   } else {
     int64_t ms = clock_() % 1000;
@@ -61,6 +62,7 @@ void ConfigController::Init() {
 
 void ConfigController::EnterAvailableAbTests() {
   Log::Info("EnterAvailableAbTests");
+  if (!segmentCreated_) return;
   int group = AbGroupForSegment(DeviceUniqueSegment);
   User().SetAbGroup(group);
   Log::Info("AB STATUS: ", group);

@@ -45,7 +45,10 @@ class ConfigController : public Component {
 
   void Init();
   // First launch only: group 1 for segments whose remainder by 6 is 3..5.
+  // The installation's first launch is the one that created the segment; on
+  // any later launch (also with a reset record) nothing is assigned.
   void EnterAvailableAbTests();
+  bool IsFirstLaunch() const { return segmentCreated_; }
   static int AbGroupForSegment(int segment) { return segment % 6 > 2 ? 1 : 0; }
   bool IsRewardedAvailableToday() const;
   void ConsumeDailyRewarded();
@@ -64,6 +67,7 @@ class ConfigController : public Component {
   std::function<int64_t()> clock_;
   UserController* user_ = nullptr;
   std::string cardLoadError_;
+  bool segmentCreated_ = false;
 };
 
 }  // namespace fh

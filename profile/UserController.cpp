@@ -96,7 +96,7 @@ bool UserController::SaveCurrentUser(bool forceSave) {
   Log::Info("CurrentUser save started. Force Save: ", forceSave ? "True" : "False");
   UserStorage::Write(*store_, user_);
   bool ok = true;
-  if (forceSave) {
+  if (forceSave && !store_->File().empty()) {  // a memory-only store has nowhere to flush
     std::string err;
     ok = store_->Flush(&err);
     if (!ok) Log::Error("CurrentUser could not be written: ", err);

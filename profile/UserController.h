@@ -44,7 +44,8 @@ class UserController : public Component {
   // ---- persistence ----
   void InitUser();
   void GetUserFromLocalData();
-  // False when the record could not be flushed (forced saves only).
+  // False when the record could not be flushed (forced saves only; a
+  // memory-only store is not flushed).
   bool SaveCurrentUser(bool forceSave);
   const UserLoad& LastLoad() const { return lastLoad_; }
   // Where a rejected record was kept (empty when none was rejected).

@@ -50,12 +50,22 @@ TEST_F(ConfigControllerTest, AbGroupComesFromTheSegment) {
     EXPECT_EQ(ConfigController::AbGroupForSegment(c.segment), c.group) << c.segment;
     store.DeleteKey("deviceUniqueSegment");
     auto* cfg = NewConfig(1'750'000'000'000 + c.segment);
+    EXPECT_TRUE(cfg->IsFirstLaunch());
     int flushes = store.FlushCount();
     cfg->EnterAvailableAbTests();
     EXPECT_EQ(user->GetAbGroup(), c.group) << c.segment;
     EXPECT_EQ(store.FlushCount(), flushes + 1) << "stored with a forced save";
   }
   EXPECT_EQ(User().AbGroup, -1) << "a record never assigned keeps -1";
+
+  // A later launch assigns nothing, even when the record was reset.
+  UserStorage::Write(store, User());
+  user->GetUserFromLocalData();
+  ASSERT_EQ(user->GetSessionCount(), 0);
+  auto* later = NewConfig(1'750'000'000'003);
+  EXPECT_FALSE(later->IsFirstLaunch());
+  later->EnterAvailableAbTests();
+  EXPECT_EQ(user->GetAbGroup(), -1);
 }
 
 TEST_F(ConfigControllerTest, EightRewardedAdsPerTwentyFourHourWindow) {

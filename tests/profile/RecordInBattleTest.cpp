@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/prefs/Prefs.h"
 #include "profile/ProfileSettings.h"
+#include "profile/RecordFile.h"
 #include "profile/RemoteConfigAnswer.h"
 #include "profile/UserController.h"
 #include "profile/UserProgress.h"
@@ -16,6 +17,7 @@
 #include "tests/profile/ProfileFixture.h"
 
 using namespace fh;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -82,6 +84,36 @@ TEST_F(RecordInBattleTest, LevelChoiceAndDifficultyComeFromTheStoredRecord) {
   EXPECT_EQ(record->GetSelectedCardId(), 5);
   EXPECT_TRUE(record->IsNoAdsPurchased());
   EXPECT_EQ(record->GetLastUpgradeLevel(), 1);
+}
+
+TEST_F(RecordInBattleTest, RecordFileServesABattleWithoutWritingBack) {
+  User u;
+  u.Level = 200;
+  u.DifficultyLevel = 2;
+  u.LastPlayedLevel = 77;
+  fs::path file = dir.path() / "record.json";
+  WriteText(file, SerializeUser(u) + "\n");
+  std::string err;
+  auto rec = RecordFile::Open(engine.scene(), file, &err);
+  ASSERT_TRUE(rec) << err;
+  BattleServices::Current().Progress = &rec->Progress();
+  EXPECT_EQ(rec->Progress().GetLevel(), 200);
+  rec->Progress().SetLastPlayedLevelFailed(true);
+  EXPECT_EQ(Controller()->ChooseLevelNumber(), 77);
+  rec->Progress().SetLastPlayedLevelFailed(false);
+  int drawn = Controller()->ChooseLevelNumber();
+  EXPECT_EQ(rec->User().GetLastPlayedLevel(), drawn);
+  Level* l = LoadFixture("two_sides.json");
+  ASSERT_TRUE(l);
+  EXPECT_FLOAT_EQ(l->CheatRate, 1.21f);
+  EXPECT_EQ(ReadText(file), SerializeUser(u) + "\n") << "the file is left as it was";
+
+  // The older format opens too; a broken file is refused, naming it.
+  EXPECT_TRUE(RecordFile::Open(engine.scene(), FixturePath("profile/older/user_older.txt"), &err)) << err;
+  WriteText(file, R"({"Level":"high"})");
+  EXPECT_FALSE(RecordFile::Open(engine.scene(), file, &err));
+  EXPECT_NE(err.find("record.json"), std::string::npos) << err;
+  EXPECT_NE(err.find("\"Level\""), std::string::npos) << err;
 }
 
 TEST_F(RecordInBattleTest, FetchedVariantFollowsTheAbGroupAndFeedsTablesAndLevels) {
