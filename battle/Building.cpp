@@ -1,11 +1,14 @@
 #include "battle/Building.h"
 
+#include "battle/BattleLog.h"
 #include "battle/CreativeController.h"
+#include "battle/Layers.h"
 #include "battle/Level.h"
 #include "battle/Motion.h"
 #include "battle/Services.h"
 #include "battle/Sides.h"
 #include "engine/core/GameObject.h"
+#include "engine/physics/Collider.h"
 #include "players/GameConfig.h"
 
 namespace fh {
@@ -47,6 +50,8 @@ Routine Building::IncomeRoutine() {
     co_await WaitSeconds(_gameConfig->BuildingCooldownTimes.at(static_cast<size_t>(Level)));
     if (_isFreezed || _isPaused) continue;
     int gold = _gameConfig->BuildingGoldIncomes.at(static_cast<size_t>(Level));
+    if (BattleLog::Enabled())
+      BattleLog::Emit("gold", {{"building", Index}, {"color", ToString(Color)}, {"gold", gold}});
     GoldGenerated.Raise(Color, gold);
     TriggerUpdateInfo();
     View.IncomeText = "+" + std::to_string(gold);
@@ -105,7 +110,18 @@ void Building::UpgradeBuilding() {
   TriggerUpdateInfo();
   HandleHeight();
   if (Color == TeamColor::Blue) _audioController->PlayUpgrade();
+  if (BattleLog::Enabled())
+    BattleLog::Emit("upgrade", {{"building", Index}, {"color", ToString(Color)}, {"level", Level}, {"health", Health}});
   BuildingUpgraded.Raise(this);
+}
+
+void Building::OnTriggerEnter(Collider& other) {
+  if (!other.CompareTag(kUnitTag)) return;
+  const UnitOps& ops = UnitOps::Current();
+  if (!ops.FromObject || !ops.ColorOf) return;
+  Character* unit = ops.FromObject(other.gameObject());
+  if (!unit || (ops.IsDead && ops.IsDead(unit))) return;
+  if (OnUnitContact(ops.ColorOf(unit), ops.IsKing && ops.IsKing(unit)) && ops.Kill) ops.Kill(unit);
 }
 
 bool Building::OnUnitContact(TeamColor unitColor, bool isKing) {
@@ -125,6 +141,8 @@ void Building::BuildingHit(TeamColor color, int damage) {
     TeamColor previous = Color;
     Color = color;
     UpdateColor(false);
+    if (BattleLog::Enabled())
+      BattleLog::Emit("capture", {{"building", Index}, {"from", ToString(previous)}, {"to", ToString(color)}});
     BuildingCaptured.Raise(this, previous);
     TriggerUpdateInfo();
     ++View.UpgradeEffectPlays;
@@ -136,8 +154,10 @@ void Building::BuildingHit(TeamColor color, int damage) {
       }
       BuildingLost.Raise();
     }
-  } else if (color == TeamColor::Blue) {
-    _audioController->PlayHit();
+  } else {
+    if (color == TeamColor::Blue) _audioController->PlayHit();
+    if (BattleLog::Enabled())
+      BattleLog::Emit("hit", {{"building", Index}, {"by", ToString(color)}, {"damage", damage}, {"health", Health}});
   }
   HandleHeight();
 }

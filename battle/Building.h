@@ -34,6 +34,7 @@ class Building : public Component {
   TeamColor Color = TeamColor::Gray;
   int Level = 0;
   int Health = 0;
+  int Index = -1;  // position in the level's BuildingList (set by the level)
 
   // What the building shows; the renderer reads these.
   struct Look {
@@ -85,6 +86,8 @@ class Building : public Component {
   void Start() override;
   void Update() override;
   void OnDestroy() override { _subs.Clear(); }
+  // Unit contact through the building's trigger.
+  void OnTriggerEnter(Collider& other) override;
 
  private:
   Routine IncomeRoutine();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "battle/BattleLog.h"
 #include "battle/CreativeController.h"
 #include "battle/LevelController.h"
 #include "battle/Motion.h"
@@ -51,6 +52,7 @@ void GameController::InitControllers() {
 void GameController::ChangeState(GameState state, int level) {
   Log::Info("Changing state(", ToString(state), ")");
   _currentState = state;
+  BattleLog::Emit("state", {{"state", ToString(state)}, {"level", level}});
   StateChanged.Raise(state, level);
   switch (_currentState) {
     case GameState::Menu: _advertisementController->HideBanner(); break;

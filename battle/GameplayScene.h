@@ -10,7 +10,7 @@ class Scene;
 
 // Camera placement and canvas resolutions of the battle scene.
 struct GameplayCameraSettings {
-  Vec3 Position{0, 13, -7.5f};
+  Vec3 Position{-0.25f, 13, -7.5f};
   Vec3 EulerAngles{60, 0, 0};
   float FieldOfView = 50;
   Vec3 MenuPosition{0, 17, -10};

@@ -1,10 +1,12 @@
 #include "battle/Level.h"
 
+#include "battle/BattleLog.h"
 #include "battle/Building.h"
 #include "battle/Grid.h"
 #include "battle/Scenery.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/nav/NavMeshSurface.h"
 #include "players/HudEvents.h"
 
 namespace fh {
@@ -30,6 +32,7 @@ void Level::CreateBuildings(const std::vector<BuildingDTO>& buildings) {
     b->transform()->SetRotation(Quat::Identity());
     b->Level = r.Level;
     b->Color = static_cast<TeamColor>(r.Color);
+    b->Index = static_cast<int>(BuildingList.size());
     b->AdjustHeight();
     BuildingList.push_back(b);
   }
@@ -73,7 +76,7 @@ void Level::CreateGrids() {
 }
 
 void Level::BuildNavMesh() {
-  if (Templates.NavMeshBuilder) Templates.NavMeshBuilder(*this);
+  if (Surface) Surface->BuildNavMesh();
 }
 
 void Level::SetEnvironmentPosition() {
@@ -124,7 +127,10 @@ void Level::StartLevel() {
   }
 }
 
-void Level::PauseLevel(bool isPaused) { LevelPaused.Raise(isPaused); }
+void Level::PauseLevel(bool isPaused) {
+  BattleLog::Emit("pause", {{"paused", isPaused}});
+  LevelPaused.Raise(isPaused);
+}
 
 void Level::EnableUpgradeInfos(bool on) {
   for (Building* b : BuildingList) b->EnablueBuildingInfo(on);
@@ -152,17 +158,20 @@ void Level::OnBuildingCaptured() {
     KillAllOtherStickmans(first);
     _ended = true;
     _capturedSub.Reset();
+    BattleLog::Emit("level_completed");
     LevelCompleted.Raise();
   } else if (!anyBlue) {
     StopBuildings();
     _ended = true;
     _capturedSub.Reset();
+    BattleLog::Emit("level_failed");
     LevelFailed.Raise();
   }
 }
 
 void Level::AddStars(int n) {
   _starCount += n;
+  BattleLog::Emit("stars", {{"stars", _starCount}, {"added", n}});
   StarChanged.Raise(_starCount);
 }
 
@@ -176,8 +185,13 @@ void Level::OnPowerUpRewardedEnded(bool watched, PowerUpType type) {
 }
 
 void Level::OnPowerUpFreezeClicked() {
+  BattleLog::Line frozen = BattleLog::Line::array();
   for (Building* b : BuildingList)
-    if (b->Color != TeamColor::Blue && b->Color != TeamColor::Gray) b->FreezeBuilding();
+    if (b->Color != TeamColor::Blue && b->Color != TeamColor::Gray) {
+      b->FreezeBuilding();
+      frozen.push_back(b->Index);
+    }
+  BattleLog::Emit("freeze", {{"buildings", frozen}});
   FreezeCharacters();
 }
 
@@ -194,7 +208,9 @@ void Level::OnLightningBoosterUsed() {
         target = b;
         break;
       }
-  if (target) target->StartRoutine(target->HitLightningBooster());
+  if (!target) return;
+  BattleLog::Emit("lightning", {{"building", target->Index}});
+  target->StartRoutine(target->HitLightningBooster());
 }
 
 int Level::IndexOf(const Building* b) const {

@@ -19,15 +19,20 @@ class BorderCylinder;
 class Grid;
 class Character;
 class EnvironmentParent;
+class GameObject;
 class Level;
+class NavMeshSurface;
 
-// What the level does to units; the units code installs these until the
-// level calls the unit class directly.
+// What the battlefield does to units. The units code installs these (the
+// battle folder does not include unit headers); unset entries do nothing.
 struct UnitOps {
   std::function<TeamColor(const Character*)> ColorOf;
   std::function<bool(const Character*)> IsDead;
   std::function<void(Character*)> Kill;    // dies at once: no audio, disappears, no particles
   std::function<void(Character*)> Freeze;
+  std::function<bool(const Character*)> IsKing;
+  // The unit carried by an object (the one behind a collider), or nullptr.
+  std::function<Character*(GameObject*)> FromObject;
   static UnitOps& Current();
 };
 
@@ -42,8 +47,6 @@ struct LevelTemplates {
   std::function<IPlayerPurse*(Level& level)> PurseTemplate;
   // One bot of `color` as a child of the level; may be empty.
   std::function<Component*(Level& level, TeamColor color, const BotRates& rates)> BotTemplate;
-  // Builds the walkable surface of the level object; may be empty.
-  std::function<void(Level& level)> NavMeshBuilder;
 
   static LevelTemplates& Defaults();
 };
@@ -79,6 +82,7 @@ class Level : public Component {
   EnvironmentParent* EnvironmentTopParent = nullptr;
   EnvironmentParent* EnvironmentBottomParent = nullptr;
   GameObject* PlaneMeshRenderer = nullptr;
+  NavMeshSurface* Surface = nullptr;  // builds the walkable mesh from tiles and obstacles
   float EnvironmentTopConstantZ = 1.97f;
   float EnvironmentTopPositionZ = 1.21f;
   float EnvironmentBottomConstantZ = -1.27f;
@@ -105,7 +109,7 @@ class Level : public Component {
   void KillAllOtherStickmans(TeamColor color);
 
   // Handlers of the screen and power-up events.
-  void OnGamePaused(bool isPaused) { LevelPaused.Raise(isPaused); }
+  void OnGamePaused(bool isPaused) { PauseLevel(isPaused); }
   void OnPowerUpUsed(PowerUpType type);
   void OnPowerUpRewardedStarted() { PauseLevel(true); }
   void OnPowerUpRewardedEnded(bool watched, PowerUpType type);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "battle/BattleLog.h"
 #include "battle/GameController.h"
 #include "battle/PlayerProgress.h"
 #include "battle/RemoteConfig.h"
@@ -70,8 +71,7 @@ Level* LevelController::LoadLevelFromRemoteConfig(int levelNumber) {
   }
   const LevelDTO& record = levels[static_cast<size_t>(levelNumber - 1)];
   if (!Check(record, source)) return nullptr;
-  _loadedFrom = source;
-  return CurrentLevel = InitLevel(record);
+  return Built(InitLevel(record), source);
 }
 
 Level* LevelController::LoadLevelFromResourcesJSON(int levelNumber) {
@@ -95,8 +95,20 @@ Level* LevelController::LoadLevelFromText(const std::string& text, const std::st
     return nullptr;
   }
   if (!Check(*record, source)) return nullptr;
+  return Built(InitLevel(*record), source);
+}
+
+Level* LevelController::Built(Level* level, const std::string& source) {
   _loadedFrom = source;
-  return CurrentLevel = InitLevel(*record);
+  CurrentLevel = level;
+  if (BattleLog::Enabled()) {
+    BattleLog::Line bots = BattleLog::Line::array();
+    for (TeamColor c : level->BotColors()) bots.push_back(ToString(c));
+    BattleLog::Emit("level", {{"source", source}, {"id", level->Id}, {"number", _loadedNumber},
+                              {"buildings", level->BuildingList.size()}, {"tiles", level->GridList.size()},
+                              {"bots", bots}, {"environment", ToString(static_cast<EnvironmentMode>(GetEnvironemntIndex()))}});
+  }
+  return level;
 }
 
 bool LevelController::Check(const LevelDTO& record, const std::string& source) {

@@ -51,6 +51,7 @@ class LevelController : public Component {
  private:
   void OnStateChanged(GameState state, int level);
   bool Check(const LevelDTO& record, const std::string& source);
+  Level* Built(Level* level, const std::string& source);
 
   IPlayerProgress* _userController = nullptr;
   RemoteConfigHolder* _quillAnalyticsController = nullptr;

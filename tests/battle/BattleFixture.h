@@ -18,6 +18,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
+#include "engine/resources/Resources.h"
 #include "players/GameConfig.h"
 #include "tests/TestUtil.h"
 
@@ -70,6 +71,25 @@ class BattleTest : public ::testing::Test {
   LocalServices services;
   GameMaterials* materials = nullptr;
   LevelController* controller = nullptr;
+};
+
+// A temporary resource folder with an empty LevelsJSON, in force while it lives.
+class TempResources {
+ public:
+  TempResources() : saved_(Resources::Root()) {
+    std::filesystem::create_directories(dir_.path() / "LevelsJSON");
+    Resources::SetRoot(dir_.path());
+  }
+  ~TempResources() { Resources::SetRoot(saved_); }
+  void PutLevel(int n, const std::string& text) const {
+    WriteText(dir_.path() / "LevelsJSON" / ("Level" + std::to_string(n) + ".json"), text);
+  }
+  std::filesystem::path LevelPath(int n) const { return dir_.path() / "LevelsJSON" / ("Level" + std::to_string(n) + ".json"); }
+  const std::filesystem::path& Saved() const { return saved_; }
+
+ private:
+  TempDir dir_;
+  std::filesystem::path saved_;
 };
 
 // A level text with buildings given as {colour, level, x, z}.
