@@ -12,6 +12,6 @@ constexpr int kObstacleLayer = 12;
 constexpr const char* kUnitTag = "Stickman";
 constexpr const char* kObstacleTag = "Obstacle";
 constexpr const char* kBuildingTag = "Building";
-constexpr const char* kTileTag = "Grid";
+constexpr const char* kTileTag = "Ground";
 
 }  // namespace fh

@@ -1,5 +1,8 @@
 #include "battle/Level.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "battle/BattleLog.h"
 #include "battle/Building.h"
 #include "battle/Grid.h"
@@ -7,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/nav/NavMeshSurface.h"
+#include "engine/physics/Collider.h"
 #include "players/HudEvents.h"
 
 namespace fh {
@@ -59,6 +63,8 @@ void Level::CreateBorderCylinders(const std::vector<BorderDTO>& borderCylinders)
 }
 
 void Level::CreateGrids() {
+  // A tile's hexagon covers its cell of the staggered field (in tile units; the tile is scaled by GridScale).
+  float cellRadius = std::max(GridOffsetX / std::sqrt(3.0f), GridOffsetZ / 1.5f);
   int halfW = GridWidth / 2, halfH = GridHeight / 2;
   for (int i = -halfW; i < halfW; ++i) {
     for (int j = -halfH; j < halfH; ++j) {
@@ -66,6 +72,7 @@ void Level::CreateGrids() {
       if (j % 2 != 0) x += GridScale * GridOffsetX * 0.5f;
       float z = GridScale * GridOffsetZ * static_cast<float>(j) + GridOffset;
       Grid* g = Templates.TileTemplate(GridsTransform);
+      if (auto* hex = g->GetComponent<HexPrismCollider>(); hex && cellRadius > 0) hex->radius = cellRadius;
       g->transform()->SetPosition({x, 0, z});
       g->SetScale(GridScale);
       g->SetLevel(this);

@@ -18,7 +18,7 @@ namespace {
 constexpr float kTileRadius = 0.5773503f;  // corner distance of a pointy-top hexagon 1 unit across
 constexpr float kTileHeight = 0.2f;
 constexpr Vec3 kBuildingFootprint{1.0f, 1.5f, 1.0f};  // obstacle cut out of the ground
-constexpr Vec3 kBuildingTrigger{1.7f, 2.0f, 1.7f};    // where units touch the building
+constexpr Vec3 kBuildingTrigger{1.4f, 2.0f, 1.4f};    // where units touch the building
 const char* kColorNames[5] = {"Blue", "Red", "Yellow", "Green", "Gray"};
 const char* kEnvNames[5] = {"Forest", "Winter", "Lava", "Desert", "Beach"};
 
