@@ -2,6 +2,8 @@
 // The walkable surface, built at run time from ground triangles with wall
 // obstacles cut out, and the system that moves every NavMeshAgent each frame
 // (after the components' Update, so destinations set this frame count).
+// Agents keep their radius from each other: overlapping agents are pushed
+// apart (and a little to their right, so that two meeting head-on pass).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -97,9 +99,18 @@ class NavSystem : public EngineSystem {
   struct Impl;
   void Add(NavMeshAgent* a);
   void Remove(NavMeshAgent* a);
+  // Agents whose discs (their radius) overlap are pushed apart this frame.
+  void SeparateAgents();
 
   std::unique_ptr<Impl> impl_;
   std::vector<NavMeshAgent*> agents_;
+  // Reused by SeparateAgents.
+  struct SeparationDisc {
+    NavMeshAgent* agent;
+    float x, z, r;
+  };
+  std::vector<SeparationDisc> discs_;
+  std::vector<int> cellStart_, cellItems_, cellOf_, cellFill_;
   NavBuildSettings settings_;
   uint64_t version_ = 0;
 };

@@ -14,10 +14,12 @@ namespace fh {
 
 namespace {
 constexpr int kMaxPath = 256;
-constexpr int kMaxCorners = 4;
+constexpr int kMaxCorners = 3;
 // A new destination this close to the old one slides the path's end instead
 // of searching again.
 constexpr float kRetargetDistance = 1.5f;
+// Within this many radii of its end, an agent pushed by others stops there.
+constexpr float kCrowdArrival = 3.0f;
 
 Vec3 V(const float* p) { return {p[0], p[1], p[2]}; }
 float Dist2D(Vec3 a, Vec3 b) {
@@ -41,6 +43,7 @@ struct NavMeshAgent::State {
   NavPathStatus status = NavPathStatus::Invalid;
   float remaining = 0;
   Vec3 steer;
+  Vec3 push;  // from SeparateAgents, applied by the next step
   State() { corridor.init(kMaxPath); }
 };
 
@@ -56,6 +59,7 @@ void NavMeshAgent::OnEnable() {
   s_->placed = false;
   s_->wrote = false;
   s_->vel = {};
+  s_->push = {};
 }
 
 void NavMeshAgent::OnDisable() {
@@ -104,7 +108,7 @@ bool NavMeshAgent::Warp(Vec3 position) {
   Vec3 dest = s_->dest;
   if (!Place(position)) return false;
   s_->vel = {};
-  WriteTransform(0);
+  WriteTransform(0, {});
   if (had) Plan(dest, true);
   return true;
 }
@@ -210,7 +214,10 @@ void NavMeshAgent::Step(float dt) {
   Vec3 desired{};
   if (s.hasPath) {
     float left = s.remaining - stoppingDistance;
-    if (!isStopped && left > 1e-3f) {
+    // Pushed by neighbours close to the end: the crowd has arrived; walking
+    // on into it would only make everyone jostle.
+    const bool crowded = s.push.SqrMagnitude() > 0 && left < kCrowdArrival * radius;
+    if (!isStopped && !crowded && left > 1e-3f) {
       Vec3 d = s.steer - s.pos;
       d.y = 0;
       float len = d.Magnitude();
@@ -238,8 +245,11 @@ void NavMeshAgent::Step(float dt) {
       stepLen = left;
     }
   }
-  if (stepLen > 1e-6f) {
-    float np[3] = {s.pos.x + s.vel.x * dt, s.pos.y, s.pos.z + s.vel.z * dt};
+  const Vec3 heading = s.vel;
+  const Vec3 move = s.vel * dt + s.push;
+  s.push = {};
+  if (stepLen > 1e-6f || move.SqrMagnitude() > 1e-12f) {
+    float np[3] = {s.pos.x + move.x, s.pos.y, s.pos.z + move.z};
     s.corridor.movePosition(np, im.query, &im.filter);
     Vec3 now = V(s.corridor.getPos());
     // Velocity follows what the surface allowed (sliding along walls).
@@ -250,10 +260,10 @@ void NavMeshAgent::Step(float dt) {
   } else {
     s.vel = {};
   }
-  WriteTransform(dt);
+  WriteTransform(dt, heading);
 }
 
-void NavMeshAgent::WriteTransform(float dt) {
+void NavMeshAgent::WriteTransform(float dt, Vec3 heading) {
   State& s = *s_;
   if (!updatePosition) return;
   Transform* t = transform();
@@ -262,11 +272,89 @@ void NavMeshAgent::WriteTransform(float dt) {
   s.written = s.pos;
   s.wrote = true;
   if (updateRotation && dt > 0) {
-    Vec3 v{s.vel.x, 0, s.vel.z};
-    if (v.SqrMagnitude() > 0.01f) {
+    Vec3 v{heading.x, 0, heading.z};
+    float len2 = v.SqrMagnitude();
+    // Already facing that way (the usual case on a straight leg): nothing to turn.
+    if (len2 > 0.01f && Dot(t->Forward(), v) < std::sqrt(len2) * (1 - 1e-6f)) {
       Quat want = Quat::LookRotation(v);
       t->SetRotation(angularSpeed > 0 ? Quat::RotateTowards(t->Rotation(), want, angularSpeed * dt) : want);
     }
+  }
+}
+
+}  // namespace fh
+
+namespace fh {
+
+void NavSystem::SeparateAgents() {
+  // Pushable agents: on the current mesh and moving their object.
+  std::vector<SeparationDisc>& discs = discs_;
+  discs.clear();
+  float minx = INFINITY, minz = INFINITY, maxx = -INFINITY, maxz = -INFINITY, maxr = 0;
+  for (NavMeshAgent* a : agents_) {
+    const NavMeshAgent::State& s = *a->s_;
+    if (!s.placed || s.meshVersion != version_ || !a->updatePosition || !(a->radius > 0)) continue;
+    discs.push_back({a, s.pos.x, s.pos.z, a->radius});
+    minx = std::min(minx, s.pos.x);
+    maxx = std::max(maxx, s.pos.x);
+    minz = std::min(minz, s.pos.z);
+    maxz = std::max(maxz, s.pos.z);
+    maxr = std::max(maxr, a->radius);
+  }
+  const size_t n = discs.size();
+  if (n < 2) return;
+  // Uniform grid with cells of the widest diameter; neighbours are in the 3 x 3 block.
+  const float cs = std::max({2 * maxr, (maxx - minx) / 512.0f, (maxz - minz) / 512.0f, 1e-3f});
+  const int nx = static_cast<int>((maxx - minx) / cs) + 1, nz = static_cast<int>((maxz - minz) / cs) + 1;
+  cellStart_.assign(static_cast<size_t>(nx) * nz + 1, 0);
+  cellOf_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    int cx = std::min(nx - 1, static_cast<int>((discs[i].x - minx) / cs));
+    int cz = std::min(nz - 1, static_cast<int>((discs[i].z - minz) / cs));
+    cellOf_[i] = cz * nx + cx;
+    ++cellStart_[static_cast<size_t>(cellOf_[i]) + 1];
+  }
+  for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
+  cellItems_.resize(n);
+  cellFill_.assign(cellStart_.begin(), cellStart_.end() - 1);
+  for (size_t i = 0; i < n; ++i)
+    cellItems_[static_cast<size_t>(cellFill_[static_cast<size_t>(cellOf_[i])]++)] = static_cast<int>(i);
+  // Each pair once (i < j), in a fixed order: deterministic.
+  constexpr float kShare = 0.25f;  // of the overlap, to each side, per frame
+  constexpr float kSide = 0.3f;    // sideways share, to each one's right
+  for (size_t i = 0; i < n; ++i) {
+    const SeparationDisc& a = discs[i];
+    const int cx = cellOf_[i] % nx, cz = cellOf_[i] / nx;
+    for (int z = std::max(0, cz - 1); z <= std::min(nz - 1, cz + 1); ++z)
+      for (int x = std::max(0, cx - 1); x <= std::min(nx - 1, cx + 1); ++x) {
+        const size_t cell = static_cast<size_t>(z) * nx + x;
+        for (int k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
+          const size_t j = static_cast<size_t>(cellItems_[static_cast<size_t>(k)]);
+          if (j <= i) continue;
+          const SeparationDisc& b = discs[j];
+          float dx = a.x - b.x, dz = a.z - b.z, reach = a.r + b.r;
+          float d2 = dx * dx + dz * dz;
+          if (d2 >= reach * reach) continue;
+          float d = std::sqrt(d2);
+          Vec3 nrm;
+          if (d > 1e-5f) {
+            nrm = {dx / d, 0, dz / d};
+          } else {
+            // Same spot: a direction from the pair's indices.
+            float ang = static_cast<float>(i * 7 + j * 13) * 2.39996323f;
+            nrm = {std::cos(ang), 0, std::sin(ang)};
+          }
+          Vec3 right{nrm.z, 0, -nrm.x};
+          Vec3 push = (nrm + right * kSide) * ((reach - d) * kShare);
+          a.agent->s_->push += push;
+          b.agent->s_->push -= push;
+        }
+      }
+  }
+  for (const SeparationDisc& d : discs) {
+    Vec3& p = d.agent->s_->push;
+    float m = p.Magnitude(), cap = d.r * 0.5f;
+    if (m > cap) p = p * (cap / m);
   }
 }
 

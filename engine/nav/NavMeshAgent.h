@@ -55,7 +55,7 @@ class NavMeshAgent : public Component {
   void Step(float dt);
   bool Place(Vec3 p);
   bool Plan(Vec3 target, bool force);
-  void WriteTransform(float dt);
+  void WriteTransform(float dt, Vec3 heading);
   void UpdateCorners();
 
   NavSystem* system_ = nullptr;

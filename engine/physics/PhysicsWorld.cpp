@@ -36,7 +36,7 @@ bool Collider::Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHi
   if (d.SqrMagnitude() == 0 || !(maxDistance >= 0)) return false;
   float t;
   Vec3 n;
-  if (!phys::RaycastShape(phys::ComputeShape(*this), origin, d, maxDistance, t, n)) return false;
+  if (!phys::RaycastShape(phys::ComputeShape(*this, false), origin, d, maxDistance, t, n)) return false;
   out.collider = const_cast<Collider*>(this);
   out.distance = t;
   out.point = origin + d * t;
@@ -48,7 +48,9 @@ bool Collider::Overlaps(const Collider& other) const {
   return phys::OverlapShapes(phys::ComputeShape(*this), phys::ComputeShape(other));
 }
 
-bool Collider::ContainsPoint(Vec3 world) const { return phys::ContainsPoint(phys::ComputeShape(*this), world); }
+bool Collider::ContainsPoint(Vec3 world) const {
+  return phys::ContainsPoint(phys::ComputeShape(*this, false), world);
+}
 
 GameObject* RaycastHit::gameObject() const { return collider ? collider->gameObject() : nullptr; }
 Transform* RaycastHit::transform() const { return collider ? collider->transform() : nullptr; }
@@ -185,16 +187,25 @@ void PhysicsWorld::UpdateContacts() {
   entries_.resize(n);
   int triggers = 0;
   float minx = INFINITY, minz = INFINITY, maxx = -INFINITY, maxz = -INFINITY;
+  // Layers some live trigger can touch; other non-triggers need no shape.
+  uint32_t reach = 0;
   for (size_t i = 0; i < n; ++i) {
     Collider* c = colliders_[i];
     Entry& e = entries_[i];
     e.c = c;
     e.go = c->gameObject();
-    e.shape = phys::ComputeShape(*c);
     e.layer = ClampLayer(e.go->layer());
     e.trigger = c->isTrigger;
-    e.live = e.shape.valid && c->IsActiveAndEnabled();
+    e.live = c->IsActiveAndEnabled();
     e.oversize = false;
+    if (e.live && e.trigger) reach |= layerMatrix_[e.layer];
+  }
+  for (size_t i = 0; i < n; ++i) {
+    Entry& e = entries_[i];
+    if (e.live && !e.trigger && !((reach >> e.layer) & 1u)) e.live = false;
+    if (!e.live) continue;
+    e.shape = phys::ComputeShape(*e.c);
+    e.live = e.shape.valid;
     if (!e.live) continue;
     triggers += e.trigger;
     minx = std::min(minx, e.shape.box.min.x);
@@ -356,7 +367,9 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Layer
     if (!c->IsActiveAndEnabled()) continue;
     float t;
     Vec3 nrm;
-    if (phys::RaycastShape(phys::ComputeShape(*c), origin, d, best, t, nrm)) {
+    WorldShape shape = phys::ComputeShape(*c, false);
+    if (!phys::RayMayHit(shape, origin, d, best)) continue;
+    if (phys::RaycastShape(shape, origin, d, best, t, nrm)) {
       // Equal distances keep the earlier collider.
       if (hit && t >= best) continue;
       best = t;
@@ -381,7 +394,8 @@ int PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, Lay
     if (!c->IsActiveAndEnabled()) continue;
     float t;
     Vec3 nrm;
-    if (phys::RaycastShape(phys::ComputeShape(*c), origin, d, maxDistance, t, nrm))
+    WorldShape shape = phys::ComputeShape(*c, false);
+    if (phys::RayMayHit(shape, origin, d, maxDistance) && phys::RaycastShape(shape, origin, d, maxDistance, t, nrm))
       out.push_back({c, origin + d * t, nrm, t});
   }
   std::stable_sort(out.begin(), out.end(),

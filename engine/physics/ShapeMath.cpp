@@ -19,6 +19,15 @@ Vec3 Max3(Vec3 a, Vec3 b) { return {std::max(a.x, b.x), std::max(a.y, b.y), std:
 Vec3 Div(Vec3 a, Vec3 b) { return {a.x / b.x, a.y / b.y, a.z / b.z}; }
 Vec3 Abs(Vec3 a) { return {std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)}; }
 
+// (cos, sin) of 30-degree steps: hex corners and side normals without trig.
+constexpr float kC30 = 0.866025404f;
+constexpr float kDirs[12][2] = {{1, 0},     {kC30, 0.5f},   {0.5f, kC30},   {0, 1},     {-0.5f, kC30}, {-kC30, 0.5f},
+                                {-1, 0},    {-kC30, -0.5f}, {-0.5f, -kC30}, {0, -1},    {0.5f, -kC30}, {kC30, -0.5f}};
+// Corner k of a hexagon: pointy-top starts at 90 degrees, flat-top at 0.
+int HexCorner(bool pointyTop, int k) { return (pointyTop ? 3 + 2 * k : 2 * k) % 12; }
+// Side normal k: pointy-top starts at 0 degrees, flat-top at 30.
+int HexSide(bool pointyTop, int k) { return pointyTop ? 2 * k : 2 * k + 1; }
+
 void CoreBounds(WorldShape& s) {
   Vec3 r{s.r, s.r, s.r};
   s.box = {Min3(s.a, s.b) - r, Max3(s.a, s.b) + r};
@@ -49,11 +58,10 @@ int LocalPlanes(const WorldShape& s, Vec3* n, float* d) {
     }
     return 6;
   }
-  const float apothem = s.half.x * std::cos(30.0f * kDeg2Rad);
-  const float start = s.pointyTop ? 0.0f : 30.0f;
+  const float apothem = s.half.x * kC30;
   for (int k = 0; k < 6; ++k) {
-    float ang = (start + 60.0f * static_cast<float>(k)) * kDeg2Rad;
-    n[k] = {std::cos(ang), 0, std::sin(ang)};
+    const float* dir = kDirs[HexSide(s.pointyTop, k)];
+    n[k] = {dir[0], 0, dir[1]};
     d[k] = Dot(n[k], c) + apothem;
   }
   n[6] = {0, 1, 0};
@@ -273,7 +281,7 @@ WorldShape MakeSphere(Vec3 center, float radius) {
   return s;
 }
 
-WorldShape ComputeShape(const Collider& c) {
+WorldShape ComputeShape(const Collider& c, bool corners) {
   const Transform& tr = *c.transform();
   WorldShape s;
   s.kind = c.shape();
@@ -309,11 +317,13 @@ WorldShape ComputeShape(const Collider& c) {
       const auto& bx = static_cast<const BoxCollider&>(c);
       s.half = Abs(bx.size) * 0.5f;
       s.valid = as.x > kMinScale && as.y > kMinScale && as.z > kMinScale;
+      if (!corners) break;
       s.nverts = 8;
-      for (int i = 0; i < 8; ++i) {
-        Vec3 l{(i & 1) ? s.half.x : -s.half.x, (i & 2) ? s.half.y : -s.half.y, (i & 4) ? s.half.z : -s.half.z};
-        s.verts[i] = ToWorld(s, c.center + l);
-      }
+      // Corners from the world axes: centre +- each scaled half axis.
+      const Vec3 ex = s.rot * Vec3{s.scale.x * s.half.x, 0, 0}, ey = s.rot * Vec3{0, s.scale.y * s.half.y, 0},
+                 ez = s.rot * Vec3{0, 0, s.scale.z * s.half.z};
+      for (int i = 0; i < 8; ++i)
+        s.verts[i] = wc + ((i & 1) ? ex : -ex) + ((i & 2) ? ey : -ey) + ((i & 4) ? ez : -ez);
       PolyBounds(s);
       break;
     }
@@ -322,13 +332,15 @@ WorldShape ComputeShape(const Collider& c) {
       s.half = {std::fabs(hx.radius), std::fabs(hx.height) * 0.5f, 0};
       s.pointyTop = hx.pointyTop;
       s.valid = as.x > kMinScale && as.y > kMinScale && as.z > kMinScale && s.half.x > 0;
+      if (!corners) break;
       s.nverts = 12;
-      float start = hx.pointyTop ? 90.0f : 0.0f;
+      const Vec3 ex = s.rot * Vec3{s.scale.x * s.half.x, 0, 0}, ey = s.rot * Vec3{0, s.scale.y * s.half.y, 0},
+                 ez = s.rot * Vec3{0, 0, s.scale.z * s.half.x};
       for (int k = 0; k < 6; ++k) {
-        float ang = (start + 60.0f * static_cast<float>(k)) * kDeg2Rad;
-        Vec3 l{s.half.x * std::cos(ang), 0, s.half.x * std::sin(ang)};
-        s.verts[k] = ToWorld(s, c.center + l + Vec3{0, s.half.y, 0});
-        s.verts[k + 6] = ToWorld(s, c.center + l - Vec3{0, s.half.y, 0});
+        const float* dir = kDirs[HexCorner(hx.pointyTop, k)];
+        Vec3 ring = wc + ex * dir[0] + ez * dir[1];
+        s.verts[k] = ring + ey;
+        s.verts[k + 6] = ring - ey;
       }
       PolyBounds(s);
       break;
@@ -384,6 +396,21 @@ bool RaycastShape(const WorldShape& s, Vec3 o, Vec3 dir, float maxDistance, floa
   t = tEnter;
   normal = (s.rot * Div(n[enter], s.scale)).Normalized();
   return true;
+}
+
+bool RayMayHit(const WorldShape& s, Vec3 o, Vec3 dirUnit, float maxDistance) {
+  Vec3 c;
+  float r;
+  if (IsRound(s)) {
+    c = (s.a + s.b) * 0.5f;
+    r = s.r + (s.b - s.a).Magnitude() * 0.5f;
+  } else {
+    c = ToWorld(s, s.lcenter);
+    Vec3 h = s.kind == ColliderShape::Box ? s.half : Vec3{s.half.x, s.half.y, s.half.x};
+    r = Scale(Abs(s.scale), h).Magnitude();
+  }
+  float t = std::clamp(Dot(c - o, dirUnit), 0.0f, maxDistance);
+  return SqrDistance(o + dirUnit * t, c) <= r * r * 1.0001f + 1e-6f;
 }
 
 bool ContainsPoint(const WorldShape& s, Vec3 p) {

@@ -26,8 +26,12 @@ struct WorldShape {
   int nverts = 0;
 };
 
-WorldShape ComputeShape(const Collider& c);
+// Without `corners`, boxes and prisms get their frame only (enough for ray
+// tests and point tests, not for overlaps or bounds).
+WorldShape ComputeShape(const Collider& c, bool corners = true);
 bool RaycastShape(const WorldShape& s, Vec3 origin, Vec3 dirUnit, float maxDistance, float& t, Vec3& normal);
+// Cheap reject: whether the ray's segment passes the shape's bounding sphere.
+bool RayMayHit(const WorldShape& s, Vec3 origin, Vec3 dirUnit, float maxDistance);
 bool OverlapShapes(const WorldShape& a, const WorldShape& b);
 bool ContainsPoint(const WorldShape& s, Vec3 p);
 WorldShape MakeSphere(Vec3 center, float radius);

@@ -240,6 +240,63 @@ TEST_F(NavTest, AgentWalkingIntoATriggerEntersOnce) {
   EXPECT_EQ(counted->exits, 1);
 }
 
+// A stream of units spawned on one spot spreads out by their radius, and the
+// crowd settles at the destination instead of jostling.
+TEST_F(NavTest, AgentsKeepTheirRadiusFromEachOther) {
+  ASSERT_TRUE(nav.Build(WalledField()).ok);
+  for (float radius : {0.2f, 0.5f}) {
+    std::vector<NavMeshAgent*> stream;
+    for (int i = 0; i < 6; ++i) {
+      NavMeshAgent* a = Agent({-6, 0, -3});
+      a->radius = radius;
+      ASSERT_TRUE(a->SetDestination({6, 0, -3}));
+      stream.push_back(a);
+      engine.Advance(0.2);
+    }
+    bool crossedWall = false;
+    float lastMove = 0;
+    for (int f = 0; f < 60 * 12; ++f) {
+      std::vector<Vec3> before;
+      for (auto* a : stream) before.push_back(a->transform()->Position());
+      engine.Step();
+      lastMove = 0;
+      for (size_t i = 0; i < stream.size(); ++i) {
+        Vec3 p = stream[i]->transform()->Position();
+        lastMove = std::max(lastMove, Flat(p, before[i]));
+        if (std::fabs(p.x) < 0.5f && p.z < 2.0f) crossedWall = true;
+      }
+    }
+    EXPECT_FALSE(crossedWall) << radius;
+    EXPECT_LT(lastMove, 1e-4f) << "settled, radius " << radius;
+    for (size_t i = 0; i < stream.size(); ++i) {
+      Vec3 p = stream[i]->transform()->Position();
+      EXPECT_LT(Flat(p, {6, 0, -3}), 3 * radius + 0.1f) << "arrived, radius " << radius;
+      for (size_t j = i + 1; j < stream.size(); ++j)
+        EXPECT_GT(Flat(p, stream[j]->transform()->Position()), 1.8f * radius) << "apart, radius " << radius;
+    }
+    scene.Clear();
+    engine.Step();
+  }
+}
+
+TEST_F(NavTest, AgentsMeetingHeadOnPassEachOther) {
+  ASSERT_TRUE(nav.Build(WalledField()).ok);
+  NavMeshAgent* a = Agent({-8, 0, -2});
+  NavMeshAgent* b = Agent({-2, 0, -2});
+  ASSERT_TRUE(a->SetDestination({-2, 0, -2}));
+  ASSERT_TRUE(b->SetDestination({-8, 0, -2}));
+  float closest = 100;
+  bool arrived = engine.RunUntil(
+      [&] {
+        closest = std::min(closest, Flat(a->transform()->Position(), b->transform()->Position()));
+        return Flat(a->transform()->Position(), {-2, 0, -2}) < 0.05f &&
+               Flat(b->transform()->Position(), {-8, 0, -2}) < 0.05f;
+      },
+      6);
+  EXPECT_TRUE(arrived);
+  EXPECT_GT(closest, 0.3f) << "they step aside rather than walk through each other";
+}
+
 // Same inputs, same positions, to the bit.
 TEST(NavDeterminism, RepeatedRunsMatch) {
   auto run = [] {
