@@ -14,13 +14,23 @@ class MainThreadQueue {
     queue_.push_back(std::move(fn));
   }
   // Runs what was posted before the call; what those post runs next time.
+  // If a callback throws, the ones after it go back to the front of the
+  // queue before the exception leaves, so none is lost.
   size_t Drain() {
     std::vector<std::function<void()>> batch;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       batch.swap(queue_);
     }
-    for (auto& fn : batch) fn();
+    size_t i = 0;
+    try {
+      for (; i < batch.size(); ++i) batch[i]();
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.insert(queue_.begin(), std::make_move_iterator(batch.begin() + i + 1),
+                    std::make_move_iterator(batch.end()));
+      throw;
+    }
     return batch.size();
   }
   size_t Pending() const {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -67,6 +68,20 @@ TEST(MainThreadQueueTest, WhatACompletionPostsRunsOnTheNextFrame) {
   EXPECT_EQ(engine.mainThread().Pending(), 1u);
   engine.Step();
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(MainThreadQueueTest, AThrowingCompletionLosesNoneOfTheOthers) {
+  MainThreadQueue queue;
+  std::vector<int> order;
+  queue.Post([&] { order.push_back(1); });
+  queue.Post([] { throw std::runtime_error("bad completion"); });
+  queue.Post([&] { order.push_back(2); });
+  queue.Post([&] { order.push_back(3); });
+  EXPECT_THROW(queue.Drain(), std::runtime_error);
+  EXPECT_EQ(order, (std::vector<int>{1}));
+  queue.Post([&] { order.push_back(4); });
+  EXPECT_EQ(queue.Drain(), 3u);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
 }
 
 }  // namespace
