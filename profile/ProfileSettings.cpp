@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Paths.h"
+#include "battle/CreativeController.h"
 #include "engine/crypto/Crypto.h"
+#include "profile/UserController.h"
 
 namespace fh {
 
@@ -56,6 +58,15 @@ ProfileSettings& CurrentMutable() {
 
 }  // namespace
 
+bool ApplyCreativeSettings(CreativeController& creative, std::string* error) {
+  const std::string& section = ProfileSettings::Current().Creative;
+  return section.empty() || creative.LoadSettings(section, "\"creative\"", error);
+}
+
+void ApplyCreativeMenuGold(const CreativeController& creative, UserController& user) {
+  if (creative.IsEnabled) user.SetGold(creative.MenuGold);
+}
+
 ProfileSettings ProfileSettings::Defaults() {
   ProfileSettings s;
   s.DigestPrefix = "fH7#q2L";
@@ -94,6 +105,15 @@ std::optional<ProfileSettings> ProfileSettings::Parse(const std::string& text, s
       return std::nullopt;
   }
   if (!Read(j, "", "isAndroid", s.IsAndroid, error)) return std::nullopt;
+  if (auto it = j.find("creative"); it != j.end()) {
+    s.Creative = it->dump();
+    CreativeController check;
+    std::string why;
+    if (!check.LoadSettings(s.Creative, "\"creative\"", &why)) {
+      if (error) *error = why;
+      return std::nullopt;
+    }
+  }
   return s;
 }
 

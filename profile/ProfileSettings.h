@@ -1,5 +1,5 @@
 #pragma once
-// Settings of the player record and the device. Compiled-in
+// Settings of the player record, the device and the capture mode. Compiled-in
 // defaults, overridden key by key by "profile.json" in the config directory.
 // The record secrets are never logged or printed.
 #include <filesystem>
@@ -7,6 +7,9 @@
 #include <string>
 
 namespace fh {
+
+class CreativeController;
+class UserController;
 
 struct ProfileSettings {
   // Stored records depend on these four: changing one makes every stored
@@ -16,6 +19,9 @@ struct ProfileSettings {
   std::string LegacyPassword;  // 10 characters
   std::string LegacySalt;      // 13 bytes (hexadecimal in the file)
   bool IsAndroid = false;
+  // The "creative" section (capture-mode switches) as JSON text; empty when
+  // absent, which leaves the switches of a normal game.
+  std::string Creative;
 
   static ProfileSettings Defaults();
   // Defaults overridden by the keys present in `text`; nothing (with `error`
@@ -33,5 +39,11 @@ struct ProfileSettings {
 
   bool operator==(const ProfileSettings&) const = default;
 };
+
+// Sets the capture-mode switches from the "creative" section in force;
+// false (switches unchanged) with `error` when they do not apply.
+bool ApplyCreativeSettings(CreativeController& creative, std::string* error = nullptr);
+// The capture mode's first frame: the record's gold becomes MenuGold.
+void ApplyCreativeMenuGold(const CreativeController& creative, UserController& user);
 
 }  // namespace fh

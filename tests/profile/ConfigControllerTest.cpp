@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "battle/CreativeController.h"
 #include "profile/ConfigController.h"
 #include "tests/profile/ProfileFixture.h"
 
@@ -115,13 +116,38 @@ TEST(ProfileSettingsTest, FileOverridesKeysAndBadValuesAreNamed) {
                {R"({"record":{"recordSalt":"short"}})", "record.recordSalt"},
                {R"({"record":{"digestPrefix":7}})", "record.digestPrefix"},
                {R"({"record":{"legacySaltHex":"zz"}})", "legacySaltHex"},
-               {R"({"record":"x"})", "\"record\" must be an object"}};
+               {R"({"record":"x"})", "\"record\" must be an object"},
+               {R"({"creative":{"ActiveColor":9}})", "ActiveColor"},
+               {R"({"creative":{"CloudSpeedMin":"fast"}})", "CloudSpeedMin"}};
   for (auto& c : cases) {
     std::string err;
     EXPECT_FALSE(ProfileSettings::Parse(c.text, &err).has_value()) << c.text;
     EXPECT_NE(err.find(c.mentions), std::string::npos) << c.text << " -> " << err;
     EXPECT_EQ(err.find("r3c0Rd"), std::string::npos) << "no secret in messages";
   }
+}
+
+TEST_F(ConfigControllerTest, CreativeSectionSwitchesTheCaptureMode) {
+  CreativeController normal;
+  ASSERT_TRUE(ApplyCreativeSettings(normal)) << "no section: nothing to apply";
+  EXPECT_FALSE(normal.IsEnabled);
+  user->SetGold(40);
+  ApplyCreativeMenuGold(normal, *user);
+  EXPECT_EQ(user->GetGold(), 40) << "a normal game keeps its gold";
+
+  auto s = ProfileSettings::Parse(R"({"creative":{"IsEnabled":true,"MenuGold":5000,"GameGold":900,"NoGrid":true}})");
+  ASSERT_TRUE(s.has_value());
+  ProfileSettings::Set(*s);
+  CreativeController capture;
+  std::string err;
+  ASSERT_TRUE(ApplyCreativeSettings(capture, &err)) << err;
+  EXPECT_TRUE(capture.IsEnabled);
+  EXPECT_EQ(capture.GameGold, 900);
+  EXPECT_TRUE(capture.NoGrid);
+  EXPECT_FALSE(capture.SpamEnabled);
+  ApplyCreativeMenuGold(capture, *user);
+  EXPECT_EQ(user->GetGold(), 5000);
+  ProfileSettings::Set(ProfileSettings::Defaults());
 }
 
 }  // namespace
