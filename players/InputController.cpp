@@ -154,7 +154,7 @@ void InputController::HandleCharacterSpawn() {
   }
   if (holdReady && affordable && Input::GetPointer() && _canSpawnStickman) {
     RaycastHit hit;
-    if (CastPointer(hit) && hit.collider->CompareTag("Ground")) {
+    if (CastPointer(hit) && IsGroundHit(hit)) {
       TeamColor color = canUseBot ? creative->GetActiveColor() : TeamColor::Blue;
       SpawnStickman(hit, color, _stickmanSpawnKey);
       if (_lastStickmanSpawnTime == -1) _lastStickmanSpawnTime = now;
@@ -221,7 +221,7 @@ void InputController::HandleArmySpawn() {
   if (Input::GetPointerDown()) _canSpawnArmy = !Input::IsPointerOverUI();
   if (!Input::GetPointer() || !_canSpawnArmy) return;
   RaycastHit hit;
-  if (CastPointer(hit) && hit.collider->CompareTag("Ground")) SpawnArmy(hit, TeamColor::Blue);
+  if (CastPointer(hit) && IsGroundHit(hit)) SpawnArmy(hit, TeamColor::Blue);
 }
 
 void InputController::SpawnArmy(const RaycastHit& hit, TeamColor color) {

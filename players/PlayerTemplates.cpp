@@ -7,12 +7,14 @@
 #include "battle/GameController.h"
 #include "battle/Grid.h"
 #include "battle/Level.h"
+#include "battle/TutorialController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "players/BotController.h"
 #include "players/InputController.h"
 #include "players/PlayerController.h"
+#include "players/PowerUpController.h"
 #include "players/SpawnRules.h"
 
 namespace fh {
@@ -89,11 +91,15 @@ void InstallPlayerTemplates() {
   InstallPlayerTemplates(LevelTemplates::Defaults());
 }
 
-InputController* AddPlayerObjects(Scene& scene, GameController* game) {
-  auto* input = scene.CreateObject("InputController")->AddComponent<InputController>();
-  input->Init(game);
-  if (game) game->_inputController = input;
-  return input;
+PlayerObjects AddPlayerObjects(Scene& scene, GameController* game) {
+  PlayerObjects o;
+  o.Input = scene.CreateObject("InputController")->AddComponent<InputController>();
+  o.Input->Init(game);
+  if (game) game->_inputController = o.Input;
+  o.PowerUps = scene.CreateObject("PowerUpController")->AddComponent<PowerUpController>();
+  o.Tutorial = TutorialController::Create(scene);
+  if (o.Tutorial->gameObject()->Destroyed()) o.Tutorial = nullptr;
+  return o;
 }
 
 }  // namespace fh

@@ -7,6 +7,8 @@ namespace fh {
 struct LevelTemplates;
 class GameController;
 class InputController;
+class PowerUpController;
+class TutorialController;
 class Scene;
 
 // Physics layers and sizes of what a finger can touch.
@@ -20,8 +22,14 @@ constexpr int kBuildingTouchLayer = 11;
 void InstallPlayerTemplates(LevelTemplates& templates);
 void InstallPlayerTemplates();
 
-// Adds the player's input to a battle scene and hands it to the scene's
-// controller (which may be null).
-InputController* AddPlayerObjects(Scene& scene, GameController* game);
+// The player's side of a battle scene: the touch input (handed to the scene's
+// controller, which may be null), the power-up offer and boosters, and the
+// tutorial (which removes itself beyond the first level).
+struct PlayerObjects {
+  InputController* Input = nullptr;
+  PowerUpController* PowerUps = nullptr;
+  TutorialController* Tutorial = nullptr;
+};
+PlayerObjects AddPlayerObjects(Scene& scene, GameController* game);
 
 }  // namespace fh

@@ -13,6 +13,7 @@
 namespace fh {
 
 class IPlayerProgress;
+class Level;
 class IPowerUpStock;
 class IRewardedVideoSource;
 
@@ -46,6 +47,8 @@ class PowerUpController : public Component {
 
   void OnStateChanged(GameState state, int level);
   void OnBuildingLost();
+  // The battle's level, for a controller used without a level controller.
+  void SetLevel(Level* level) { _level = level; }
 
   bool IsPowerUpSpawned() const { return _isPowerUpSpawned; }
   // The offer on screen (a video was loaded when it was decided), until it is used.
@@ -62,6 +65,7 @@ class PowerUpController : public Component {
   void UseBoosters();
   void UseLightningBooster(std::function<void()> onComplete);
   void UseManaBooster(std::function<void()> onComplete);
+  Level* CurrentLevel() const;
 
   bool _isPowerUpSpawned = false;
   bool _offerShown = false;
@@ -69,6 +73,7 @@ class PowerUpController : public Component {
   const IPlayerProgress* _userController = nullptr;
   IPowerUpStock* _stock = nullptr;
   const IRewardedVideoSource* _advertisementController = nullptr;
+  Level* _level = nullptr;
   SubscriptionSet _subs;
 };
 

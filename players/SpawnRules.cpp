@@ -33,6 +33,10 @@ float LookAtRotationZ(const Level& level, Vec3 position, TeamColor color) {
   return std::atan2(p.x - position.x, p.z - position.z) * 57.29578f;
 }
 
+bool IsGroundHit(const RaycastHit& hit) {
+  return hit.collider && (hit.collider->CompareTag("Ground") || hit.collider->CompareTag("Grid"));
+}
+
 bool ObstacleOnTop(Vec3 position) {
   if (!Engine::Exists()) return false;
   RaycastHit hit;

@@ -10,6 +10,7 @@ namespace fh {
 
 class Level;
 class Transform;
+struct RaycastHit;
 
 constexpr int kObstacleLayer = 12;
 
@@ -26,6 +27,9 @@ bool ObstacleOnTop(Vec3 position);
 // The transforms of every building of another colour than `color` (Gray
 // included) in list order, then of every live enemy unit.
 std::vector<Transform*> EnemyTargets(const Level& level, TeamColor color);
+
+// A hit on a ground tile: tagged "Ground" (or the battlefield's tile tag "Grid").
+bool IsGroundHit(const RaycastHit& hit);
 
 // The component on `go` or the nearest of its parents.
 template <typename T>

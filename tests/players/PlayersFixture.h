@@ -13,6 +13,7 @@
 #include "players/InputController.h"
 #include "players/PlayerController.h"
 #include "players/PlayerTemplates.h"
+#include "players/PowerUpController.h"
 #include "players/UnitHooks.h"
 #include "tests/battle/BattleFixture.h"
 
@@ -71,8 +72,11 @@ class PlayersTest : public BattleTest {
   Level* Play(const std::string& text) {
     Level* l = LoadText(text);
     if (!l) return nullptr;
-    input = AddPlayerObjects(engine.scene(), nullptr);
+    PlayerObjects o = AddPlayerObjects(engine.scene(), nullptr);
+    input = o.Input;
+    powerUps = o.PowerUps;
     input->SetLevel(l);
+    powerUps->SetLevel(l);
     engine.Step();
     GameController::StateChanged.Raise(GameState::Loading, progress.Level);
     GameController::StateChanged.Raise(GameState::Playing, progress.Level);
@@ -111,6 +115,7 @@ class PlayersTest : public BattleTest {
   std::vector<Unit> units;
   Camera* camera = nullptr;
   InputController* input = nullptr;
+  PowerUpController* powerUps = nullptr;
   Level* level = nullptr;
 };
 
