@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/crypto/Crypto.h"
 #include "engine/prefs/Prefs.h"
 #include "profile/ProfileNetwork.h"
 #include "profile/ProfileSettings.h"
@@ -275,6 +276,26 @@ TEST_F(UserControllerTest, RejectedRecordsGiveDefaultsAndAreKeptAside) {
   EXPECT_EQ(Load()->LastLoad().user, good);
   ProfileSettings::Set(other);
   EXPECT_TRUE(Load()->LastLoad().rejected);
+}
+
+// Loading, rejecting and saving records log what happened, never a secret.
+TEST_F(UserControllerTest, SecretsNeverReachTheLog) {
+  std::vector<std::string> lines;
+  Log::SetEnabled(true);
+  Log::SetSink([&](LogLevel, std::string_view l) { lines.emplace_back(l); });
+  const auto& s = ProfileSettings::Current();
+  StoreRaw(test::OlderFixture("other_older.txt"), std::nullopt);  // does not decrypt
+  Launch();
+  StoreRaw("{}", "0000");  // digest mismatch
+  Launch()->SetLevel(3);
+  StoreRaw(test::OlderFixture("user_older.txt"), std::nullopt);
+  Launch()->SetGold(1);
+  Log::SetSink(nullptr);
+  Log::SetEnabled(false);
+  ASSERT_GT(lines.size(), 10u);
+  for (const std::string& secret :
+       {s.DigestPrefix, s.RecordSalt, s.LegacyPassword, s.LegacySalt, crypto::ToHex(s.LegacySalt)})
+    for (const std::string& l : lines) EXPECT_EQ(l.find(secret), std::string::npos) << l;
 }
 
 TEST_F(UserControllerTest, OlderFormatIsReadAndRewrittenInTheCurrentFormat) {
