@@ -1,14 +1,14 @@
 #include "profile/RecordFile.h"
 
-#include "engine/core/GameObject.h"
 #include "engine/core/Paths.h"
-#include "engine/core/Scene.h"
 #include "profile/UserController.h"
 #include "profile/UserStorage.h"
 
 namespace fh {
 
-std::unique_ptr<RecordFile> RecordFile::Open(Scene& scene, const std::filesystem::path& file, std::string* error) {
+RecordFile::~RecordFile() = default;
+
+std::unique_ptr<RecordFile> RecordFile::Open(const std::filesystem::path& file, std::string* error) {
   std::string text, err;
   if (!ReadFile(file, text, &err)) {
     if (error) *error = err;
@@ -21,7 +21,7 @@ std::unique_ptr<RecordFile> RecordFile::Open(Scene& scene, const std::filesystem
   }
   std::unique_ptr<RecordFile> r(new RecordFile());
   UserStorage::Write(r->store_, *user);
-  r->user_ = scene.CreateObject("record")->AddComponent<UserController>();
+  r->user_ = std::make_unique<UserController>();
   r->user_->UseStore(&r->store_);
   r->user_->GetUserFromLocalData();
   r->progress_.emplace(*r->user_);

@@ -12,15 +12,15 @@
 
 namespace fh {
 
-class Scene;
 class UserController;
 
 class RecordFile {
  public:
-  // The record's controller is a component of a new object in `scene` and
-  // lives as long as that object. Nothing (with `error` naming the file and
-  // the fault) when the file cannot be read or is not a valid record.
-  static std::unique_ptr<RecordFile> Open(Scene& scene, const std::filesystem::path& file, std::string* error);
+  // Nothing (with `error` naming the file and the fault) when the file
+  // cannot be read or is not a valid record. The controller belongs to no
+  // scene: its network retries are not run.
+  static std::unique_ptr<RecordFile> Open(const std::filesystem::path& file, std::string* error);
+  ~RecordFile();
 
   UserController& User() { return *user_; }
   IPlayerProgress& Progress() { return *progress_; }
@@ -28,7 +28,7 @@ class RecordFile {
  private:
   RecordFile() = default;
   PrefsStore store_;
-  UserController* user_ = nullptr;
+  std::unique_ptr<UserController> user_;
   std::optional<UserProgress> progress_;
 };
 

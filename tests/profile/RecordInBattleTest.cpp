@@ -94,7 +94,7 @@ TEST_F(RecordInBattleTest, RecordFileServesABattleWithoutWritingBack) {
   fs::path file = dir.path() / "record.json";
   WriteText(file, SerializeUser(u) + "\n");
   std::string err;
-  auto rec = RecordFile::Open(engine.scene(), file, &err);
+  auto rec = RecordFile::Open(file, &err);
   ASSERT_TRUE(rec) << err;
   BattleServices::Current().Progress = &rec->Progress();
   EXPECT_EQ(rec->Progress().GetLevel(), 200);
@@ -109,9 +109,9 @@ TEST_F(RecordInBattleTest, RecordFileServesABattleWithoutWritingBack) {
   EXPECT_EQ(ReadText(file), SerializeUser(u) + "\n") << "the file is left as it was";
 
   // The older format opens too; a broken file is refused, naming it.
-  EXPECT_TRUE(RecordFile::Open(engine.scene(), FixturePath("profile/older/user_older.txt"), &err)) << err;
+  EXPECT_TRUE(RecordFile::Open(FixturePath("profile/older/user_older.txt"), &err)) << err;
   WriteText(file, R"({"Level":"high"})");
-  EXPECT_FALSE(RecordFile::Open(engine.scene(), file, &err));
+  EXPECT_FALSE(RecordFile::Open(file, &err));
   EXPECT_NE(err.find("record.json"), std::string::npos) << err;
   EXPECT_NE(err.find("\"Level\""), std::string::npos) << err;
 }
