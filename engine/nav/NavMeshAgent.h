@@ -20,10 +20,14 @@ class NavMeshAgent : public Component {
   float speed = 3.5f;          // units per second
   float acceleration = 8.0f;   // units per second squared (0: instant)
   float angularSpeed = 360.0f; // degrees per second
+  // Two agents are pushed apart while their centres are closer than the sum
+  // of their radii (see NavSystem); walls keep the mesh's own agentRadius.
   float radius = 0.3f;
   float stoppingDistance = 0.0f;
   float baseOffset = 0.0f;     // the object's origin above the surface
   bool autoBraking = true;     // slow down so as to stop at the destination
+  // Off: nextPosition moves on but the Transform is left alone, and the agent
+  // takes no part in keeping agents apart.
   bool updatePosition = true;
   bool updateRotation = true;
   bool isStopped = false;      // keeps the path but brakes to a halt
