@@ -49,6 +49,27 @@ bool PointerRay(Vec2 screen, Vec3& origin, Vec3& direction) {
   return false;
 }
 
+std::optional<Vec2> ScreenPointOf(Vec3 world) {
+  Vec2 s;
+  GameController* game = GameController::Instance;
+  if (CameraController* cc = game ? game->GetCameraController() : nullptr) {
+    Vec3 origin, direction;
+    cc->ScreenPointToRay({Screen::Width() * 0.5f, Screen::Height() * 0.5f}, origin, direction);
+    Vec3 d = world - origin;
+    if (d.x * direction.x + d.y * direction.y + d.z * direction.z <= 0) return std::nullopt;
+    s = cc->WorldToScreenPoint(world);
+  } else if (Camera* cam = Camera::Main()) {
+    Vec3 p = cam->WorldToScreenPoint(world);
+    if (p.z <= 0) return std::nullopt;
+    s = {p.x, p.y};
+  } else {
+    return std::nullopt;
+  }
+  if (s.x < 0 || s.y < 0 || s.x >= static_cast<float>(Screen::Width()) || s.y >= static_cast<float>(Screen::Height()))
+    return std::nullopt;
+  return s;
+}
+
 bool CastFromScreen(Vec2 screen, RaycastHit& hit) {
   Vec3 origin, direction;
   return Engine::Exists() && PointerRay(screen, origin, direction) &&

@@ -4,6 +4,7 @@
 // after 0.5 s), tapping an own building buys its next level, and an armed
 // support army is placed by the next touch on own ground.
 #include <memory>
+#include <optional>
 
 #include "battle/Types.h"
 #include "engine/core/Component.h"
@@ -26,6 +27,9 @@ struct RaycastHit;
 // tile or building it hits (the taps' layer mask).
 bool PointerRay(Vec2 screen, Vec3& origin, Vec3& direction);
 bool CastFromScreen(Vec2 screen, RaycastHit& hit);
+// The screen point (pixels, origin bottom-left) of a world point in front of
+// the battle's camera, when it lies on the screen.
+std::optional<Vec2> ScreenPointOf(Vec3 world);
 
 class InputController : public Component {
  public:
