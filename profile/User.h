@@ -9,7 +9,8 @@
 
 namespace fh {
 
-constexpr int kBuildVersion = 200;
+// This build's version number (the build sets it; 200).
+constexpr int kBuildVersion = FORTHOLD_VERSION_NUMBER;
 
 struct User {
   std::string UserId;
