@@ -1,5 +1,8 @@
 #include "battle/GameplayScene.h"
 
+#include <utility>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "battle/SettingsJson.h"
@@ -52,6 +55,26 @@ GameplayCameraSettings GameplayCameraSettings::Load() {
   return s;
 }
 
+namespace {
+std::vector<std::pair<std::string, GameplaySceneAddition>>& Additions() {
+  static std::vector<std::pair<std::string, GameplaySceneAddition>> a;
+  return a;
+}
+}  // namespace
+
+void AddToGameplayScene(const std::string& name, GameplaySceneAddition addition) {
+  for (auto& [n, a] : Additions())
+    if (n == name) {
+      a = std::move(addition);
+      return;
+    }
+  Additions().emplace_back(name, std::move(addition));
+}
+
+void RemoveFromGameplayScene(const std::string& name) {
+  std::erase_if(Additions(), [&](const auto& e) { return e.first == name; });
+}
+
 void BuildGameplayScene(Scene& scene) {
   Scene::BuildScope scope(scene);
   GameplayCameraSettings cam = GameplayCameraSettings::Load();
@@ -81,6 +104,10 @@ void BuildGameplayScene(Scene& scene) {
   auto* game = scene.CreateObject("GameController")->AddComponent<GameController>();
   game->_cameraController = camera;
   game->_levelController = levels;
+
+  GameplaySceneParts parts{scene, game, levels, camera};
+  for (auto& [name, add] : Additions())
+    if (add) add(parts);
 }
 
 void RegisterGameplayScene(Scene& scene) { scene.Register(kGameplaySceneName, BuildGameplayScene); }

@@ -1,5 +1,6 @@
 #pragma once
 // The scene "GameplayScene": one battle.
+#include <functional>
 #include <string>
 
 #include "engine/core/Math.h"
@@ -7,6 +8,9 @@
 namespace fh {
 
 class Scene;
+class GameController;
+class LevelController;
+class CameraController;
 
 // Camera placement and canvas resolutions of the battle scene.
 struct GameplayCameraSettings {
@@ -24,6 +28,22 @@ struct GameplayCameraSettings {
 };
 
 constexpr const char* kGameplaySceneName = "GameplayScene";
+
+// The battle's own objects, handed to what other subsystems add to the scene.
+struct GameplaySceneParts {
+  Scene& scene;
+  GameController* game;
+  LevelController* levels;
+  CameraController* camera;
+};
+using GameplaySceneAddition = std::function<void(GameplaySceneParts& parts)>;
+
+// Registers what a subsystem adds to every battle scene (player input, pools,
+// HUD, presentation). Additions run in registration order right after the
+// battle's own objects, inside the same build scope; one registered again
+// under the same name replaces the earlier one.
+void AddToGameplayScene(const std::string& name, GameplaySceneAddition addition);
+void RemoveFromGameplayScene(const std::string& name);
 
 // Creates the battle's scene objects: materials, camera, canvas scaler,
 // level controller and game controller (which builds the level on its first frame).

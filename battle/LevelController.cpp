@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/resources/Resources.h"
+#include "leveldata/LevelJson.h"
 #include "players/GameConfig.h"
 
 namespace fh {
@@ -52,6 +53,18 @@ int LevelController::ChooseLevelNumber() {
 }
 
 Level* LevelController::LoadLevel() {
+  if (!ForcedLevelFile.empty()) {
+    auto text = ReadTextFile(ForcedLevelFile, &_loadError);
+    if (!text) {
+      Log::Error(_loadError);
+      return nullptr;
+    }
+    return LoadLevelFromText(*text, ForcedLevelFile);
+  }
+  if (ForcedLevelNumber > 0) {
+    _loadedNumber = ForcedLevelNumber;
+    return LoadLevelFromResourcesJSON(ForcedLevelNumber);
+  }
   int L = _userController->GetLevel();
   int n = ChooseLevelNumber();
   _loadedNumber = n;

@@ -26,6 +26,10 @@ class LevelController : public Component {
 
   Level* CurrentLevel = nullptr;
   Transform* GameplayContainer = nullptr;
+  // Set by tools (the sim): build from this stored level number, or from this
+  // file, instead of choosing by the player's level.
+  int ForcedLevelNumber = 0;
+  std::string ForcedLevelFile;
   LevelTemplates Templates = LevelTemplates::Defaults();
 
   // Builds the battle's level; nullptr when its record cannot be used

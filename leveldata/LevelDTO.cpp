@@ -3,6 +3,8 @@
 #include <charconv>
 #include <climits>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "leveldata/LevelJson.h"
 
@@ -153,15 +155,30 @@ std::optional<LevelDTO> LevelDTOFromJson(const json& j, const std::string& sourc
   return l;
 }
 
-std::optional<LevelDTO> ParseLevelDTO(const std::string& text, const std::string& source, std::string* error) {
-  json j;
+std::optional<json> ParseJsonText(const std::string& text, const std::string& source, std::string* error) {
   try {
-    j = json::parse(text);
+    return json::parse(text);
   } catch (const json::parse_error& e) {
     if (error) *error = source + ": not JSON (byte " + std::to_string(e.byte) + ")";
     return std::nullopt;
   }
-  return LevelDTOFromJson(j, source, "", error);
+}
+
+std::optional<std::string> ReadTextFile(const std::string& path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = path + ": cannot be read";
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::optional<LevelDTO> ParseLevelDTO(const std::string& text, const std::string& source, std::string* error) {
+  auto j = ParseJsonText(text, source, error);
+  if (!j) return std::nullopt;
+  return LevelDTOFromJson(*j, source, "", error);
 }
 
 bool ValidateLevelDTO(const LevelDTO& level, int buildingLevels, const std::string& source, std::string* error) {
