@@ -1,0 +1,263 @@
+#include "units/Character.h"
+
+#include "battle/Building.h"
+#include "battle/GameMaterials.h"
+#include "battle/Level.h"
+#include "battle/Motion.h"
+#include "battle/Services.h"
+#include "engine/anim/Animator.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/physics/Collider.h"
+#include "engine/pool/ObjectPool.h"
+#include "units/UnitView.h"
+#include "players/GameConfig.h"
+#include "units/State.h"
+#include "units/UnitAudio.h"
+
+namespace fh {
+
+namespace {
+IUnitAudio* g_unitAudio = nullptr;
+}  // namespace
+
+CountingUnitAudio& DefaultUnitAudio() {
+  static CountingUnitAudio audio;
+  return audio;
+}
+IUnitAudio& UnitAudio() { return g_unitAudio ? *g_unitAudio : DefaultUnitAudio(); }
+void SetUnitAudio(IUnitAudio* audio) { g_unitAudio = audio; }
+
+const char* ToString(DeathCause c) {
+  switch (c) {
+    case DeathCause::Fight: return "fight";
+    case DeathCause::BuildingContact: return "building";
+    case DeathCause::EndOfLevel: return "end_of_level";
+  }
+  return "?";
+}
+
+Character::Character() = default;
+Character::~Character() = default;
+
+int Character::ClaimCount(TeamColor color) const {
+  int i = static_cast<int>(color);
+  return i >= 0 && i < 4 ? RangedTargetCount[static_cast<size_t>(i)] : 0;
+}
+void Character::Claim(TeamColor color) {
+  int i = static_cast<int>(color);
+  if (i >= 0 && i < 4) ++RangedTargetCount[static_cast<size_t>(i)];
+}
+void Character::Release(TeamColor color) {
+  int i = static_cast<int>(color);
+  if (i >= 0 && i < 4) --RangedTargetCount[static_cast<size_t>(i)];
+}
+
+namespace {
+// Lets the level kill and freeze units through its unit operations.
+void InstallUnitOps() {
+  UnitOps& ops = UnitOps::Current();
+  if (ops.Kill) return;
+  ops.ColorOf = [](const Character* c) { return c->Color; };
+  ops.IsDead = [](const Character* c) { return c->IsDead; };
+  ops.Kill = [](Character* c) { c->Die(false, true, false, DeathCause::EndOfLevel); };
+  ops.Freeze = [](Character* c) { c->FreezeCharacter(); };
+}
+}  // namespace
+
+void Character::Awake() {
+  InstallUnitOps();
+  RangedTargetCount = {0, 0, 0, 0};
+  BattleServices& services = BattleServices::Current();
+  _gameConfig = services.Config;
+  _progress = services.Progress;
+  _audio = &UnitAudio();
+  _damageTakenCharacters.clear();
+  _pauseSubscription = Level::LevelPaused.Subscribe([this](bool paused) { OnLevelPaused(paused); });
+}
+
+void Character::OnDestroy() {
+  _pauseSubscription.Reset();
+  _currentState.reset();
+  _retiredStates.clear();
+}
+
+// --- virtual operations
+
+void Character::Hit(float) {}
+void Character::Hit(float, TeamColor) {}
+void Character::SetCardConfig(const CardConfig&, int) {}
+
+void Character::Init(TeamColor color, Level* level) {
+  IsDead = false;
+  _gameMaterials = GameMaterials::Instance;
+  _level = level;
+  _isPlaying = true;
+  Color = color;
+  if (agent) agent->SetEnabled(true);
+  if (animator) animator->SetEnabled(true);
+  if (collider) collider->SetEnabled(true);
+  Appear();
+  UpdateColor();
+  _audio = &UnitAudio();
+  if (Color == TeamColor::Blue) _audio->PlayStickmanSpawn();
+  _damageTakenCharacters.clear();
+  Id = _gameConfig ? _gameConfig->GetCharacterId() : Id + 1;
+  if (_gameConfig && _progress) {
+    auto healths = _gameConfig->GetHealths(*_progress);
+    Health = Color == TeamColor::Blue ? healths.first : healths.second;
+  }
+  RangedTargetCount = {0, 0, 0, 0};
+  // Per-life bookkeeping a pooled object must not carry over.
+  TargetCharacter = nullptr;
+  TargetCharacter2 = nullptr;
+  TargetBuilding = nullptr;
+  _isFreezed = false;
+  _freezeTime = -1;
+  _elapsedFrameTime = 0;
+  if (icePartRenderer) icePartRenderer->SetEnabled(false);
+}
+
+void Character::OnLevelPaused(bool isPaused) {
+  _isPaused = isPaused;
+  if (isPaused) {
+    _pauseTime = Time::GameTime();
+  } else if (_isFreezed) {
+    _freezeTime += Time::GameTime() - _pauseTime;
+  }
+}
+
+void Character::FreezeCharacter() {
+  if (IsDead) return;
+  _isFreezed = true;
+  if (icePartRenderer) icePartRenderer->SetEnabled(true);
+  if (icePart) {
+    icePart->SetLocalPosition({0, -20, 0});
+    StartRoutine(MoveY(icePart, 0, 0.5f, true));
+  }
+  _freezeTime = Time::GameTime();
+}
+
+void Character::UnFreezeCharacter() {
+  if (icePartRenderer) icePartRenderer->SetEnabled(false);
+}
+
+void Character::UpdateColor() {}
+void Character::OnAttackAnimationHit() { AttackAnimationHit.Raise(); }
+void Character::OnAttackAnimationCompleted() { AttackAnimationCompleted.Raise(); }
+
+// --- state machine
+
+void Character::SetState(std::unique_ptr<fh::State> state) {
+  if (_currentState) _currentState->OnStateExit();
+  // The old state may be the caller; it is deleted on the next frame.
+  if (_currentState) _retiredStates.push_back(std::move(_currentState));
+  _currentState = std::move(state);
+  State = _currentState->GetCharacterStateId();
+  StateChanged.Raise(*this, State);
+  _currentState->OnStateEnter();
+}
+
+void Character::Update() {
+  _retiredStates.clear();
+  if (_isPaused) return;
+  if (State == CharacterState::Attack) {
+    if (TargetCharacter)
+      RotateTowards(TargetCharacter->transform());
+    else if (TargetBuilding)
+      RotateTowards(TargetBuilding->transform());
+  }
+  if (_isFreezed && Time::GameTime() - _freezeTime > kFreezeSeconds) {
+    _isFreezed = false;
+    UnFreezeCharacter();
+  }
+  if (_isPlaying) {
+    _elapsedFrameTime += Time::DeltaTime();
+    if (_elapsedFrameTime > kTickSeconds) {
+      if (_currentState) _currentState->Tick();
+      _elapsedFrameTime = 0;
+    }
+  }
+}
+
+void Character::RotateTowards(const Transform* target) {
+  Vec3 direction = (target->Position() - transform()->Position()).Normalized();
+  Vec3 flat{direction.x, 0, direction.z};
+  if (flat.SqrMagnitude() < 1e-12f) return;
+  Quat look = Quat::LookRotation(flat);
+  transform()->SetRotation(Quat::Slerp(transform()->Rotation(), look, Time::DeltaTime() * AttackRotationSpeed));
+}
+
+// --- life and death
+
+void Character::Appear() {
+  for (UnitRenderer* r : Renderers) r->SetEnabled(true);
+}
+
+void Character::Disappear() {
+  _isPlaying = false;
+  if (agent) agent->SetEnabled(false);
+  if (animator) animator->SetEnabled(false);
+  for (UnitRenderer* r : Renderers) r->SetEnabled(false);
+  if (Pool) Pool->Despawn(gameObject());
+  SetEnabled(false);
+}
+
+void Character::Die(bool playAudio, bool disappear, bool, DeathCause cause) {
+  if (IsDead) return;
+  if (_isFreezed) {
+    if (icePartRenderer) icePartRenderer->SetEnabled(false);
+    if (iceParticleSystem) iceParticleSystem->Play();
+  }
+  IsDead = true;
+  if (agent) agent->SetEnabled(false);
+  _isPlaying = false;
+  if (collider) collider->SetEnabled(false);
+  if (Color == TeamColor::Blue && playAudio) _audio->PlayStickmanDie();
+  Died.Raise(*this, cause);
+  if (disappear) {
+    if (animator) animator->SetEnabled(false);
+    for (UnitRenderer* r : Renderers) r->SetEnabled(false);
+    SetEnabled(false);
+    return;
+  }
+  Delay(kDisappearDelay, [this] { Disappear(); });
+}
+
+void Character::OnTriggerEnter(Collider& other) {
+  if (IsDead || !enabled()) return;
+  Building* building = other.gameObject()->GetComponent<Building>();
+  if (!building) return;
+  if (building->OnUnitContact(Color, Type == CharacterType::King)) Die(false, true, false, DeathCause::BuildingContact);
+}
+
+// --- animator and agent
+
+void Character::AnimRebind() {
+  if (!animator) return;
+  animator->Rebind();
+  animator->Update(0);
+}
+void Character::AnimPlay(const char* stateName) {
+  if (animator) animator->Play(stateName);
+}
+void Character::AnimSetSpeed(float speed) {
+  if (animator) animator->speed = speed;
+}
+void Character::AnimSetTrigger(const char* name) {
+  if (animator) animator->SetTrigger(name);
+}
+void Character::AnimSetBool(const char* name, bool value) {
+  if (animator) animator->SetBool(name, value);
+}
+void Character::NavSetSpeed(float speed) {
+  if (agent) agent->speed = speed;
+}
+void Character::NavSetDestination(Vec3 destination) {
+  if (agent && agent->enabled()) agent->SetDestination(destination);
+}
+
+Vec3 Character::Position() const { return transform()->Position(); }
+
+}  // namespace fh

@@ -1,0 +1,58 @@
+#pragma once
+// Target searches of the unit states. Distances are squared; buildings are
+// tried before units, in list order, and a candidate replaces the best only
+// when strictly nearer, so ties keep the earlier entry.
+#include <limits>
+#include <vector>
+
+#include "battle/Types.h"
+#include "engine/core/Math.h"
+
+namespace fh {
+
+class Building;
+class Character;
+class Level;
+
+constexpr int kNoClaimLimit = std::numeric_limits<int>::max();
+constexpr float kNoBound = std::numeric_limits<float>::infinity();
+
+// A unit of another colour that is not dead and neither idle nor dying.
+bool IsLiveEnemy(TeamColor self, const Character& other);
+// Skips units that more than `claimLimit` attackers of `color` have claimed.
+bool WithinClaimLimit(const Character& other, TeamColor color, int claimLimit);
+
+struct TargetChoice {
+  Building* building = nullptr;
+  Character* character = nullptr;
+  float sqrDistance = kNoBound;
+  bool Found() const { return building || character; }
+  bool IsUnit() const { return character != nullptr; }
+  Vec3 Position() const;
+};
+
+// What a search looks for.
+struct TargetQuery {
+  TeamColor color = TeamColor::Gray;  // the searching unit's side
+  Vec3 from;
+  bool buildings = true;
+  bool units = true;
+  int claimLimit = kNoClaimLimit;
+  float above = -kNoBound;  // candidates must be farther than this ...
+  float below = kNoBound;   // ... and nearer than this (the bound the best starts from)
+  const Character* exclude = nullptr;
+};
+
+TargetChoice FindNearest(const Level& level, const TargetQuery& q);
+// An enemy building exists, or a live enemy unit.
+bool HasTarget(const Level& level, TeamColor color);
+// The double archer's second target: the nearest live enemy unit other than
+// `first`, nearer than `below`, within `maxAngle` degrees of the direction to `first`.
+Character* FindSecondTarget(const Level& level, TeamColor color, Vec3 from, const Character& first, float below,
+                            int claimLimit, float maxAngle = 60.0f);
+// Every live enemy unit nearer to `point` than `radius` (squared), in list order.
+void UnitsInRadius(const Level& level, TeamColor color, Vec3 point, float radius, std::vector<Character*>& out);
+// Every building of another colour (Gray included) nearer than `radius`, in list order.
+void BuildingsInRadius(const Level& level, TeamColor color, Vec3 point, float radius, std::vector<Building*>& out);
+
+}  // namespace fh

@@ -1,0 +1,565 @@
+#include "units/UnitTemplates.h"
+
+#include <nlohmann/json.hpp>
+
+#include "battle/GameMaterials.h"
+#include "engine/anim/Animator.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/physics/Collider.h"
+#include "engine/resources/Resources.h"
+#include "units/Companions.h"
+#include "units/UnitAnimation.h"
+#include "units/UnitView.h"
+#include "units/kinds/CardCharacters.h"
+#include "units/kinds/PlainCharacters.h"
+#include "units/kinds/Stickman.h"
+#include "units/projectiles/Arrow.h"
+#include "units/projectiles/CatapultProjectile.h"
+
+namespace fh {
+
+using nlohmann::json;
+
+namespace {
+
+const char* const kKindNames[kUnitKindCount] = {"Swordman", "Archer", "King",  "Catapult", "Card1",
+                                                "Card2",    "Card3",  "Card4", "Card5",    "Card6",
+                                                "Card7",    "Card8",  "Card9"};
+
+// Reads optional keys of one JSON object; the first fault is kept with its path.
+class Reader {
+ public:
+  Reader(const json& j, std::string path, std::string* fault) : j_(j), path_(std::move(path)), fault_(fault) {}
+
+  bool Ok() const { return fault_->empty(); }
+  const json* Find(const char* key) const {
+    auto it = j_.find(key);
+    return it == j_.end() ? nullptr : &*it;
+  }
+  std::string Path(const char* key) const { return path_ + "\"" + key + "\""; }
+  void Fail(const char* key, const json& v, const char* expected) {
+    if (Ok()) *fault_ = "key " + Path(key) + " = " + v.dump() + ": expected " + expected;
+  }
+  void Missing(const char* key) {
+    if (Ok()) *fault_ = "key " + Path(key) + " is missing";
+  }
+
+  void Number(const char* key, float& out, bool positive = false) {
+    if (const json* v = Find(key)) {
+      if (!v->is_number() || (positive && v->get<float>() <= 0)) return Fail(key, *v, positive ? "a positive number" : "a number");
+      out = v->get<float>();
+    }
+  }
+  void Integer(const char* key, int& out) {
+    if (const json* v = Find(key)) {
+      if (!v->is_number_integer()) return Fail(key, *v, "a whole number");
+      out = v->get<int>();
+    }
+  }
+  void Bool(const char* key, bool& out) {
+    if (const json* v = Find(key)) {
+      if (!v->is_boolean()) return Fail(key, *v, "true or false");
+      out = v->get<bool>();
+    }
+  }
+  void Text(const char* key, std::string& out, bool required = false) {
+    const json* v = Find(key);
+    if (!v) {
+      if (required) Missing(key);
+      return;
+    }
+    if (!v->is_string() || v->get<std::string>().empty()) return Fail(key, *v, "a name");
+    out = v->get<std::string>();
+  }
+  void Vector(const char* key, Vec3& out) {
+    if (const json* v = Find(key)) {
+      if (!v->is_array() || v->size() != 3 || !(*v)[0].is_number() || !(*v)[1].is_number() || !(*v)[2].is_number())
+        return Fail(key, *v, "[x, y, z]");
+      out = {(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>()};
+    }
+  }
+  void Names(const char* key, std::vector<std::string>& out) {
+    const json* v = Find(key);
+    if (!v) return;
+    if (!v->is_array()) return Fail(key, *v, "a list of names");
+    out.clear();
+    for (auto& e : *v) {
+      if (!e.is_string()) return Fail(key, *v, "a list of names");
+      out.push_back(e.get<std::string>());
+    }
+  }
+  // A nested object: calls f(reader) on it when present.
+  template <typename F>
+  void Object(const char* key, F f) {
+    const json* v = Find(key);
+    if (!v || !Ok()) return;
+    if (!v->is_object()) return Fail(key, *v, "an object");
+    Reader r(*v, Path(key) + ".", fault_);
+    f(r);
+  }
+  // An object or list member: calls f(reader) for each entry.
+  template <typename F>
+  void Each(const char* key, bool list, F f) {
+    const json* v = Find(key);
+    if (!v) return;
+    if (list ? !v->is_array() : !v->is_object()) return Fail(key, *v, list ? "a list" : "an object");
+    size_t i = 0;
+    for (auto it = v->begin(); it != v->end() && Ok(); ++it, ++i) {
+      std::string sub = Path(key) + (list ? "[" + std::to_string(i) + "]" : ".\"" + it.key() + "\"") + ".";
+      if (!it->is_object()) {
+        *fault_ = "key " + sub.substr(0, sub.size() - 1) + " = " + it->dump() + ": expected an object";
+        return;
+      }
+      Reader r(*it, sub, fault_);
+      f(r, list ? std::string() : it.key());
+    }
+  }
+
+ private:
+  const json& j_;
+  std::string path_;
+  std::string* fault_;
+};
+
+void ReadPart(Reader& r, PartData& p) {
+  r.Text("Name", p.Name);
+  r.Text("Mesh", p.Mesh);
+  r.Vector("Size", p.Size);
+  r.Vector("Position", p.Position);
+}
+
+void ReadKind(Reader& r, UnitKindData& k) {
+  r.Text("Animator", k.Animator, true);
+  r.Number("Speed", k.Speed);
+  r.Number("AttackRotationSpeed", k.AttackRotationSpeed);
+  r.Number("AttackDistance", k.AttackDistance);
+  r.Number("DamageAreaRadius", k.DamageAreaRadius);
+  r.Object("Agent", [&](Reader& a) {
+    a.Number("Radius", k.AgentRadius, true);
+    a.Number("Acceleration", k.AgentAcceleration);
+    a.Number("AngularSpeed", k.AgentAngularSpeed);
+  });
+  r.Object("Collider", [&](Reader& c) {
+    c.Number("Radius", k.ColliderRadius, true);
+    c.Number("Height", k.ColliderHeight, true);
+    c.Vector("Center", k.ColliderCenter);
+  });
+  if (r.Find("Renderers")) k.Renderers.clear();
+  r.Each("Renderers", true, [&](Reader& e, const std::string&) {
+    PartData p;
+    e.Text("Name", p.Name, true);
+    e.Text("Mesh", p.Mesh, true);
+    e.Vector("Size", p.Size);
+    e.Vector("Position", p.Position);
+    k.Renderers.push_back(p);
+  });
+  r.Object("Points", [&](Reader& pts) {
+    for (const char* name : {"Bow", "Throw", "HitPoint"})
+      if (pts.Find(name)) pts.Vector(name, k.Points[name]);
+  });
+  r.Object("Effects", [&](Reader& fx) {
+    for (const char* name : {"Attack", "Dead"})
+      if (fx.Find(name)) fx.Text(name, k.Effects[name]);
+  });
+}
+
+void ReadController(Reader& r, AnimatorControllerData& c) {
+  r.Text("DefaultState", c.DefaultState, true);
+  r.Names("Triggers", c.Triggers);
+  r.Names("Bools", c.Bools);
+  c.States.clear();
+  r.Each("States", true, [&](Reader& e, const std::string&) {
+    AnimationStateData s;
+    e.Text("Name", s.Name, true);
+    e.Text("Clip", s.Clip);
+    if (s.Clip.empty()) s.Clip = s.Name;
+    e.Number("Length", s.Length, true);
+    e.Bool("Loop", s.Loop);
+    e.Each("Events", true, [&](Reader& ev, const std::string&) {
+      AnimationEventData d;
+      ev.Number("Time", d.Time);
+      ev.Text("Function", d.Function, true);
+      if (ev.Ok() && (d.Time < 0 || d.Time > 1)) ev.Fail("Time", json(d.Time), "a normalised time from 0 to 1");
+      if (ev.Ok() && d.Function != "OnAttackAnimationHit" && d.Function != "OnAttackAnimationCompleted")
+        ev.Fail("Function", json(d.Function), "OnAttackAnimationHit or OnAttackAnimationCompleted");
+      s.Events.push_back(d);
+    });
+    c.States.push_back(std::move(s));
+  });
+  c.Transitions.clear();
+  r.Each("Transitions", true, [&](Reader& e, const std::string&) {
+    AnimationTransitionData t;
+    e.Text("From", t.From);
+    e.Text("To", t.To, true);
+    e.Text("Trigger", t.Trigger);
+    e.Text("Bool", t.Bool);
+    e.Bool("Value", t.Value);
+    c.Transitions.push_back(t);
+  });
+}
+
+// Every name a controller uses must be one it declares.
+std::string CheckController(const AnimatorControllerData& c, const std::string& source) {
+  auto has = [](const std::vector<std::string>& v, const std::string& n) {
+    return std::find(v.begin(), v.end(), n) != v.end();
+  };
+  std::string where = source + ": controller \"" + c.Name + "\": ";
+  if (c.States.empty()) return where + "has no states";
+  if (!c.FindState(c.DefaultState)) return where + "default state \"" + c.DefaultState + "\" is not one of its states";
+  for (auto& t : c.Transitions) {
+    if (t.From != "Any" && !c.FindState(t.From)) return where + "transition from unknown state \"" + t.From + "\"";
+    if (!c.FindState(t.To)) return where + "transition to unknown state \"" + t.To + "\"";
+    if (t.Trigger.empty() == t.Bool.empty()) return where + "a transition to \"" + t.To + "\" needs one trigger or one bool";
+    if (!t.Trigger.empty() && !has(c.Triggers, t.Trigger)) return where + "undeclared trigger \"" + t.Trigger + "\"";
+    if (!t.Bool.empty() && !has(c.Bools, t.Bool)) return where + "undeclared bool \"" + t.Bool + "\"";
+  }
+  return {};
+}
+
+}  // namespace
+
+const AnimationStateData* AnimatorControllerData::FindState(const std::string& name) const {
+  for (auto& s : States)
+    if (s.Name == name) return &s;
+  return nullptr;
+}
+
+const AnimatorControllerData* UnitTemplateData::Controller(const std::string& name) const {
+  auto it = Controllers.find(name);
+  return it == Controllers.end() ? nullptr : &it->second;
+}
+
+}  // namespace fh
+
+namespace fh {
+
+namespace {
+
+AnimatorControllerData DefaultController(const std::string& name) {
+  AnimatorControllerData c;
+  c.Name = name;
+  std::vector<AnimationEventData> attackEvents{{0.5f, "OnAttackAnimationHit"}, {1.0f, "OnAttackAnimationCompleted"}};
+  if (name == "Card") {
+    c.DefaultState = "IdleState";
+    c.States = {{"IdleState", "CardIdle", 1, true, {}},
+                {"RunState", "CardRun", 0.6f, true, {}},
+                {"AttackState", "CardAttack", 1, true, attackEvents},
+                {"DieState", "CardDie", 1.2f, false, {}},
+                {"WinState", "CardWin", 1, true, {}}};
+    return c;
+  }
+  bool shoots = name == "Archer" || name == "Catapult";
+  c.DefaultState = "Idle";
+  c.Triggers = {"RunTrigger", "WinTrigger", "DieTrigger"};
+  c.Bools = {"IsRunning"};
+  if (name != "Swordman") c.Triggers.insert(c.Triggers.begin(), "IdleTrigger");
+  c.States = {{"Idle", name + "Idle", 1, true, {}},
+              {"Run", name + "Run", 0.6f, true, {}},
+              {"Win", name + "Win", 1, true, {}},
+              {"Die", name + "Die", 1.2f, false, {}}};
+  if (shoots) {
+    c.Triggers.push_back("AttackTrigger");
+    c.Bools.push_back("IsAttacking");
+    c.States.push_back({"Attack", name + "Attack", 1.2f, true, attackEvents});
+    c.Transitions.push_back({"Attack", "Run", "", "IsAttacking", false});
+  }
+  for (auto& t : c.Triggers) {
+    std::string to = t.substr(0, t.size() - std::string("Trigger").size());
+    c.Transitions.push_back({"Any", to, t, "", false});
+  }
+  return c;
+}
+
+std::optional<UnitTemplateData>& Installed() {
+  static std::optional<UnitTemplateData> data;
+  return data;
+}
+
+}  // namespace
+
+UnitTemplateData UnitTemplateData::Defaults() {
+  UnitTemplateData d;
+  for (int i = 0; i < kUnitKindCount; ++i) {
+    UnitKindData& k = d.Kinds[static_cast<size_t>(i)];
+    auto type = static_cast<CharacterType>(i);
+    k.Animator = i >= static_cast<int>(CharacterType::Card1) ? "Card" : kKindNames[i];
+    k.Renderers = {{"Body", std::string(kKindNames[i]) + "Body", {0.5f, 1.2f, 0.3f}, {}}};
+    if (type == CharacterType::Catapult) k.AttackRotationSpeed = 2;
+    if (type == CharacterType::Archer || type == CharacterType::Card2 || type == CharacterType::Card7)
+      k.Points["Bow"] = {0.25f, 1.0f, 0.35f};
+    if (type == CharacterType::Catapult) k.Points["Throw"] = {0, 1.4f, -0.4f};
+    if (type == CharacterType::Card4 || type == CharacterType::Card8 || type == CharacterType::Card9)
+      k.Points["HitPoint"] = {0, 0.2f, 1.0f};
+  }
+  for (const char* c : {"Card", "Swordman", "King", "Archer", "Catapult"}) d.Controllers[c] = DefaultController(c);
+  return d;
+}
+
+std::optional<UnitTemplateData> UnitTemplateData::Parse(const std::string& unitsText, const std::string& unitsSource,
+                                                        const std::string& animatorsText,
+                                                        const std::string& animatorsSource, std::string* error) {
+  auto fail = [&](const std::string& source, const std::string& m) -> std::optional<UnitTemplateData> {
+    if (error) *error = source + ": " + m;
+    return std::nullopt;
+  };
+  UnitTemplateData d = Defaults();
+  std::string fault;
+
+  json anim = json::parse(animatorsText, nullptr, false);
+  if (anim.is_discarded() || !anim.is_object()) return fail(animatorsSource, "not a JSON object");
+  Reader ar(anim, "", &fault);
+  if (!ar.Find("Controllers")) return fail(animatorsSource, "key \"Controllers\" is missing");
+  d.Controllers.clear();
+  ar.Each("Controllers", false, [&](Reader& r, const std::string& name) {
+    AnimatorControllerData c;
+    c.Name = name;
+    ReadController(r, c);
+    d.Controllers[name] = std::move(c);
+  });
+  if (!fault.empty()) return fail(animatorsSource, fault);
+  for (auto& [name, c] : d.Controllers)
+    if (std::string bad = CheckController(c, animatorsSource); !bad.empty()) {
+      if (error) *error = bad;
+      return std::nullopt;
+    }
+
+  json units = json::parse(unitsText, nullptr, false);
+  if (units.is_discarded() || !units.is_object()) return fail(unitsSource, "not a JSON object");
+  Reader ur(units, "", &fault);
+  ur.Text("Tag", d.Tag);
+  ur.Integer("Layer", d.Layer);
+  if (fault.empty() && (d.Layer < 0 || d.Layer > 31)) ur.Fail("Layer", json(d.Layer), "a layer from 0 to 31");
+  ur.Object("Arrow", [&](Reader& r) { ReadPart(r, d.Arrow); });
+  ur.Object("Projectile", [&](Reader& r) {
+    ReadPart(r, d.Projectile);
+    r.Text("HitEffect", d.ProjectileHitEffect);
+  });
+  ur.Object("Ice", [&](Reader& r) {
+    ReadPart(r, d.Ice);
+    r.Text("Shatter", d.IceShatterEffect);
+  });
+  const json* kinds = ur.Find("Kinds");
+  if (!kinds) return fail(unitsSource, "key \"Kinds\" is missing");
+  if (!kinds->is_object()) return fail(unitsSource, "key \"Kinds\" = " + kinds->dump() + ": expected an object");
+  for (auto it = kinds->begin(); it != kinds->end(); ++it)
+    if (std::find(std::begin(kKindNames), std::end(kKindNames), it.key()) == std::end(kKindNames))
+      return fail(unitsSource, "key \"Kinds\".\"" + it.key() + "\": not a unit kind");
+  ur.Object("Kinds", [&](Reader& kr) {
+    for (int i = 0; i < kUnitKindCount && kr.Ok(); ++i) {
+      if (!kr.Find(kKindNames[i])) return kr.Missing(kKindNames[i]);
+      kr.Object(kKindNames[i], [&](Reader& r) { ReadKind(r, d.Kinds[static_cast<size_t>(i)]); });
+    }
+  });
+  if (!fault.empty()) return fail(unitsSource, fault);
+  for (int i = 0; i < kUnitKindCount; ++i) {
+    const UnitKindData& k = d.Kinds[static_cast<size_t>(i)];
+    std::string where = std::string("key \"Kinds\".\"") + kKindNames[i] + "\"";
+    if (!d.Controller(k.Animator))
+      return fail(unitsSource, where + ".\"Animator\" = \"" + k.Animator + "\": no such controller in " + animatorsSource);
+    auto type = static_cast<CharacterType>(i);
+    auto needs = [&](const char* point) { return k.Points.count(point) != 0; };
+    if ((type == CharacterType::Archer || type == CharacterType::Card2 || type == CharacterType::Card7) && !needs("Bow"))
+      return fail(unitsSource, where + ".\"Points\": a shooter needs \"Bow\"");
+    if (type == CharacterType::Catapult && !needs("Throw"))
+      return fail(unitsSource, where + ".\"Points\": the catapult needs \"Throw\"");
+    if ((type == CharacterType::Card4 || type == CharacterType::Card8 || type == CharacterType::Card9) && !needs("HitPoint"))
+      return fail(unitsSource, where + ".\"Points\": an area card needs \"HitPoint\"");
+  }
+  return d;
+}
+
+std::optional<UnitTemplateData> UnitTemplateData::Load(std::string* error) {
+  const char* unitsPath = "units/Units";
+  const char* animatorsPath = "units/Animators";
+  auto units = Resources::LoadText(unitsPath, error);
+  if (!units) return std::nullopt;
+  auto animators = Resources::LoadText(animatorsPath, error);
+  if (!animators) return std::nullopt;
+  return Parse(*units, unitsPath, *animators, animatorsPath, error);
+}
+
+const UnitTemplateData& UnitTemplateData::Current() {
+  auto& data = Installed();
+  if (!data) {
+    std::string error;
+    data = Load(&error);
+    if (!data) {
+      Log::Error("unit templates: ", error, "; using built-in defaults");
+      data = Defaults();
+    }
+  }
+  return *data;
+}
+
+void UnitTemplateData::SetCurrent(UnitTemplateData data) { Installed() = std::move(data); }
+
+// --- building the objects
+
+namespace {
+
+Character* AddKind(GameObject* go, CharacterType type) {
+  switch (type) {
+    case CharacterType::Swordman: return go->AddComponent<Stickman>();
+    case CharacterType::Archer: return go->AddComponent<ArcherCharacter>();
+    case CharacterType::King: return go->AddComponent<KingCharacter>();
+    case CharacterType::Catapult: return go->AddComponent<CatapultCharacter>();
+    case CharacterType::Card1: return go->AddComponent<Card1>();
+    case CharacterType::Card2: return go->AddComponent<Card2>();
+    case CharacterType::Card3: return go->AddComponent<Card3>();
+    case CharacterType::Card4: return go->AddComponent<Card4>();
+    case CharacterType::Card5: return go->AddComponent<Card5>();
+    case CharacterType::Card6: return go->AddComponent<Card6>();
+    case CharacterType::Card7: return go->AddComponent<Card7>();
+    case CharacterType::Card8: return go->AddComponent<Card8>();
+    case CharacterType::Card9: return go->AddComponent<Card9>();
+  }
+  return go->AddComponent<Stickman>();
+}
+
+UnitRenderer* AddPart(Scene& s, Transform* parent, const PartData& p) {
+  GameObject* part = s.CreateObject(p.Name, parent);
+  part->transform().SetLocalPosition(p.Position);
+  return part->AddComponent<UnitRenderer>(p.Mesh, MaterialData{}, p.Size);
+}
+
+Transform* AddPoint(Scene& s, Transform* parent, const UnitKindData& k, const char* name) {
+  auto it = k.Points.find(name);
+  if (it == k.Points.end()) return nullptr;
+  GameObject* point = s.CreateObject(name, parent);
+  point->transform().SetLocalPosition(it->second);
+  return &point->transform();
+}
+
+UnitEffect* AddEffect(Scene& s, Transform* parent, const std::string& name) {
+  return s.CreateObject(name, parent)->AddComponent<UnitEffect>(name);
+}
+
+std::string EffectName(const UnitKindData& k, const char* role, const std::string& fallback) {
+  auto it = k.Effects.find(role);
+  return it == k.Effects.end() ? fallback : it->second;
+}
+
+}  // namespace
+
+GameObject* BuildUnit(CharacterType type, Scene& s, Transform* parent) {
+  const UnitTemplateData& data = UnitTemplateData::Current();
+  const UnitKindData& k = data.Kind(type);
+  Scene::BuildScope scope(s);
+  GameObject* go = s.CreateObject(kKindNames[static_cast<int>(type)], parent);
+  go->SetTag(data.Tag);
+  go->SetLayer(data.Layer);
+  Transform* root = &go->transform();
+
+  Character* c = AddKind(go, type);
+  c->Speed = k.Speed;
+  c->AttackRotationSpeed = k.AttackRotationSpeed;
+  c->AttackDistance = k.AttackDistance;
+  c->DamageAreaRadius = k.DamageAreaRadius;
+
+  auto* agent = go->AddComponent<NavMeshAgent>();
+  agent->radius = k.AgentRadius;
+  agent->acceleration = k.AgentAcceleration;
+  agent->angularSpeed = k.AgentAngularSpeed;
+  agent->speed = k.Speed;
+  c->agent = agent;
+
+  auto* collider = go->AddComponent<CapsuleCollider>(k.ColliderRadius, k.ColliderHeight, k.ColliderCenter);
+  collider->isTrigger = true;
+  c->collider = collider;
+
+  auto* animator = go->AddComponent<Animator>();
+  if (const AnimatorControllerData* controller = data.Controller(k.Animator)) SetUpAnimator(*animator, *controller, *c);
+  c->animator = animator;
+
+  for (const PartData& p : k.Renderers) c->Renderers.push_back(AddPart(s, root, p));
+
+  GameObject* ice = s.CreateObject("Ice", root);
+  c->icePart = &ice->transform();
+  c->icePartRenderer = ice->AddComponent<UnitRenderer>(data.Ice.Mesh, MaterialData{}, data.Ice.Size);
+  c->icePartRenderer->SetEnabled(false);
+  c->iceParticleSystem = AddEffect(s, root, data.IceShatterEffect);
+
+  switch (type) {
+    case CharacterType::Swordman: {
+      auto* st = static_cast<Stickman*>(c);
+      st->BodyRenderer = c->Renderers.empty() ? nullptr : c->Renderers.front();
+      auto* fx = go->AddComponent<StickmanEffects>();
+      fx->_deadParticleSystem = AddEffect(s, root, EffectName(k, "Dead", "StickmanDead"));
+      break;
+    }
+    case CharacterType::Archer: {
+      auto* a = static_cast<ArcherCharacter*>(c);
+      a->BowTransform = AddPoint(s, root, k, "Bow");
+      a->ArrowTemplate = BuildArrow;
+      break;
+    }
+    case CharacterType::Catapult: {
+      auto* cat = static_cast<CatapultCharacter*>(c);
+      cat->ThrowTransform = AddPoint(s, root, k, "Throw");
+      cat->ProjectileTemplate = BuildCatapultProjectile;
+      break;
+    }
+    case CharacterType::Card2: {
+      auto* card = static_cast<Card2*>(c);
+      card->BowTransform = AddPoint(s, root, k, "Bow");
+      card->ArrowTemplate = BuildArrow;
+      break;
+    }
+    case CharacterType::Card7: {
+      auto* card = static_cast<Card7*>(c);
+      card->BowTransform = AddPoint(s, root, k, "Bow");
+      card->ArrowTemplate = BuildArrow;
+      break;
+    }
+    case CharacterType::Card4:
+    case CharacterType::Card8:
+    case CharacterType::Card9: {
+      Transform* hit = AddPoint(s, root, k, "HitPoint");
+      UnitEffect* fx = AddEffect(s, hit ? hit : root, EffectName(k, "Attack", "AreaBlow"));
+      if (type == CharacterType::Card4) {
+        static_cast<Card4*>(c)->HitPointTransform = hit, static_cast<Card4*>(c)->AttackParticleSystem = fx;
+      } else if (type == CharacterType::Card8) {
+        static_cast<Card8*>(c)->HitPointTransform = hit, static_cast<Card8*>(c)->AttackParticleSystem = fx;
+      } else {
+        static_cast<Card9*>(c)->HitPointTransform = hit, static_cast<Card9*>(c)->AttackParticleSystem = fx;
+      }
+      break;
+    }
+    case CharacterType::Card5:
+      static_cast<Card5*>(c)->AttackParticleSystem = AddEffect(s, root, EffectName(k, "Attack", "AreaBlow"));
+      break;
+    default: break;
+  }
+  return go;
+}
+
+GameObject* BuildArrow(Scene& s, Transform* parent) {
+  const UnitTemplateData& data = UnitTemplateData::Current();
+  Scene::BuildScope scope(s);
+  GameObject* go = s.CreateObject("Arrow", parent);
+  auto* arrow = go->AddComponent<Arrow>();
+  arrow->_meshRenderer = go->AddComponent<UnitRenderer>(data.Arrow.Mesh, MaterialData{}, data.Arrow.Size);
+  return go;
+}
+
+GameObject* BuildCatapultProjectile(Scene& s, Transform* parent) {
+  const UnitTemplateData& data = UnitTemplateData::Current();
+  Scene::BuildScope scope(s);
+  GameObject* go = s.CreateObject("CatapultProjectile", parent);
+  auto* p = go->AddComponent<CatapultProjectile>();
+  p->_meshRenderer = go->AddComponent<UnitRenderer>(data.Projectile.Mesh, MaterialData{}, data.Projectile.Size);
+  p->_hitParticleSystem = AddEffect(s, &go->transform(), data.ProjectileHitEffect);
+  return go;
+}
+
+void InstallCardTemplates(GameMaterials& materials) {
+  for (int id = 0; id < 9; ++id)
+    materials.CardTemplates[static_cast<size_t>(id)] = [id](Transform* parent) {
+      return BuildUnit(CardCharacterType(id), Scene::Current(), parent);
+    };
+}
+
+}  // namespace fh

@@ -1,0 +1,84 @@
+#include "battle/GameMaterials.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "units/Character.h"
+#include "units/UnitView.h"
+#include "units/projectiles/Arrow.h"
+#include "units/projectiles/CatapultProjectile.h"
+
+namespace fh {
+
+namespace {
+void PaintSide(UnitRenderer* renderer, TeamColor color) {
+  if (!renderer || !GameMaterials::Instance) return;
+  if (const MaterialData* m = GameMaterials::Instance->GetCharacterMaterial(color)) renderer->Material = *m;
+}
+}  // namespace
+
+void UnitEffect::Play() {
+  ++Plays;
+  LastPlayPosition = transform()->Position();
+}
+
+void Arrow::Init(Character* targetCharacter) {
+  gameObject()->SetActive(true);
+  _targetCharacter = targetCharacter;
+  _startPosition = transform()->Position();
+  Vec3 t = targetCharacter->Position();
+  _endPosition = {t.x, _startPosition.y, t.z};
+  _isStarted = true;
+  _timeElapsed = 0;
+  _lerpDuration = kSecondsPerUnit * Distance(_startPosition, _endPosition);
+}
+
+void Arrow::SetColor(TeamColor color) { PaintSide(_meshRenderer, color); }
+
+void Arrow::Hide() { gameObject()->SetActive(false); }
+
+void Arrow::Update() {
+  if (!_targetCharacter) return;
+  Vec3 t = _targetCharacter->Position();
+  _endPosition = {t.x, _startPosition.y, t.z};
+  Vec3 toTarget = t - transform()->Position();
+  if (toTarget.SqrMagnitude() > 1e-12f) {
+    Vec3 e = Quat::LookRotation(toTarget).ToEuler();
+    transform()->SetEulerAngles({e.x - 90.0f, e.y, e.z});
+  }
+  if (!_isStarted) return;
+  if (_timeElapsed < _lerpDuration) {
+    transform()->SetPosition(Lerp(_startPosition, _endPosition, Clamp01(_timeElapsed / _lerpDuration)));
+    _timeElapsed += Time::DeltaTime();
+    return;
+  }
+  _isStarted = false;
+  OnEnemyHit.Raise(*this, *_targetCharacter);
+  Delay(kHideDelay, [this] {
+    if (!_isStarted) Hide();
+  });
+}
+
+void CatapultProjectile::Init(Vec3 position) {
+  _startPosition = transform()->Position();
+  _endPosition = {position.x, kLandingHeight, position.z};
+  _isStarted = true;
+  _lerpDuration = kSecondsPerUnit * Distance(_startPosition, _endPosition);
+}
+
+void CatapultProjectile::SetColor(TeamColor color) { PaintSide(_meshRenderer, color); }
+
+void CatapultProjectile::Hide() { gameObject()->SetActive(false); }
+
+void CatapultProjectile::Update() {
+  if (!_isStarted) return;
+  if (_timeElapsed < _lerpDuration) {
+    transform()->SetPosition(Lerp(_startPosition, _endPosition, Clamp01(_timeElapsed / _lerpDuration)));
+    _timeElapsed += Time::DeltaTime();
+    return;
+  }
+  _isStarted = false;
+  OnEnemyHit.Raise(*this, transform()->Position());
+  if (_hitParticleSystem) _hitParticleSystem->Play();
+  Delay(kHideDelay, [this] { Hide(); });
+}
+
+}  // namespace fh
