@@ -1,0 +1,153 @@
+// Target searches: squared distances, buildings before units, list-order
+// ties, live enemy units only, claim limits, reach bounds, the double
+// archer's second target and the area sweeps.
+#include "tests/units/UnitFixture.h"
+#include "units/Targeting.h"
+
+namespace fh {
+namespace {
+
+class TargetingTest : public UnitTest {
+ protected:
+  TargetQuery From(Vec3 p, TeamColor self = TeamColor::Blue) {
+    TargetQuery q;
+    q.color = self;
+    q.from = p;
+    return q;
+  }
+};
+
+TEST_F(TargetingTest, BuildingsComeFirstAndTiesKeepTheEarlierEntry) {
+  // Building and unit at the same squared distance 4: the building wins.
+  Building* b = AddBuilding(TeamColor::Red, {2, 0, 0});
+  Character* u = Stander(CharacterType::Card1, TeamColor::Red, {0, 0, 2});
+  TargetChoice t = FindNearest(*level, From({0, 0, 0}));
+  EXPECT_EQ(t.building, b);
+  EXPECT_FALSE(t.IsUnit());
+  EXPECT_FLOAT_EQ(t.sqrDistance, 4);
+
+  // Two units at equal distance: the first listed wins; a strictly nearer later one replaces.
+  TargetQuery units = From({0, 0, 0});
+  units.buildings = false;
+  Character* tie = Stander(CharacterType::Card1, TeamColor::Red, {-2, 0, 0});
+  EXPECT_EQ(FindNearest(*level, units).character, u);
+  tie->transform()->SetPosition({-1.99f, 0, 0});
+  EXPECT_EQ(FindNearest(*level, units).character, tie);
+
+  // A unit strictly nearer than the building takes over and clears the building.
+  Character* near = Stander(CharacterType::Card1, TeamColor::Red, {0, 0, 1});
+  t = FindNearest(*level, From({0, 0, 0}));
+  EXPECT_EQ(t.character, near);
+  EXPECT_EQ(t.building, nullptr);
+  EXPECT_FLOAT_EQ(t.sqrDistance, 1);
+}
+
+TEST_F(TargetingTest, DistancesAreSquaredOverAllThreeAxes) {
+  AddBuilding(TeamColor::Red, {3, 0, 0});                          // 9
+  Character* high = Stander(CharacterType::Card1, TeamColor::Red, {0, 2, 2});  // 8
+  TargetChoice t = FindNearest(*level, From({0, 0, 0}));
+  EXPECT_EQ(t.character, high);
+  EXPECT_FLOAT_EQ(t.sqrDistance, 8);
+}
+
+TEST_F(TargetingTest, OnlyLiveEnemyUnitsAreTargets) {
+  Character* own = Stander(CharacterType::Card1, TeamColor::Blue, {0, 0, 1});
+  Character* idle = Spawn(CharacterType::Card1, TeamColor::Red, {0, 0, 1.1f});  // just spawned: idle
+  Character* dead = Stander(CharacterType::Card1, TeamColor::Red, {0, 0, 1.2f});
+  dead->Hit(100);
+  Character* live = Stander(CharacterType::Card1, TeamColor::Red, {0, 0, 3});
+  ASSERT_EQ(idle->State, CharacterState::Idle);
+  ASSERT_TRUE(dead->IsDead);
+  EXPECT_EQ(FindNearest(*level, From({0, 0, 0})).character, live);
+  EXPECT_TRUE(HasTarget(*level, TeamColor::Blue));
+
+  // Without the live one nothing is left: own, idle and dead units are no targets.
+  live->Hit(100);
+  EXPECT_FALSE(FindNearest(*level, From({0, 0, 0})).Found());
+  EXPECT_FALSE(HasTarget(*level, TeamColor::Blue));
+  (void)own;
+
+  // A Gray building is an enemy building for every side.
+  AddBuilding(TeamColor::Gray, {5, 0, 5});
+  EXPECT_TRUE(HasTarget(*level, TeamColor::Blue));
+  EXPECT_TRUE(HasTarget(*level, TeamColor::Red));
+}
+
+TEST_F(TargetingTest, ClaimLimitsSkipUnitsClaimedByTooManyOfTheSameColour) {
+  Character* a = Stander(CharacterType::Card1, TeamColor::Blue, {1, 0, 0});
+  Character* b = Stander(CharacterType::Card1, TeamColor::Blue, {2, 0, 0});
+  TargetQuery q = From({0, 0, 0}, TeamColor::Red);
+  struct Case {
+    int redClaims, greenClaims, limit;
+    Character* expect;
+  } cases[] = {
+      {0, 0, 0, a},  {1, 0, 0, b},  {2, 0, 2, a},  {3, 0, 2, b},
+      {3, 0, kNoClaimLimit, a},      {0, 5, 0, a},  // claims of another colour do not count
+  };
+  for (const Case& c : cases) {
+    a->RangedTargetCount = {0, c.redClaims, 0, c.greenClaims};
+    q.claimLimit = c.limit;
+    EXPECT_EQ(FindNearest(*level, q).character, c.expect)
+        << "red claims " << c.redClaims << ", green " << c.greenClaims << ", limit " << c.limit;
+  }
+  // Claims by colour: Blue, Red, Yellow, Green; Gray has no entry.
+  a->RangedTargetCount = {0, 0, 0, 0};
+  a->Claim(TeamColor::Yellow);
+  a->Claim(TeamColor::Gray);
+  EXPECT_EQ(a->ClaimCount(TeamColor::Yellow), 1);
+  EXPECT_EQ(a->ClaimCount(TeamColor::Gray), 0);
+}
+
+TEST_F(TargetingTest, ReachBoundsAreStrict) {
+  Stander(CharacterType::Card1, TeamColor::Red, {0, 0, 3});  // 9
+  TargetQuery q = From({0, 0, 0});
+  q.below = 9;
+  EXPECT_FALSE(FindNearest(*level, q).Found());
+  q.below = 9.01f;
+  EXPECT_TRUE(FindNearest(*level, q).Found());
+  q.below = kNoBound;
+  q.above = 9;
+  EXPECT_FALSE(FindNearest(*level, q).Found());
+  q.above = 8.99f;
+  EXPECT_TRUE(FindNearest(*level, q).Found());
+}
+
+TEST_F(TargetingTest, SecondTargetLiesWithinSixtyDegreesAndIsTheNearestOther) {
+  Character* first = Stander(CharacterType::Card1, TeamColor::Red, {0, 0, 3});
+  Character* wide = Stander(CharacterType::Card1, TeamColor::Red, {3, 0, 1});     // ~71.6 deg off
+  Character* inside = Stander(CharacterType::Card1, TeamColor::Red, {2, 0, 3.5f});  // ~29.7 deg
+  Character* nearer = Stander(CharacterType::Card1, TeamColor::Red, {1, 0, 2.5f});  // ~21.8 deg, nearer
+  Vec3 from{0, 0, 0};
+  EXPECT_EQ(FindSecondTarget(*level, TeamColor::Blue, from, *first, 42, 2), nearer);
+  nearer->Hit(100);
+  EXPECT_EQ(FindSecondTarget(*level, TeamColor::Blue, from, *first, 42, 2), inside);
+  // The reach is strict and squared: inside is at 16.25.
+  EXPECT_EQ(FindSecondTarget(*level, TeamColor::Blue, from, *first, 16.25f, 2), nullptr);
+  // Claimed three times by Blue: skipped with limit 2.
+  inside->RangedTargetCount[0] = 3;
+  EXPECT_EQ(FindSecondTarget(*level, TeamColor::Blue, from, *first, 42, 2), nullptr);
+  (void)wide;
+}
+
+TEST_F(TargetingTest, AreaSweepsListLiveEnemiesInOrderOnce) {
+  Character* a = Stander(CharacterType::Card1, TeamColor::Red, {1, 0, 0});
+  Character* own = Stander(CharacterType::Card1, TeamColor::Blue, {0.5f, 0, 0});
+  Character* far = Stander(CharacterType::Card1, TeamColor::Red, {2, 0, 0});  // 4: not below 4
+  Character* b = Stander(CharacterType::Card1, TeamColor::Yellow, {0, 0, 1});
+  level->CharacterList.push_back(a);  // listed twice (a pooled unit spawned again)
+  std::vector<Character*> out;
+  UnitsInRadius(*level, TeamColor::Blue, {0, 0, 0}, 4, out);
+  EXPECT_EQ(out, (std::vector<Character*>{a, b}));
+  (void)own, (void)far;
+
+  Building* red = AddBuilding(TeamColor::Red, {1, 0, 1});
+  AddBuilding(TeamColor::Blue, {0, 0, 1});
+  Building* gray = AddBuilding(TeamColor::Gray, {-1, 0, 0});
+  AddBuilding(TeamColor::Red, {0, 0, 3});
+  std::vector<Building*> bs;
+  BuildingsInRadius(*level, TeamColor::Blue, {0, 0, 0}, 4, bs);
+  EXPECT_EQ(bs, (std::vector<Building*>{red, gray}));
+}
+
+}  // namespace
+}  // namespace fh
