@@ -54,19 +54,10 @@ void Character::Release(TeamColor color) {
   if (i >= 0 && i < 4) --RangedTargetCount[static_cast<size_t>(i)];
 }
 
-namespace {
-// Lets the level kill and freeze units through its unit operations.
-void InstallUnitOps() {
-  UnitOps& ops = UnitOps::Current();
-  if (ops.Kill) return;
-  ops.ColorOf = [](const Character* c) { return c->Color; };
-  ops.IsDead = [](const Character* c) { return c->IsDead; };
-  ops.Kill = [](Character* c) { c->Die(false, true, false, DeathCause::EndOfLevel); };
-  ops.Freeze = [](Character* c) { c->FreezeCharacter(); };
-}
-}  // namespace
+void InstallUnitOps();
 
 void Character::Awake() {
+  // Units exist: the level can reach them.
   InstallUnitOps();
   RangedTargetCount = {0, 0, 0, 0};
   BattleServices& services = BattleServices::Current();
@@ -79,6 +70,7 @@ void Character::Awake() {
 
 void Character::OnDestroy() {
   _pauseSubscription.Reset();
+  _animationEvents.Clear();
   _currentState.reset();
   _retiredStates.clear();
 }
@@ -233,6 +225,13 @@ void Character::OnTriggerEnter(Collider& other) {
 }
 
 // --- animator and agent
+
+void Character::ListenToAnimationEvents() {
+  _animationEvents.Clear();
+  if (!animator) return;
+  _animationEvents += animator->On("OnAttackAnimationHit", [this] { OnAttackAnimationHit(); });
+  _animationEvents += animator->On("OnAttackAnimationCompleted", [this] { OnAttackAnimationCompleted(); });
+}
 
 void Character::AnimRebind() {
   if (!animator) return;

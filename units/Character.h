@@ -119,6 +119,8 @@ class Character : public Component {
     Die(playAudio, disappear, playParticle, disappear ? DeathCause::BuildingContact : DeathCause::Fight);
   }
 
+  // Routes the animator's attack clip events to OnAttackAnimationHit / OnAttackAnimationCompleted.
+  void ListenToAnimationEvents();
   // Animator and agent steps the states use.
   void AnimRebind();
   void AnimPlay(const char* stateName);
@@ -167,6 +169,7 @@ class Character : public Component {
   double _pauseTime = 0;
   float _elapsedFrameTime = 0;
   Subscription _pauseSubscription;
+  SubscriptionSet _animationEvents;
 };
 
 }  // namespace fh

@@ -17,12 +17,16 @@ Character* SpawnUnit(ObjectPool& pool, Level& level, TeamColor color, Vec3 posit
     pool.Despawn(go);
     return nullptr;
   }
-  c->SetEnabled(true);
-  c->Pool = &pool;
-  c->Init(color, &level);
+  JoinLevel(*c, level, color, &pool);
   if (cardConfig) c->SetCardConfig(*cardConfig, cardLevel);
-  level.CharacterList.push_back(c);
   return c;
+}
+
+void JoinLevel(Character& unit, Level& level, TeamColor color, ObjectPool* pool) {
+  unit.SetEnabled(true);
+  unit.Pool = pool;
+  unit.Init(color, &level);
+  level.CharacterList.push_back(&unit);
 }
 
 }  // namespace fh

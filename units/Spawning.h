@@ -12,6 +12,8 @@ class Character;
 class Level;
 class ObjectPool;
 
+// The steps after the pool: enable, set Pool, Init, list in the level.
+void JoinLevel(Character& unit, Level& level, TeamColor color, ObjectPool* pool);
 // Null when the pool made nothing or its template carries no Character.
 Character* SpawnUnit(ObjectPool& pool, Level& level, TeamColor color, Vec3 position, Quat rotation,
                      const CardConfig* cardConfig = nullptr, int cardLevel = 1);

@@ -4,14 +4,15 @@
 
 #include "battle/GameMaterials.h"
 #include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/resources/Resources.h"
 #include "units/Companions.h"
-#include "units/UnitAnimation.h"
 #include "units/UnitView.h"
 #include "units/kinds/CardCharacters.h"
 #include "units/kinds/PlainCharacters.h"
@@ -166,112 +167,13 @@ void ReadKind(Reader& r, UnitKindData& k) {
   });
 }
 
-void ReadController(Reader& r, AnimatorControllerData& c) {
-  r.Text("DefaultState", c.DefaultState, true);
-  r.Names("Triggers", c.Triggers);
-  r.Names("Bools", c.Bools);
-  c.States.clear();
-  r.Each("States", true, [&](Reader& e, const std::string&) {
-    AnimationStateData s;
-    e.Text("Name", s.Name, true);
-    e.Text("Clip", s.Clip);
-    if (s.Clip.empty()) s.Clip = s.Name;
-    e.Number("Length", s.Length, true);
-    e.Bool("Loop", s.Loop);
-    e.Each("Events", true, [&](Reader& ev, const std::string&) {
-      AnimationEventData d;
-      ev.Number("Time", d.Time);
-      ev.Text("Function", d.Function, true);
-      if (ev.Ok() && (d.Time < 0 || d.Time > 1)) ev.Fail("Time", json(d.Time), "a normalised time from 0 to 1");
-      if (ev.Ok() && d.Function != "OnAttackAnimationHit" && d.Function != "OnAttackAnimationCompleted")
-        ev.Fail("Function", json(d.Function), "OnAttackAnimationHit or OnAttackAnimationCompleted");
-      s.Events.push_back(d);
-    });
-    c.States.push_back(std::move(s));
-  });
-  c.Transitions.clear();
-  r.Each("Transitions", true, [&](Reader& e, const std::string&) {
-    AnimationTransitionData t;
-    e.Text("From", t.From);
-    e.Text("To", t.To, true);
-    e.Text("Trigger", t.Trigger);
-    e.Text("Bool", t.Bool);
-    e.Bool("Value", t.Value);
-    c.Transitions.push_back(t);
-  });
-}
-
-// Every name a controller uses must be one it declares.
-std::string CheckController(const AnimatorControllerData& c, const std::string& source) {
-  auto has = [](const std::vector<std::string>& v, const std::string& n) {
-    return std::find(v.begin(), v.end(), n) != v.end();
-  };
-  std::string where = source + ": controller \"" + c.Name + "\": ";
-  if (c.States.empty()) return where + "has no states";
-  if (!c.FindState(c.DefaultState)) return where + "default state \"" + c.DefaultState + "\" is not one of its states";
-  for (auto& t : c.Transitions) {
-    if (t.From != "Any" && !c.FindState(t.From)) return where + "transition from unknown state \"" + t.From + "\"";
-    if (!c.FindState(t.To)) return where + "transition to unknown state \"" + t.To + "\"";
-    if (t.Trigger.empty() == t.Bool.empty()) return where + "a transition to \"" + t.To + "\" needs one trigger or one bool";
-    if (!t.Trigger.empty() && !has(c.Triggers, t.Trigger)) return where + "undeclared trigger \"" + t.Trigger + "\"";
-    if (!t.Bool.empty() && !has(c.Bools, t.Bool)) return where + "undeclared bool \"" + t.Bool + "\"";
-  }
-  return {};
-}
-
 }  // namespace
-
-const AnimationStateData* AnimatorControllerData::FindState(const std::string& name) const {
-  for (auto& s : States)
-    if (s.Name == name) return &s;
-  return nullptr;
-}
-
-const AnimatorControllerData* UnitTemplateData::Controller(const std::string& name) const {
-  auto it = Controllers.find(name);
-  return it == Controllers.end() ? nullptr : &it->second;
-}
 
 }  // namespace fh
 
 namespace fh {
 
 namespace {
-
-AnimatorControllerData DefaultController(const std::string& name) {
-  AnimatorControllerData c;
-  c.Name = name;
-  std::vector<AnimationEventData> attackEvents{{0.5f, "OnAttackAnimationHit"}, {1.0f, "OnAttackAnimationCompleted"}};
-  if (name == "Card") {
-    c.DefaultState = "IdleState";
-    c.States = {{"IdleState", "CardIdle", 1, true, {}},
-                {"RunState", "CardRun", 0.6f, true, {}},
-                {"AttackState", "CardAttack", 1, true, attackEvents},
-                {"DieState", "CardDie", 1.2f, false, {}},
-                {"WinState", "CardWin", 1, true, {}}};
-    return c;
-  }
-  bool shoots = name == "Archer" || name == "Catapult";
-  c.DefaultState = "Idle";
-  c.Triggers = {"RunTrigger", "WinTrigger", "DieTrigger"};
-  c.Bools = {"IsRunning"};
-  if (name != "Swordman") c.Triggers.insert(c.Triggers.begin(), "IdleTrigger");
-  c.States = {{"Idle", name + "Idle", 1, true, {}},
-              {"Run", name + "Run", 0.6f, true, {}},
-              {"Win", name + "Win", 1, true, {}},
-              {"Die", name + "Die", 1.2f, false, {}}};
-  if (shoots) {
-    c.Triggers.push_back("AttackTrigger");
-    c.Bools.push_back("IsAttacking");
-    c.States.push_back({"Attack", name + "Attack", 1.2f, true, attackEvents});
-    c.Transitions.push_back({"Attack", "Run", "", "IsAttacking", false});
-  }
-  for (auto& t : c.Triggers) {
-    std::string to = t.substr(0, t.size() - std::string("Trigger").size());
-    c.Transitions.push_back({"Any", to, t, "", false});
-  }
-  return c;
-}
 
 std::optional<UnitTemplateData>& Installed() {
   static std::optional<UnitTemplateData> data;
@@ -285,7 +187,7 @@ UnitTemplateData UnitTemplateData::Defaults() {
   for (int i = 0; i < kUnitKindCount; ++i) {
     UnitKindData& k = d.Kinds[static_cast<size_t>(i)];
     auto type = static_cast<CharacterType>(i);
-    k.Animator = i >= static_cast<int>(CharacterType::Card1) ? "Card" : kKindNames[i];
+    k.Animator = std::string("units/Animators/") + (i >= static_cast<int>(CharacterType::Card1) ? "Card" : kKindNames[i]);
     k.Renderers = {{"Body", std::string(kKindNames[i]) + "Body", {0.5f, 1.2f, 0.3f}, {}}};
     if (type == CharacterType::Catapult) k.AttackRotationSpeed = 2;
     if (type == CharacterType::Archer || type == CharacterType::Card2 || type == CharacterType::Card7)
@@ -294,40 +196,19 @@ UnitTemplateData UnitTemplateData::Defaults() {
     if (type == CharacterType::Card4 || type == CharacterType::Card8 || type == CharacterType::Card9)
       k.Points["HitPoint"] = {0, 0.2f, 1.0f};
   }
-  for (const char* c : {"Card", "Swordman", "King", "Archer", "Catapult"}) d.Controllers[c] = DefaultController(c);
   return d;
 }
 
-std::optional<UnitTemplateData> UnitTemplateData::Parse(const std::string& unitsText, const std::string& unitsSource,
-                                                        const std::string& animatorsText,
-                                                        const std::string& animatorsSource, std::string* error) {
-  auto fail = [&](const std::string& source, const std::string& m) -> std::optional<UnitTemplateData> {
+std::optional<UnitTemplateData> UnitTemplateData::Parse(const std::string& text, const std::string& source,
+                                                        std::string* error) {
+  auto fail = [&](const std::string& m) -> std::optional<UnitTemplateData> {
     if (error) *error = source + ": " + m;
     return std::nullopt;
   };
-  UnitTemplateData d = Defaults();
+  UnitTemplateData d;  // every kind must be given in full
   std::string fault;
-
-  json anim = json::parse(animatorsText, nullptr, false);
-  if (anim.is_discarded() || !anim.is_object()) return fail(animatorsSource, "not a JSON object");
-  Reader ar(anim, "", &fault);
-  if (!ar.Find("Controllers")) return fail(animatorsSource, "key \"Controllers\" is missing");
-  d.Controllers.clear();
-  ar.Each("Controllers", false, [&](Reader& r, const std::string& name) {
-    AnimatorControllerData c;
-    c.Name = name;
-    ReadController(r, c);
-    d.Controllers[name] = std::move(c);
-  });
-  if (!fault.empty()) return fail(animatorsSource, fault);
-  for (auto& [name, c] : d.Controllers)
-    if (std::string bad = CheckController(c, animatorsSource); !bad.empty()) {
-      if (error) *error = bad;
-      return std::nullopt;
-    }
-
-  json units = json::parse(unitsText, nullptr, false);
-  if (units.is_discarded() || !units.is_object()) return fail(unitsSource, "not a JSON object");
+  json units = json::parse(text, nullptr, false);
+  if (units.is_discarded() || !units.is_object()) return fail("not a JSON object");
   Reader ur(units, "", &fault);
   ur.Text("Tag", d.Tag);
   ur.Integer("Layer", d.Layer);
@@ -342,43 +223,48 @@ std::optional<UnitTemplateData> UnitTemplateData::Parse(const std::string& units
     r.Text("Shatter", d.IceShatterEffect);
   });
   const json* kinds = ur.Find("Kinds");
-  if (!kinds) return fail(unitsSource, "key \"Kinds\" is missing");
-  if (!kinds->is_object()) return fail(unitsSource, "key \"Kinds\" = " + kinds->dump() + ": expected an object");
+  if (!kinds) return fail("key \"Kinds\" is missing");
+  if (!kinds->is_object()) return fail("key \"Kinds\" = " + kinds->dump() + ": expected an object");
   for (auto it = kinds->begin(); it != kinds->end(); ++it)
     if (std::find(std::begin(kKindNames), std::end(kKindNames), it.key()) == std::end(kKindNames))
-      return fail(unitsSource, "key \"Kinds\".\"" + it.key() + "\": not a unit kind");
+      return fail("key \"Kinds\".\"" + it.key() + "\": not a unit kind");
   ur.Object("Kinds", [&](Reader& kr) {
     for (int i = 0; i < kUnitKindCount && kr.Ok(); ++i) {
       if (!kr.Find(kKindNames[i])) return kr.Missing(kKindNames[i]);
       kr.Object(kKindNames[i], [&](Reader& r) { ReadKind(r, d.Kinds[static_cast<size_t>(i)]); });
     }
   });
-  if (!fault.empty()) return fail(unitsSource, fault);
+  if (!fault.empty()) return fail(fault);
   for (int i = 0; i < kUnitKindCount; ++i) {
     const UnitKindData& k = d.Kinds[static_cast<size_t>(i)];
     std::string where = std::string("key \"Kinds\".\"") + kKindNames[i] + "\"";
-    if (!d.Controller(k.Animator))
-      return fail(unitsSource, where + ".\"Animator\" = \"" + k.Animator + "\": no such controller in " + animatorsSource);
     auto type = static_cast<CharacterType>(i);
     auto needs = [&](const char* point) { return k.Points.count(point) != 0; };
     if ((type == CharacterType::Archer || type == CharacterType::Card2 || type == CharacterType::Card7) && !needs("Bow"))
-      return fail(unitsSource, where + ".\"Points\": a shooter needs \"Bow\"");
+      return fail(where + ".\"Points\": a shooter needs \"Bow\"");
     if (type == CharacterType::Catapult && !needs("Throw"))
-      return fail(unitsSource, where + ".\"Points\": the catapult needs \"Throw\"");
+      return fail(where + ".\"Points\": the catapult needs \"Throw\"");
     if ((type == CharacterType::Card4 || type == CharacterType::Card8 || type == CharacterType::Card9) && !needs("HitPoint"))
-      return fail(unitsSource, where + ".\"Points\": an area card needs \"HitPoint\"");
+      return fail(where + ".\"Points\": an area card needs \"HitPoint\"");
   }
   return d;
 }
 
 std::optional<UnitTemplateData> UnitTemplateData::Load(std::string* error) {
-  const char* unitsPath = "units/Units";
-  const char* animatorsPath = "units/Animators";
-  auto units = Resources::LoadText(unitsPath, error);
-  if (!units) return std::nullopt;
-  auto animators = Resources::LoadText(animatorsPath, error);
-  if (!animators) return std::nullopt;
-  return Parse(*units, unitsPath, *animators, animatorsPath, error);
+  const char* path = "units/Units";
+  auto text = Resources::LoadText(path, error);
+  if (!text) return std::nullopt;
+  auto data = Parse(*text, path, error);
+  if (!data) return std::nullopt;
+  for (int i = 0; i < kUnitKindCount; ++i) {
+    const std::string& controller = data->Kinds[static_cast<size_t>(i)].Animator;
+    std::string why;
+    if (!AnimatorController::Load(controller, &why)) {
+      if (error) *error = std::string(path) + ": key \"Kinds\".\"" + kKindNames[i] + "\".\"Animator\": " + why;
+      return std::nullopt;
+    }
+  }
+  return data;
 }
 
 const UnitTemplateData& UnitTemplateData::Current() {
@@ -471,8 +357,13 @@ GameObject* BuildUnit(CharacterType type, Scene& s, Transform* parent) {
   c->collider = collider;
 
   auto* animator = go->AddComponent<Animator>();
-  if (const AnimatorControllerData* controller = data.Controller(k.Animator)) SetUpAnimator(*animator, *controller, *c);
+  std::string why;
+  if (auto controller = AnimatorController::Load(k.Animator, &why))
+    animator->SetController(std::move(controller));
+  else
+    Log::Error("unit template ", kKindNames[static_cast<int>(type)], ": ", why);
   c->animator = animator;
+  c->ListenToAnimationEvents();
 
   for (const PartData& p : k.Renderers) c->Renderers.push_back(AddPart(s, root, p));
 

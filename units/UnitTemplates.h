@@ -3,7 +3,8 @@
 // together (kind component, navigation agent, trigger collider tagged
 // "Stickman", animator, renderers, bow / throw / hit points, effects, ice)
 // and the arrow and catapult stone templates. The values are data: the
-// resources "units/Units" and "units/Animators" (assets/units/*.json).
+// resource "units/Units" and the animator controllers it names
+// ("units/Animators/Card" ...; assets/units/).
 #include <array>
 #include <map>
 #include <optional>
@@ -25,37 +26,6 @@ class Transform;
 
 constexpr int kUnitKindCount = 13;
 
-struct AnimationEventData {
-  float Time = 1;        // normalised clip time
-  std::string Function;  // "OnAttackAnimationHit" or "OnAttackAnimationCompleted"
-};
-
-struct AnimationStateData {
-  std::string Name;
-  std::string Clip;
-  float Length = 1;  // seconds at speed 1
-  bool Loop = true;
-  std::vector<AnimationEventData> Events;
-};
-
-struct AnimationTransitionData {
-  std::string From = "Any";
-  std::string To;
-  std::string Trigger;  // fires on this trigger, or ...
-  std::string Bool;     // ... while this bool equals Value
-  bool Value = false;
-};
-
-struct AnimatorControllerData {
-  std::string Name;
-  std::string DefaultState;
-  std::vector<std::string> Triggers;
-  std::vector<std::string> Bools;
-  std::vector<AnimationStateData> States;
-  std::vector<AnimationTransitionData> Transitions;
-  const AnimationStateData* FindState(const std::string& name) const;
-};
-
 struct PartData {
   std::string Name;
   std::string Mesh;
@@ -64,7 +34,7 @@ struct PartData {
 };
 
 struct UnitKindData {
-  std::string Animator;
+  std::string Animator;  // controller resource
   float Speed = 2;
   float AttackRotationSpeed = 10;
   float AttackDistance = 2;
@@ -82,29 +52,26 @@ struct UnitKindData {
 
 struct UnitTemplateData {
   std::string Tag = "Stickman";
-  int Layer = 12;
+  int Layer = 10;
   PartData Arrow{"Arrow", "Arrow", {0.05f, 0.6f, 0.05f}, {}};
   PartData Projectile{"Stone", "CatapultStone", {0.35f, 0.35f, 0.35f}, {}};
   std::string ProjectileHitEffect = "StoneImpact";
   PartData Ice{"Ice", "IceBlock", {0.9f, 1.6f, 0.9f}, {}};
   std::string IceShatterEffect = "IceShatter";
   std::array<UnitKindData, kUnitKindCount> Kinds;  // indexed by CharacterType
-  std::map<std::string, AnimatorControllerData> Controllers;
 
   const UnitKindData& Kind(CharacterType t) const { return Kinds[static_cast<size_t>(t)]; }
-  const AnimatorControllerData* Controller(const std::string& name) const;
 
-  // Reads both texts; nothing on failure, with `error` naming the source and the key.
-  static std::optional<UnitTemplateData> Parse(const std::string& unitsText, const std::string& unitsSource,
-                                               const std::string& animatorsText, const std::string& animatorsSource,
-                                               std::string* error);
-  // Loads the two resources; nothing on failure (error as above).
+  // Reads the text; nothing on failure, with `error` naming the source and the key.
+  static std::optional<UnitTemplateData> Parse(const std::string& text, const std::string& source, std::string* error);
+  // Loads the resource and checks that every controller it names loads;
+  // nothing on failure (error as above, or the controller's own).
   static std::optional<UnitTemplateData> Load(std::string* error);
   // The data templates are built from: loaded once; a missing or broken
   // resource is logged and the built-in defaults are used.
   static const UnitTemplateData& Current();
   static void SetCurrent(UnitTemplateData data);
-  // Every kind and controller with generic values.
+  // Every kind with generic values and the shipped controllers.
   static UnitTemplateData Defaults();
 };
 

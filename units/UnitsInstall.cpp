@@ -1,0 +1,49 @@
+#include "units/UnitsInstall.h"
+
+#include <unordered_set>
+
+#include "battle/GameMaterials.h"
+#include "battle/Level.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "players/UnitHooks.h"
+#include "units/Character.h"
+#include "units/Spawning.h"
+#include "units/Targeting.h"
+#include "units/UnitTemplates.h"
+
+namespace fh {
+
+void InstallUnitOps() {
+  UnitOps& ops = UnitOps::Current();
+  ops.ColorOf = [](const Character* c) { return c->Color; };
+  ops.IsDead = [](const Character* c) { return c->IsDead; };
+  ops.Kill = [](Character* c) { c->Die(false, true, false, DeathCause::EndOfLevel); };
+  ops.Freeze = [](Character* c) { c->FreezeCharacter(); };
+}
+
+void InstallUnits(GameMaterials* materials) {
+  InstallUnitOps();
+  UnitHooks& hooks = UnitHooks::Current();
+  hooks.Join = [](GameObject* unit, TeamColor color, Level& level, ObjectPool* pool) {
+    if (auto* c = unit ? unit->GetComponent<Character>() : nullptr) JoinLevel(*c, level, color, pool);
+  };
+  hooks.SetCard = [](GameObject* unit, const CardConfig& card, int cardLevel) {
+    if (auto* c = unit ? unit->GetComponent<Character>() : nullptr) c->SetCardConfig(card, cardLevel);
+  };
+  hooks.ForEachLiveEnemy = [](const Level& level, TeamColor color, const std::function<void(Transform*)>& f) {
+    for (Character* c : level.CharacterList)
+      if (IsLiveEnemy(color, *c)) f(c->transform());
+  };
+  // A pooled unit spawned again is listed once more; it is counted once.
+  hooks.CountAlive = [](const Level& level, TeamColor color) {
+    std::unordered_set<const Character*> alive;
+    for (const Character* c : level.CharacterList)
+      if (c->Color == color && !c->IsDead && c->enabled()) alive.insert(c);
+    return static_cast<int>(alive.size());
+  };
+  hooks.ArmyTemplate = [](Transform* parent) { return BuildUnit(CharacterType::King, Scene::Current(), parent); };
+  if (materials) InstallCardTemplates(*materials);
+}
+
+}  // namespace fh
