@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/resources/Resources.h"
+#include "units/UnitsInstall.h"
 
 namespace fh {
 
@@ -84,6 +85,7 @@ void BuildGameplayScene(Scene& scene) {
   if (auto text = Resources::LoadText("Battle/GameMaterials", &err)) {
     if (!materials->LoadFromJson(*text, "Battle/GameMaterials.json", &err)) Log::Error(err, "; using the built-in materials");
   }
+  InstallUnits(materials);
 
   GameObject* camObj = scene.CreateObject("Main Camera");
   camObj->SetTag("MainCamera");

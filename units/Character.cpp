@@ -217,13 +217,6 @@ void Character::Die(bool playAudio, bool disappear, bool, DeathCause cause) {
   Delay(kDisappearDelay, [this] { Disappear(); });
 }
 
-void Character::OnTriggerEnter(Collider& other) {
-  if (IsDead || !enabled()) return;
-  Building* building = other.gameObject()->GetComponent<Building>();
-  if (!building) return;
-  if (building->OnUnitContact(Color, Type == CharacterType::King)) Die(false, true, false, DeathCause::BuildingContact);
-}
-
 // --- animator and agent
 
 void Character::ListenToAnimationEvents() {

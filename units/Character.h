@@ -137,8 +137,6 @@ class Character : public Component {
   const std::vector<int>& DamageTakenCharacters() const { return _damageTakenCharacters; }
   std::vector<int>& DamageTakenCharactersMutable() { return _damageTakenCharacters; }
   bool IsFreezed() const { return _isFreezed; }
-  // Building contact: an enemy building touched by this unit takes its blow and spends it.
-  void OnTriggerEnter(Collider& other) override;
   bool IsPaused() const { return _isPaused; }
   bool IsPlaying() const { return _isPlaying; }
   double FreezeTime() const { return _freezeTime; }

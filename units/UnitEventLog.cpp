@@ -1,61 +1,37 @@
 #include "units/UnitEventLog.h"
 
-#include "engine/core/Time.h"
+#include "battle/BattleLog.h"
 #include "units/Character.h"
 
 namespace fh {
 
-namespace {
-nlohmann::ordered_json Record(const char* event) {
-  nlohmann::ordered_json j;
-  j["t"] = Time::GameTime();
-  j["event"] = event;
-  return j;
-}
-}  // namespace
-
-UnitEventLog::UnitEventLog(Sink sink, bool states) : _sink(std::move(sink)) {
-  _subs += Character::Spawned.Subscribe([this](Character& c) {
-    auto j = Record("unit_spawned");
+void LogUnitEvents() {
+  static SubscriptionSet subs;
+  static int lastHit = 0;
+  if (subs.Size() != 0) return;
+  subs += Character::Spawned.Subscribe([](Character& c) {
+    if (!BattleLog::Enabled()) return;
     Vec3 p = c.Position();
-    j["id"] = c.Id;
-    j["kind"] = ToString(c.Type);
-    j["color"] = ToString(c.Color);
-    j["x"] = p.x;
-    j["y"] = p.y;
-    j["z"] = p.z;
-    _sink(j);
+    BattleLog::Emit("unit_spawned", {{"unit", c.Id}, {"kind", ToString(c.Type)}, {"color", ToString(c.Color)},
+                                     {"x", p.x}, {"y", p.y}, {"z", p.z}});
   });
-  if (states)
-    _subs += Character::StateChanged.Subscribe([this](Character& c, CharacterState s) {
-      auto j = Record("unit_state");
-      j["id"] = c.Id;
-      j["state"] = ToString(s);
-      _sink(j);
-    });
-  _subs += Character::Damaged.Subscribe([this](Character& c, float damage, TeamColor by) {
-    _lastHitId = c.Id;
-    auto j = Record("unit_hit");
-    j["id"] = c.Id;
-    j["damage"] = damage;
-    j["by"] = by == TeamColor::Gray ? "none" : ToString(by);
-    j["health"] = c.Health - damage;
-    _sink(j);
+  subs += Character::StateChanged.Subscribe([](Character& c, CharacterState s) {
+    if (BattleLog::Enabled()) BattleLog::Emit("unit_state", {{"unit", c.Id}, {"state", ToString(s)}});
   });
-  _subs += Character::Died.Subscribe([this](Character& c, DeathCause cause) {
-    auto j = Record("unit_died");
-    j["id"] = c.Id;
-    j["kind"] = ToString(c.Type);
-    j["color"] = ToString(c.Color);
-    j["cause"] = ToString(cause);
-    _sink(j);
+  subs += Character::Damaged.Subscribe([](Character& c, float damage, TeamColor by) {
+    lastHit = c.Id;
+    if (!BattleLog::Enabled()) return;
+    BattleLog::Emit("unit_hit", {{"unit", c.Id}, {"damage", damage},
+                                 {"by", by == TeamColor::Gray ? "none" : ToString(by)}, {"health", c.Health - damage}});
   });
-  // The star is raised inside the killing blow, right after its hit record.
-  _subs += Character::IncreaseStar.Subscribe([this] {
-    auto j = Record("star");
-    j["reason"] = "card_kill";
-    j["victim"] = _lastHitId;
-    _sink(j);
+  subs += Character::Died.Subscribe([](Character& c, DeathCause cause) {
+    if (!BattleLog::Enabled()) return;
+    BattleLog::Emit("unit_died", {{"unit", c.Id}, {"kind", ToString(c.Type)}, {"color", ToString(c.Color)},
+                                  {"cause", ToString(cause)}});
+  });
+  // Raised inside the killing blow, right after its hit.
+  subs += Character::IncreaseStar.Subscribe([] {
+    if (BattleLog::Enabled()) BattleLog::Emit("unit_star", {{"unit", lastHit}});
   });
 }
 

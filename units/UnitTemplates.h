@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/Layers.h"
 #include "battle/Types.h"
 #include "engine/core/Math.h"
 
@@ -51,8 +52,8 @@ struct UnitKindData {
 };
 
 struct UnitTemplateData {
-  std::string Tag = "Stickman";
-  int Layer = 10;
+  std::string Tag = kUnitTag;
+  int Layer = kUnitLayer;
   PartData Arrow{"Arrow", "Arrow", {0.05f, 0.6f, 0.05f}, {}};
   PartData Projectile{"Stone", "CatapultStone", {0.35f, 0.35f, 0.35f}, {}};
   std::string ProjectileHitEffect = "StoneImpact";

@@ -10,16 +10,33 @@
 #include "units/Character.h"
 #include "units/Spawning.h"
 #include "units/Targeting.h"
+#include "units/UnitEventLog.h"
 #include "units/UnitTemplates.h"
 
 namespace fh {
+
+namespace {
+// The object a building's trigger has just asked about: the kill that follows
+// is that contact; any other kill is the end of the level.
+const GameObject* g_contact = nullptr;
+}  // namespace
 
 void InstallUnitOps() {
   UnitOps& ops = UnitOps::Current();
   ops.ColorOf = [](const Character* c) { return c->Color; };
   ops.IsDead = [](const Character* c) { return c->IsDead; };
-  ops.Kill = [](Character* c) { c->Die(false, true, false, DeathCause::EndOfLevel); };
+  ops.IsKing = [](const Character* c) { return c->Type == CharacterType::King; };
+  ops.FromObject = [](GameObject* go) -> Character* {
+    g_contact = go;
+    return go ? go->GetComponent<Character>() : nullptr;
+  };
+  ops.Kill = [](Character* c) {
+    DeathCause cause = c->gameObject() == g_contact ? DeathCause::BuildingContact : DeathCause::EndOfLevel;
+    g_contact = nullptr;
+    c->Die(false, true, false, cause);
+  };
   ops.Freeze = [](Character* c) { c->FreezeCharacter(); };
+  LogUnitEvents();
 }
 
 void InstallUnits(GameMaterials* materials) {

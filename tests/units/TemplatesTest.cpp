@@ -188,10 +188,7 @@ TEST_F(TemplatesTest, UnitsRunOverTheNavigationMeshAndAreSpentOnAnEnemyBuilding)
   NavBuildInput ground;
   ground.AddRectangle({0, 0, 0}, 30, 30);
   ASSERT_TRUE(engine.System<NavSystem>().Build(ground).ok);
-  // The building's trigger (what the building template carries).
-  Building* target = AddBuilding(TeamColor::Red, {0, 0, 8});
-  auto* trigger = target->gameObject()->AddComponent<BoxCollider>(Vec3{1.7f, 2, 1.7f}, Vec3{0, 1, 0});
-  trigger->isTrigger = true;
+  Building* target = AddBuilding(TeamColor::Red, {0, 0, 8});  // its template carries the trigger
   int health = target->Health;
 
   Character* c = Spawn(CharacterType::Card1, TeamColor::Blue, {0, 0, -8});
