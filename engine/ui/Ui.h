@@ -27,6 +27,8 @@ class RectTransform : public Component {
   Vec2 anchoredPosition{};
   Vec2 sizeDelta{100, 100};
   // Scale comes from the object's Transform local scale (x, y).
+  Vec2 AnchoredPosition() const { return anchoredPosition; }
+  void SetAnchoredPosition(Vec2 p) { anchoredPosition = p; }
 
   // Stretches over the whole parent.
   void Stretch() {
@@ -81,6 +83,8 @@ class CanvasGroup : public Component {
   float alpha = 1.0f;
   bool interactable = true;
   bool blocksRaycasts = true;
+  float Alpha() const { return alpha; }
+  void SetAlpha(float a) { alpha = a; }
 };
 
 // Anything drawn on a canvas.

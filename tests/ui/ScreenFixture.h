@@ -20,6 +20,10 @@ namespace fh::test {
 class ScreenFixture : public ::testing::Test {
  protected:
   void OpenLevel(const std::string& fixture, int playerLevel = 1) {
+    // The game's own assets, with the fixture as the level of the player's number.
+    for (auto& e : std::filesystem::directory_iterator(FORTHOLD_ASSET_DIR))
+      if (e.path().filename() != "LevelsJSON" && !std::filesystem::exists(assets.path() / e.path().filename()))
+        std::filesystem::copy(e.path(), assets.path() / e.path().filename(), std::filesystem::copy_options::recursive);
     std::filesystem::create_directories(assets.path() / "LevelsJSON");
     std::filesystem::copy_file(FixturePath(fixture),
                                assets.path() / "LevelsJSON" / ("Level" + std::to_string(playerLevel) + ".json"),

@@ -1,50 +1,80 @@
 #include "ui/battle/GameplayScreen.h"
 
 #include "battle/GameController.h"
-#include "battle/GameMaterials.h"
+#include "battle/GameplayScene.h"
 #include "battle/LevelController.h"
+#include "battle/Services.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Ui.h"
+#include "services/AudioController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "players/PlayerTemplates.h"
 #include "ui/battle/BattleView.h"
+#include "ui/battle/GameplayUI.h"
+#include "ui/battle/PausePopup.h"
+#include "ui/battle/PurchasePopups.h"
+#include "ui/shell/Popup.h"
 
 namespace fh {
-namespace {
 
-constexpr const char* kSceneName = "GameplayScene";
-
-// The battle's scene objects: materials, camera, level and game controllers.
-void BuildBattleObjects(Scene& scene) {
-  scene.CreateObject("GameMaterials")->AddComponent<GameMaterials>();
-  GameObject* camObj = scene.CreateObject("Main Camera");
-  camObj->SetTag("MainCamera");
-  camObj->transform().SetPosition({0, 13, -7.5f});
-  camObj->transform().SetEulerAngles({60, 0, 0});
-  auto* camera = camObj->AddComponent<CameraController>();
-  camera->Camera.FieldOfView = 50;
-  GameObject* container = scene.CreateObject("GameplayContainer");
-  auto* levels = scene.CreateObject("LevelController")->AddComponent<LevelController>();
-  levels->GameplayContainer = &container->transform();
-  auto* game = scene.CreateObject("GameController")->AddComponent<GameController>();
-  game->_cameraController = camera;
-  game->_levelController = levels;
+void EnsureScreenServices(Scene& scene, const GameplayScreenOptions& options) {
+  EventSystem::Ensure();
+  if (!PopupController::Instance) {
+    Scene::BuildScope scope(scene);
+    GameObject* canvas = UiFactory::CanvasRoot("PopupCanvas", 100);
+    canvas->MarkPersistent();
+    auto* popups = canvas->AddComponent<PopupController>();
+    popups->PopupCanvas = canvas;
+    GameObject* dark = UiFactory::Node("DarkImage", canvas, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    dark->GetComponent<RectTransform>()->Stretch();
+    dark->AddComponent<Image>()->color = Color(0.02f, 0.03f, 0.08f, 0.62f);
+    dark->SetActive(false);
+    popups->DarkImage = dark;
+    auto& t = popups->Templates;
+    t[PopupKind::Pause] = MakePausePopup;
+    t[PopupKind::BuyGoldFreeze] = MakeBuyGoldFreezePopup;
+    t[PopupKind::BuyGoldArmy] = MakeBuyGoldArmyPopup;
+    t[PopupKind::BuyFreeze] = MakeBuyFreezePopup;
+    t[PopupKind::BuyArmy] = MakeBuyArmyPopup;
+    t[PopupKind::BuyManaBooster] = MakeBuyManaBoosterPopup;
+    t[PopupKind::BuyLightningBooster] = MakeBuyLightningBoosterPopup;
+  }
+  if (!AudioController::Instance) {
+    if (options.openAudio) {
+      std::string err;
+      if (!Audio::OpenSdlDevice(&err)) Log::Warning("no sound: ", err);
+    }
+    GameObject* go = scene.CreateObject("AudioController");
+    go->MarkPersistent();
+    auto* audio = go->AddComponent<AudioController>();
+    audio->LoadClips();
+    BattleServices s = BattleServices::Current();
+    s.Audio = audio;
+    BattleServices::Install(s);
+  }
 }
-
-}  // namespace
 
 void AddGameplayPresentation(Scene& scene, const GameplayScreenOptions&) {
   scene.CreateObject("BattleView")->AddComponent<BattleView>();
+  GameplayUI* hud = MakeGameplayUI(scene);
+  if (auto* game = scene.FindObjectOfType<GameController>()) game->_gameplayUI = hud;
 }
 
 GameplayScreen OpenGameplayScreen(Engine& engine, const GameplayScreenOptions& options) {
   GameplayScreen out;
   Scene& scene = engine.scene();
-  scene.Register(kSceneName, [options](Scene& s) {
+  InstallPlayerTemplates();
+  EnsureScreenServices(scene, options);
+  scene.Register(kGameplaySceneName, [options](Scene& s) {
     Scene::BuildScope scope(s);
-    BuildBattleObjects(s);
+    BuildGameplayScene(s);
     AddGameplayPresentation(s, options);
   });
-  scene.LoadSceneNow(kSceneName);
+  scene.LoadSceneNow(kGameplaySceneName);
   engine.Step(0.0);
   GameController* game = GameController::Instance;
   if (!game || !game->LevelLoaded()) {

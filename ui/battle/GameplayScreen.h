@@ -20,6 +20,10 @@ struct GameplayScreen {
   std::string error;  // why the battle did not start
 };
 
+// The persistent screen services (popups with their canvas and templates,
+// sound), made once per engine and installed for the battle; idempotent.
+void EnsureScreenServices(Scene& scene, const GameplayScreenOptions& options);
+
 // Adds the presentation objects to a scene that holds the battle's objects.
 void AddGameplayPresentation(Scene& scene, const GameplayScreenOptions& options);
 
