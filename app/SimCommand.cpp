@@ -8,19 +8,23 @@
 #include "app/Commands.h"
 #include "battle/BattleSim.h"
 #include "engine/core/Log.h"
+#include "profile/ProfileSettings.h"
+#include "profile/RecordFile.h"
 
 namespace fh::app {
 namespace {
 
 const char* kUsage =
-    "usage: forthold sim [--level N|FILE] [--player-level L] [--difficulty D] [--seed S]\n"
-    "                    [--until SECONDS] [--script FILE] [--events FILE|-] [--json]\n"
+    "usage: forthold sim [--level N|FILE] [--player-level L] [--difficulty D] [--record FILE]\n"
+    "                    [--seed S] [--until SECONDS] [--script FILE] [--events FILE|-] [--json]\n"
     "\n"
     "Runs one battle headless at fixed 1/60 s steps as fast as the CPU allows.\n"
     "  --level N|FILE     the stored level N (LevelsJSON/LevelN) or a level file;\n"
     "                     default: the level the player's level number chooses\n"
     "  --player-level L   the player's level number (default N, or 1)\n"
     "  --difficulty D     the player's difficulty level (default 0; cheat rate 1.1^D)\n"
+    "  --record FILE      the player's record instead of the two above: a record's JSON\n"
+    "                     (forthold profile export) or the older format; the file is not changed\n"
     "  --seed S           seed of the random generator (default 1)\n"
     "  --until SECONDS    game seconds before the run stops as a Timeout (default 600)\n"
     "  --script FILE      timed pointer and pause steps (docs/sim.md)\n"
@@ -33,6 +37,8 @@ struct SimArgs {
   SimOptions options;
   std::string script;
   std::string events;
+  std::string record;
+  bool recordFieldsGiven = false;  // --player-level or --difficulty
   bool json = false;
 };
 
@@ -57,9 +63,11 @@ SimArgs ParseSim(const std::vector<std::string>& args) {
       }
     } else if (f == "--player-level") {
       a.options.PlayerLevel = ParseInt(f, FlagValue(args, i));
+      a.recordFieldsGiven = true;
       if (a.options.PlayerLevel < 1) throw ArgError{"--player-level must be 1 or more"};
     } else if (f == "--difficulty") {
       a.options.Difficulty = ParseInt(f, FlagValue(args, i));
+      a.recordFieldsGiven = true;
       if (a.options.Difficulty < -100 || a.options.Difficulty > 100) throw ArgError{"--difficulty must be between -100 and 100"};
     } else if (f == "--seed") {
       const std::string& v = FlagValue(args, i);
@@ -74,12 +82,16 @@ SimArgs ParseSim(const std::vector<std::string>& args) {
     } else if (f == "--events") {
       a.events = FlagValue(args, i);
       if (a.events.empty()) throw ArgError{"--events wants a file name or -"};
+    } else if (f == "--record") {
+      a.record = FlagValue(args, i);
     } else if (f == "--json") {
       a.json = true;
     } else {
       throw ArgError{"unknown argument \"" + f + "\" (see forthold help sim)"};
     }
   }
+  if (!a.record.empty() && a.recordFieldsGiven)
+    throw ArgError{"--record gives the player's level and difficulty; drop --player-level and --difficulty"};
   return a;
 }
 
@@ -96,6 +108,15 @@ int RunSim(const std::vector<std::string>& argv) {
       std::fprintf(stderr, "forthold sim: %s\n", error.c_str());
       return kExitUsage;
     }
+  }
+  std::unique_ptr<RecordFile> record;
+  if (!a.record.empty()) {
+    std::string err;
+    if (!ProfileSettings::LoadCurrent(&err) || !(record = RecordFile::Open(a.record, &err))) {
+      std::fprintf(stderr, "forthold sim: --record: %s\n", err.c_str());
+      return kExitUsage;
+    }
+    a.options.Progress = &record->Progress();
   }
   std::ofstream file;
   std::ostream* out = nullptr;

@@ -315,7 +315,7 @@ bool RunBattleSim(const SimOptions& o, const SimScript* script,
   LocalServices local;
   BattleServices previous = BattleServices::Current();
   BattleServices s;
-  s.Progress = &progress;
+  s.Progress = o.Progress ? o.Progress : &progress;
   s.Config = &config;
   s.Creative = &creative;
   s.Remote = &remote;
@@ -323,7 +323,7 @@ bool RunBattleSim(const SimOptions& o, const SimScript* script,
   BattleServices::Install(s);
 
   summary = {};
-  summary.PlayerLevel = progress.Level;
+  summary.PlayerLevel = s.Progress->GetLevel();
   summary.Seed = o.Seed;
   bool ok = true;
   {

@@ -17,6 +17,8 @@
 
 namespace fh {
 
+class IPlayerProgress;
+
 // One step of a sim script, with taps already split into a down and an up.
 struct SimStep {
   enum class Kind { Down, Move, Up, Pause, Resume, Custom };
@@ -60,6 +62,9 @@ struct SimOptions {
   bool LastLevelFailed = false;
   uint32_t Seed = 1;
   double Until = 600;  // game seconds
+  // The player's record; when set it replaces the in-memory one made of
+  // PlayerLevel, Difficulty, LastPlayedLevel and LastLevelFailed.
+  IPlayerProgress* Progress = nullptr;
 };
 
 struct SimSummary {

@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/prefs/Prefs.h"
+#include "battle/BattleSim.h"
 #include "profile/ProfileSettings.h"
 #include "profile/RecordFile.h"
 #include "profile/RemoteConfigAnswer.h"
@@ -114,6 +115,26 @@ TEST_F(RecordInBattleTest, RecordFileServesABattleWithoutWritingBack) {
   EXPECT_FALSE(RecordFile::Open(file, &err));
   EXPECT_NE(err.find("record.json"), std::string::npos) << err;
   EXPECT_NE(err.find("\"Level\""), std::string::npos) << err;
+}
+
+TEST(RecordSimTest, HeadlessBattleRunsWithTheRecordsLevel) {
+  TempDir dir;
+  User u;
+  u.Level = 4;
+  u.DifficultyLevel = 2;
+  fs::path file = dir.path() / "record.json";
+  WriteText(file, SerializeUser(u));
+  std::string err;
+  auto rec = RecordFile::Open(file, &err);
+  ASSERT_TRUE(rec) << err;
+  SimOptions o;
+  o.Progress = &rec->Progress();
+  o.PlayerLevel = 9;  // ignored: the record speaks
+  o.Until = 1;
+  SimSummary summary;
+  ASSERT_TRUE(RunBattleSim(o, nullptr, nullptr, summary, &err)) << err;
+  EXPECT_EQ(summary.PlayerLevel, 4);
+  EXPECT_EQ(summary.Record, "LevelsJSON/Level4.json");
 }
 
 TEST_F(RecordInBattleTest, FetchedVariantFollowsTheAbGroupAndFeedsTablesAndLevels) {
