@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "battle/BattleLog.h"
 #include "battle/Building.h"
 #include "battle/GameController.h"
 #include "battle/GameMaterials.h"
@@ -114,6 +115,12 @@ void BotController::DetermineChoice() {
     }
   }
   d.Gold = Gold;
+  if (BattleLog::Enabled()) {
+    static const char* kChoices[] = {"wait", "buy", "upgrade", "none"};
+    BattleLog::Line line{{"color", ToString(Color)}, {"choice", kChoices[static_cast<int>(d.What)]}, {"gold", Gold}};
+    if (d.Building >= 0) line["building"] = d.Building;
+    BattleLog::Emit("bot_decision", line);
+  }
   Decided.Raise(d);
 }
 
@@ -219,6 +226,7 @@ void BotController::OnGoldGenerated(TeamColor color, int gold) {
 }
 
 void BotController::Freeze() {
+  if (BattleLog::Enabled()) BattleLog::Emit("bot_frozen", {{"color", ToString(Color)}});
   _isFreezed = true;
   _freezeTime = Time::GameTime();
 }
@@ -235,7 +243,10 @@ void BotController::OnPowerUpRewardedEnded(bool isRewardedWatched, PowerUpType t
 
 void BotController::Update() {
   if (_isPaused) return;
-  if (_isFreezed && Time::GameTime() - _freezeTime > kFreezeSeconds) _isFreezed = false;
+  if (_isFreezed && Time::GameTime() - _freezeTime > kFreezeSeconds) {
+    _isFreezed = false;
+    if (BattleLog::Enabled()) BattleLog::Emit("bot_unfrozen", {{"color", ToString(Color)}});
+  }
 }
 
 void BotController::OnLevelPaused(bool isPaused) {

@@ -1,5 +1,6 @@
 #include "players/InputController.h"
 
+#include "battle/BattleLog.h"
 #include "battle/Building.h"
 #include "battle/CreativeController.h"
 #include "battle/GameController.h"
@@ -156,6 +157,10 @@ void InputController::HandleBuildingUpgrade() {
   if (building->Level >= config->MaxBuildingLevel - 1 || !purse->BuyBuilding(building->Level)) return;
   Haptics::Pulse();
   if (_currentLevel) _currentLevel->UpdateUpgradeInfos();
+  if (BattleLog::Enabled())
+    BattleLog::Emit("upgrade_bought", {{"building", _currentLevel ? _currentLevel->IndexOf(building) : -1},
+                                       {"level", building->Level},
+                                       {"gold", purse->Gold}});
   building->UpgradeBuilding();
 }
 
@@ -212,6 +217,15 @@ void InputController::SpawnCharacterAtPosition(TeamColor color, Vec3 position, i
       if (hooks.SetCard && _cardConfig) hooks.SetCard(unit, *_cardConfig, _cardLevel);
     }
   }
+  if (BattleLog::Enabled()) {
+    PlayerController* purse = Purse();
+    BattleLog::Emit("unit_bought", {{"color", ToString(color)},
+                                    {"card", _cardConfig ? _cardConfig->Id : 0},
+                                    {"key", characterSpawnKey},
+                                    {"x", position.x},
+                                    {"z", position.z},
+                                    {"gold", purse ? purse->Gold : 0}});
+  }
   CharacterBought.Raise(position, _selectedCardId, color, characterSpawnKey);
   _characterSpawnTime = Time::GameTime();
 }
@@ -223,6 +237,7 @@ float InputController::GetLookAtRotationZ(Vec3 position, TeamColor color) const 
 bool InputController::HasObstacleOnTop(Vec3 position) { return ObstacleOnTop(position); }
 
 void InputController::ArmArmy() {
+  if (BattleLog::Enabled()) BattleLog::Emit("army_armed");
   _isPowerUpArmyEnabled = true;
   _isPowerUpArmyDelayEnded = false;
 }
@@ -263,6 +278,7 @@ void InputController::SpawnArmyAtPosition(TeamColor color, Vec3 position) {
   }
   _isPowerUpArmyEnabled = false;
   Delay(0.1, [this] { _isPowerUpArmyDelayEnded = true; });
+  if (BattleLog::Enabled()) BattleLog::Emit("army_spawned", {{"x", position.x}, {"z", position.z}});
   ArmySpawned.Raise();
 }
 

@@ -14,6 +14,7 @@
 #include "players/BotController.h"
 #include "players/InputController.h"
 #include "players/PlayerController.h"
+#include "players/PlayersSim.h"
 #include "players/PowerUpController.h"
 #include "players/SpawnRules.h"
 
@@ -92,6 +93,7 @@ void InstallPlayerTemplates() {
 }
 
 PlayerObjects AddPlayerObjects(Scene& scene, GameController* game) {
+  PlayersSimSetup::Current().Apply(scene);
   PlayerObjects o;
   o.Input = scene.CreateObject("InputController")->AddComponent<InputController>();
   o.Input->Init(game);

@@ -1,5 +1,6 @@
 #include "players/PowerUpController.h"
 
+#include "battle/BattleLog.h"
 #include "battle/Building.h"
 #include "battle/GameController.h"
 #include "battle/Level.h"
@@ -83,6 +84,11 @@ void PowerUpController::SpawnPowerUp() {
     _offerType = Random::Range(0, 2) == 0 ? PowerUpType::Freeze : PowerUpType::Army;
     _offerShown = true;
   }
+  if (BattleLog::Enabled()) {
+    BattleLog::Line line{{"shown", loaded}};
+    if (_offerType) line["type"] = *_offerType == PowerUpType::Freeze ? "freeze" : "army";
+    BattleLog::Emit("power_up_offer", line);
+  }
   PowerUpOfferDecided.Raise(loaded);
 }
 
@@ -101,6 +107,7 @@ void PowerUpController::UseBoosters() {
 }
 
 void PowerUpController::UseLightningBooster(std::function<void()> onComplete) {
+  if (BattleLog::Enabled()) BattleLog::Emit("booster", {{"booster", "lightning"}});
   LightningBoosterUsed.Raise();
   AnnouncementPicture* p = &LightningImage;
   Sequence s = Tween::Sequence();
@@ -114,6 +121,7 @@ void PowerUpController::UseLightningBooster(std::function<void()> onComplete) {
 }
 
 void PowerUpController::UseManaBooster(std::function<void()> onComplete) {
+  if (BattleLog::Enabled()) BattleLog::Emit("booster", {{"booster", "mana"}});
   ManaBoosterUsed.Raise();
   AnnouncementPicture* p = &ManaImage;
   Vec2 picture = p->AnchoredPosition();
