@@ -357,7 +357,10 @@ bool RunBattleSim(const SimOptions& o, const SimScript* script,
     if (ok) {
       summary.Record = levels->LoadedFrom();
       while (end == GameState::Menu && Time::GameTime() + 1e-9 < o.Until) engine.Step();
-      summary.Result = end == GameState::Win ? "Win" : end == GameState::Fail ? "Fail" : "Timeout";
+      summary.Result = end == GameState::Win    ? "Win"
+                       : end == GameState::Fail ? "Fail"
+                       : end == GameState::Exit ? "Exit"
+                                                : "Timeout";
       summary.Seconds = Time::GameTime();
       summary.Stars = level->StarCount();
       for (Building* b : level->BuildingList) ++summary.Buildings[static_cast<size_t>(b->Color) % 5];

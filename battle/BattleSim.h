@@ -68,7 +68,7 @@ struct SimOptions {
 };
 
 struct SimSummary {
-  std::string Result;  // "Win", "Fail" or "Timeout"
+  std::string Result;  // "Win", "Fail", "Timeout" (or "Exit" when the battle was left)
   double Seconds = 0;
   int Stars = 0;
   int PlayerLevel = 0;

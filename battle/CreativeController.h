@@ -1,7 +1,7 @@
 #pragma once
 // Switches of the capture mode for promotional footage. They are settings;
-// the defaults are those of a normal game. LoadCreativeSettings reads them
-// from a settings resource ("Settings/Creative").
+// the defaults are those of a normal game. LoadSettings reads them from JSON
+// text; the profile's settings apply the configured ones at start-up.
 #include <string>
 
 #include "battle/Types.h"

@@ -10,6 +10,7 @@
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "leveldata/LevelMarkers.h"
 
 namespace fh {
 namespace {
@@ -79,6 +80,7 @@ Grid* MakeTile(Transform* parent) {
 
 EnvironmentParent* MakeEnvironment(Scene& s, Transform* parent, const char* name) {
   GameObject* go = s.CreateObject(name, parent);
+  go->AddComponent<EnvironmentLevelDTO>();
   auto* e = go->AddComponent<EnvironmentParent>();
   for (int i = 0; i < 5; ++i) e->Environments.push_back(s.CreateObject(kEnvNames[i], &go->transform()));
   return e;
@@ -117,12 +119,18 @@ Level* CreateLevelObject(Scene& s, Transform* parent, const LevelTemplates& temp
   Level* level = go->AddComponent<Level>();
   level->Templates = templates;
   level->Surface = surface;
-  level->GridsTransform = &s.CreateObject("Grids", &go->transform())->transform();
-  level->BordersTransform = &s.CreateObject("Borders", &go->transform())->transform();
+  go->AddComponent<BuildingsLevelDTO>();  // buildings are the level's own children
+  GameObject* grids = s.CreateObject("Grids", &go->transform());
+  grids->AddComponent<GridsLevelDTO>();
+  level->GridsTransform = &grids->transform();
+  GameObject* borders = s.CreateObject("Borders", &go->transform());
+  borders->AddComponent<BordersLevelDTO>();
+  level->BordersTransform = &borders->transform();
   level->EnvironmentTopParent = MakeEnvironment(s, &go->transform(), "EnvironmentTop");
   level->EnvironmentBottomParent = MakeEnvironment(s, &go->transform(), "EnvironmentBottom");
   GameObject* plane = s.CreateObject("Plane", &go->transform());
   plane->AddComponent<Plane>();
+  plane->AddComponent<PlaneLevelDTO>();
   level->PlaneMeshRenderer = plane;
   return level;
 }

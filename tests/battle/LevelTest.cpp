@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/Scenery.h"
+#include "leveldata/LevelMarkers.h"
 #include "tests/battle/BattleFixture.h"
 
 using namespace fh;
@@ -33,6 +34,9 @@ TEST_F(BattleTest, CreationCopiesTheRecordAndIgnoresItsCheatRate) {
   EXPECT_EQ(l->BuildingList[1]->Health, 10);
   EXPECT_TRUE(NearlyEqual(l->BuildingList[1]->transform()->Position(), {0, 0, 2}));
   EXPECT_FALSE(l->PlaneMeshRenderer->activeSelf());
+  ASSERT_TRUE(l->GridsTransform->gameObject()->GetComponent<GridsLevelDTO>());
+  EXPECT_EQ(l->GridsTransform->gameObject()->GetComponent<GridsLevelDTO>()->Key(), "GridsLevelDTO");
+  EXPECT_EQ(l->BordersTransform->gameObject()->GetComponent<BordersLevelDTO>()->Key(), "BordersLevelDTO");
   for (Building* b : l->BuildingList) EXPECT_FALSE(b->View.UpgradeLabelVisible) << "labels start hidden";
 }
 
