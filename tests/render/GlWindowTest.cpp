@@ -23,11 +23,7 @@ TEST(GlWindowTest, DrawsMeshesAndUiIntoTheWindow) {
   if (!display.ok()) GTEST_SKIP() << "no X server could be started";
   Window window;
   std::string err;
-  WindowOptions o;
-  o.width = 270;
-  o.height = 480;
-  o.vsync = false;
-  if (!window.Open(o, &err)) GTEST_SKIP() << err;
+  if (!test::OpenTestWindow(window, 270, 480, &err)) GTEST_SKIP() << err;
   {
     Engine engine;
     auto backend = MakeGlBackend(&err);

@@ -12,6 +12,8 @@
 #endif
 #include <string>
 
+#include "engine/platform/Window.h"
+
 namespace fh::test {
 
 class XDisplay {
@@ -73,5 +75,14 @@ class DriverLeakScope {
   ~DriverLeakScope() { __lsan_enable(); }
 #endif
 };
+
+// Opens a small window without vsync for a drawing test; false with the reason.
+inline bool OpenTestWindow(fh::Window& window, int w, int h, std::string* error) {
+  fh::WindowOptions o;
+  o.width = w;
+  o.height = h;
+  o.vsync = false;
+  return window.Open(o, error);
+}
 
 }  // namespace fh::test

@@ -6,6 +6,10 @@
 #include <map>
 #include <mutex>
 
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/render/MeshRenderer.h"
+
 namespace fh {
 namespace {
 
@@ -147,13 +151,25 @@ void Umbrella(MeshBuilder& b, Vec3 p, float s, Color c) {
 
 }  // namespace
 
+GameObject* LookChild(GameObject* parent, const char* name, Vec3 local) {
+  GameObject* go = parent->scene().CreateObject(name, &parent->transform());
+  go->transform().SetLocalPosition(local);
+  return go;
+}
+
+MeshRenderer* AddLookMesh(GameObject* go, MeshPtr mesh, float shadow) {
+  auto* r = go->AddComponent<MeshRenderer>(std::move(mesh), Material{});
+  r->shadowRadius = shadow;
+  return r;
+}
+
 Color BattleLook::Side(TeamColor c) {
   int i = static_cast<int>(c);
   return kSide[static_cast<size_t>(std::clamp(i, 0, 4))];
 }
 Color BattleLook::SideDark(TeamColor c) { return Side(c).Scaled(0.62f); }
 Color BattleLook::TileColor(TeamColor c) {
-  return c == TeamColor::Gray ? Color::Hex(0xc9c3b6) : Mix(Side(c), Color::White(), 0.22f);
+  return c == TeamColor::Gray ? Color::Hex(0xa9a59c) : Mix(Side(c), Color::White(), 0.12f);
 }
 const EnvironmentPalette& BattleLook::Palette(int e) { return kPalettes[static_cast<size_t>(Env(e))]; }
 

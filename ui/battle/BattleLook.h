@@ -12,6 +12,13 @@
 
 namespace fh {
 
+class GameObject;
+class MeshRenderer;
+
+// A child object at a local position, and a mesh drawn on an object (with a blob shadow of `shadow` radius).
+GameObject* LookChild(GameObject* parent, const char* name, Vec3 local = {});
+MeshRenderer* AddLookMesh(GameObject* go, MeshPtr mesh, float shadow = 0);
+
 struct EnvironmentPalette {
   Color sky;          // camera background and fog
   Color ground;       // the plain around the field

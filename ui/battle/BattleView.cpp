@@ -16,21 +16,11 @@
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "ui/battle/BattleLook.h"
+#include "ui/battle/UnitsView.h"
 
 namespace fh {
 namespace {
 
-GameObject* Child(GameObject* parent, const char* name, Vec3 local = {}) {
-  GameObject* go = parent->scene().CreateObject(name, &parent->transform());
-  go->transform().SetLocalPosition(local);
-  return go;
-}
-
-MeshRenderer* AddMesh(GameObject* go, MeshPtr mesh, float shadow = 0) {
-  auto* r = go->AddComponent<MeshRenderer>(std::move(mesh), Material{});
-  r->shadowRadius = shadow;
-  return r;
-}
 
 // The environment a wall's mesh name stands for ("WinterBorderMesh" -> 1), or -1.
 int EnvironmentOfMesh(const std::string& name) {
@@ -42,7 +32,7 @@ int EnvironmentOfMesh(const std::string& name) {
 
 ParticleSystem* Burst(GameObject* parent, const char* name, Vec3 local, Color from, Color to, int count, float speed,
                       bool additive) {
-  auto* ps = Child(parent, name, local)->AddComponent<ParticleSystem>();
+  auto* ps = LookChild(parent, name, local)->AddComponent<ParticleSystem>();
   ps->startColor = from;
   ps->endColor = to;
   ps->burstCount = count;
@@ -79,6 +69,9 @@ void BattleView::LateUpdate() {
     _buildings.clear();
     _level = level;
     if (level) Dress(level);
+    if (!_units) _units = gameObject()->GetComponent<UnitsView>();
+    if (!_units) _units = gameObject()->AddComponent<UnitsView>();
+    _units->SetLevel(level);
   }
   if (_level) {
     int env = ActiveEnvironment();
@@ -99,7 +92,7 @@ void BattleView::Dress(Level* level) {
   // The plain around the field.
   if (!_ground) {
     GameObject* g = scene().CreateObject("Ground", transform());
-    _ground = AddMesh(g, BattleLook::Ground(_environment));
+    _ground = AddLookMesh(g, BattleLook::Ground(_environment));
   } else {
     _ground->mesh = BattleLook::Ground(_environment);
   }
@@ -122,9 +115,9 @@ void BattleView::Dress(Level* level) {
     float edge = top ? maxZ + 0.9f : minZ - 0.9f;
     for (size_t i = 0; i < holder->Environments.size() && i < 5; ++i)
       if (GameObject* v = holder->Environments[i]) {
-        GameObject* props = Child(v, "Props");
+        GameObject* props = LookChild(v, "Props");
         props->transform().SetPosition({0, 1, edge});
-        AddMesh(props, BattleLook::Scenery(static_cast<int>(i), top));
+        AddLookMesh(props, BattleLook::Scenery(static_cast<int>(i), top));
       }
   };
   dressHolder(level->EnvironmentTopParent, true);
@@ -135,7 +128,7 @@ void BattleView::Dress(Level* level) {
   for (Grid* g : level->GridList)
     for (int i = 0; i < 5; ++i)
       if (GameObject* v = g->ColorGrids[static_cast<size_t>(i)])
-        if (!v->GetComponent<MeshRenderer>()) AddMesh(v, BattleLook::Tile(static_cast<TeamColor>(i), width));
+        if (!v->GetComponent<MeshRenderer>()) AddLookMesh(v, BattleLook::Tile(static_cast<TeamColor>(i), width));
 
   // Walls and posts.
   if (level->BordersTransform) {
@@ -144,9 +137,9 @@ void BattleView::Dress(Level* level) {
       if (go->GetComponent<MeshRenderer>()) continue;
       if (auto* border = go->GetComponent<Border>()) {
         int env = EnvironmentOfMesh(border->Mesh.Name);
-        AddMesh(go, BattleLook::Wall(env < 0 ? 0 : env));
+        AddLookMesh(go, BattleLook::Wall(env < 0 ? 0 : env));
       } else if (go->GetComponent<BorderCylinder>()) {
-        AddMesh(go, BattleLook::Post(_environment));
+        AddLookMesh(go, BattleLook::Post(_environment));
       }
     }
   }
@@ -160,7 +153,7 @@ void BattleView::Dress(Level* level) {
     c->transform().SetPosition({-9.0f + 6.0f * fi, 3.2f + 0.5f * static_cast<float>(i % 2), _fieldMaxZ + 1.5f + 1.2f * static_cast<float>(i % 3)});
     c->transform().SetLocalScale(Vec3::One() * (0.8f + 0.2f * static_cast<float>(i % 2)));
     c->AddComponent<Cloud>();
-    AddMesh(c, BattleLook::CloudMesh(i));
+    AddLookMesh(c, BattleLook::CloudMesh(i));
   }
 }
 
@@ -168,19 +161,19 @@ void BattleView::DressBuilding(Building* b) {
   GameObject* go = b->gameObject();
   BuildingLook look;
   look.building = b;
-  AddMesh(Child(go, "LookBase"), BattleLook::TowerBase(), 0.95f);
-  GameObject* shaft = Child(go, "LookShaft", {0, 0.3f, 0});
-  look.shaft = AddMesh(shaft, BattleLook::TowerShaft(b->Color));
-  look.top = Child(go, "LookTop");
-  look.topRenderer = AddMesh(look.top, BattleLook::TowerTop(b->Color));
-  look.ice = Child(go, "LookIce");
-  AddMesh(look.ice, BattleLook::Ice());
+  AddLookMesh(LookChild(go, "LookBase"), BattleLook::TowerBase(), 0.95f);
+  GameObject* shaft = LookChild(go, "LookShaft", {0, 0.3f, 0});
+  look.shaft = AddLookMesh(shaft, BattleLook::TowerShaft(b->Color));
+  look.top = LookChild(go, "LookTop");
+  look.topRenderer = AddLookMesh(look.top, BattleLook::TowerTop(b->Color));
+  look.ice = LookChild(go, "LookIce");
+  AddLookMesh(look.ice, BattleLook::Ice());
   look.ice->SetActive(false);
 
-  look.health = Child(go, "HealthText")->AddComponent<WorldText>();
+  look.health = LookChild(go, "HealthText")->AddComponent<WorldText>();
   look.health->size = 0.42f;
   look.health->outlineColor = Color(0, 0, 0, 0.85f);
-  look.upgrade = Child(go, "UpgradeText")->AddComponent<WorldText>();
+  look.upgrade = LookChild(go, "UpgradeText")->AddComponent<WorldText>();
   look.upgrade->size = 0.3f;
   look.upgrade->outlineColor = Color(0.1f, 0.05f, 0, 0.9f);
 
@@ -199,7 +192,7 @@ void BattleView::DressBuilding(Building* b) {
   look.lightningPre->emitRadius = 0.9f;
   look.lightningPre->gravity = 0;
   look.lightningPre->startSize = 0.5f;
-  look.bolt = Child(go, "LightningBolt", {0, 4.0f, 0});
+  look.bolt = LookChild(go, "LightningBolt", {0, 4.0f, 0});
   {
     MeshBuilder m;
     m.SetColor(Color(0.85f, 0.93f, 1.0f));
@@ -252,7 +245,7 @@ void BattleView::SyncBuilding(BuildingLook& l) {
   l.upgrade->color = b->View.UpgradeLabelColor.r > 0.99f && b->View.UpgradeLabelColor.g < 0.01f
                          ? Color::Hex(0xff4a3a)
                          : Color::Hex(0xffe37a);
-  l.upgrade->offset = {0, topY + 2.45f, 0};
+  l.upgrade->offset = {0, 0.3f, -1.25f};
 
   Color side = BattleLook::Side(b->Color);
   if (b->View.HitEffectPlays != l.hitPlays) {

@@ -19,6 +19,7 @@ class Camera;
 class Level;
 class MeshRenderer;
 class ParticleSystem;
+class UnitsView;
 class WorldText;
 
 class BattleView : public Component {
@@ -63,6 +64,7 @@ class BattleView : public Component {
   Level* _level = nullptr;
   int _environment = 0;
   Camera* _camera = nullptr;
+  UnitsView* _units = nullptr;
   MeshRenderer* _ground = nullptr;
   float _fieldMinZ = 0, _fieldMaxZ = 0;
   std::vector<BuildingLook> _buildings;

@@ -12,6 +12,7 @@
 #include "services/AudioController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "players/Autoplayer.h"
 #include "players/PlayerTemplates.h"
 #include "ui/battle/BattleView.h"
 #include "ui/battle/GameplayUI.h"
@@ -75,6 +76,7 @@ GameplayScreen OpenGameplayScreen(Engine& engine, const GameplayScreenOptions& o
     AddGameplayPresentation(s, options);
   });
   scene.LoadSceneNow(kGameplaySceneName);
+  if (options.autoplay) engine.System<Autoplayer>();
   engine.Step(0.0);
   GameController* game = GameController::Instance;
   if (!game || !game->LevelLoaded()) {

@@ -1,0 +1,205 @@
+#include "ui/battle/UnitsView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "battle/Level.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/render/MeshRenderer.h"
+#include "ui/battle/BattleLook.h"
+#include "units/Character.h"
+#include "units/UnitView.h"
+#include "units/projectiles/Arrow.h"
+#include "units/projectiles/CatapultProjectile.h"
+
+namespace fh {
+namespace {
+
+constexpr float kFigureScale = 1.9f;
+
+
+bool Visible(const Character* c) {
+  if (!c->gameObject()->ActiveInHierarchy()) return false;
+  for (UnitRenderer* r : c->Renderers)
+    if (r->enabled()) return true;
+  return c->Renderers.empty();
+}
+
+float BodyRadius(CharacterType k) {
+  if (k == CharacterType::Card8) return 0.24f;
+  if (k == CharacterType::Card4) return 0.2f;
+  return 0.16f;
+}
+
+}  // namespace
+
+void UnitsView::SetLevel(Level* level) {
+  if (level == _level) return;
+  _level = level;
+  _units.clear();
+  _index.clear();
+  _projectiles.clear();
+  _scanCountdown = 0;
+}
+
+GameObject* UnitsView::FigureOf(const Character* c) const {
+  auto it = _index.find(c);
+  return it == _index.end() ? nullptr : _units[it->second].root;
+}
+
+UnitsView::Figure& UnitsView::Dress(Character* c) {
+  Scene::BuildScope scope(scene());
+  Figure f;
+  f.unit = c;
+  f.type = c->Type;
+  f.color = c->Color;
+  f.root = LookChild(c->gameObject(), "Figure", {});
+  float s = kFigureScale * BattleLook::UnitScale(c->Type);
+  f.root->transform().SetLocalScale({s, s, s});
+  f.body = AddLookMesh(f.root, BattleLook::UnitBody(c->Type, c->Color), 0.32f);
+  if (c->Type != CharacterType::Catapult) {
+    float r = BodyRadius(c->Type);
+    for (int i = 0; i < 2; ++i) {
+      float side = i == 0 ? -1.0f : 1.0f;
+      GameObject* leg = LookChild(f.root, "Leg", {side * 0.07f, 0.2f, 0});
+      f.legs[i] = &leg->transform();
+      f.limbs[i] = AddLookMesh(leg, BattleLook::UnitLimb(c->Color));
+      GameObject* arm = LookChild(f.root, "Arm", {side * (r + 0.05f), 0.48f, 0});
+      f.arms[i] = &arm->transform();
+      f.limbs[2 + i] = AddLookMesh(arm, BattleLook::UnitLimb(c->Color));
+    }
+    GameObject* hand = LookChild(f.arms[1]->gameObject(), "Hand", {0, -0.18f, -0.02f});
+    hand->transform().SetLocalEulerAngles({-80, 0, 0});
+    f.weapon = AddLookMesh(hand, BattleLook::UnitWeapon(c->Type));
+  } else {
+    GameObject* arm = LookChild(f.root, "Arm", {0, 0.45f, 0});
+    f.arms[1] = &arm->transform();
+    f.weapon = AddLookMesh(arm, BattleLook::UnitWeapon(c->Type));
+  }
+  f.ice = LookChild(f.root, "Ice", {0, 0, 0});
+  f.ice->transform().SetLocalScale({0.55f, 0.5f, 0.55f});
+  AddLookMesh(f.ice, BattleLook::Ice());
+  f.ice->SetActive(false);
+  f.dust = LookChild(f.root, "Dust", {0, 0.05f, 0})->AddComponent<ParticleSystem>();
+  f.dust->startColor = Color(0.9f, 0.85f, 0.75f, 0.7f);
+  f.dust->endColor = Color(0.9f, 0.85f, 0.75f, 0);
+  f.dust->burstCount = 10;
+  f.dust->speed = 1.5f;
+  f.dust->spreadDeg = 80;
+  f.dust->gravity = 0;
+  f.dust->startSize = 0.25f;
+  f.dust->endSize = 0.45f;
+  f.dust->lifetime = 0.6f;
+  f.state = c->State;
+  f.stateSince = Time::GameTime();
+  f.lastPos = c->transform()->Position();
+  _index[c] = _units.size();
+  _units.push_back(f);
+  return _units.back();
+}
+
+void UnitsView::Recolor(Figure& f) {
+  Character* c = f.unit;
+  if (f.color == c->Color && f.type == c->Type) return;
+  f.color = c->Color;
+  f.type = c->Type;
+  f.body->mesh = BattleLook::UnitBody(c->Type, c->Color);
+  for (MeshRenderer* l : f.limbs)
+    if (l) l->mesh = BattleLook::UnitLimb(c->Color);
+  if (f.weapon) f.weapon->mesh = BattleLook::UnitWeapon(c->Type);
+}
+
+void UnitsView::Animate(Figure& f, float dt) {
+  Character* c = f.unit;
+  if (c->State != f.state) {
+    f.state = c->State;
+    f.stateSince = Time::GameTime();
+    if (f.state == CharacterState::Die) f.dust->Play();
+  }
+  float since = static_cast<float>(Time::GameTime() - f.stateSince);
+  Vec3 pos = c->transform()->Position();
+  float moved = Distance({pos.x, 0, pos.z}, {f.lastPos.x, 0, f.lastPos.z});
+  f.lastPos = pos;
+  bool frozen = c->IsFreezed() || c->State == CharacterState::Freeze;
+  bool paused = c->IsPaused() || c->State == CharacterState::Pause;
+  if (!frozen && !paused) f.phase += moved * 9.0f + dt * 1.5f;
+
+  float bob = 0, lean = 0, legSwing = 0, armL = 0, armR = 0, tilt = 0, sink = 0;
+  switch (c->State) {
+    case CharacterState::Run:
+      legSwing = std::sin(f.phase) * 40.0f;
+      armL = -legSwing * 0.8f;
+      armR = legSwing * 0.8f;
+      bob = std::fabs(std::sin(f.phase)) * 0.05f;
+      lean = 10;
+      break;
+    case CharacterState::Attack: {
+      float rate = c->HitSpeed > 0 ? static_cast<float>(c->HitSpeed) / 60.0f : 1.0f;
+      float swing = std::max(0.0f, std::sin(since * rate * 2.0f * kPi));
+      armR = -130.0f * swing;
+      armL = -20.0f;
+      lean = 12.0f * swing;
+      break;
+    }
+    case CharacterState::Die:
+      tilt = std::min(1.0f, since / 0.35f) * 90.0f;
+      sink = std::max(0.0f, since - 0.6f) * 0.5f;
+      break;
+    case CharacterState::Win:
+      bob = std::fabs(std::sin(since * 7.0f)) * 0.3f;
+      armL = armR = -160.0f;
+      break;
+    default:
+      bob = std::sin(static_cast<float>(Time::GameTime()) * 3.0f + static_cast<float>(c->Id)) * 0.01f;
+      break;
+  }
+  if (frozen) bob = legSwing = 0;
+  Transform& r = f.root->transform();
+  r.SetLocalPosition({0, bob - sink, 0});
+  r.SetLocalEulerAngles({lean + tilt, 0, 0});
+  if (f.legs[0]) {
+    f.legs[0]->SetLocalEulerAngles({legSwing, 0, 0});
+    f.legs[1]->SetLocalEulerAngles({-legSwing, 0, 0});
+    f.arms[0]->SetLocalEulerAngles({armL, 0, 0});
+  }
+  if (f.arms[1]) f.arms[1]->SetLocalEulerAngles({armR, 0, 0});
+  bool ice = c->icePartRenderer ? c->icePartRenderer->enabled() : frozen;
+  if (f.ice->activeSelf() != ice) f.ice->SetActive(ice);
+}
+
+void UnitsView::FindProjectiles() {
+  auto dressProjectile = [this](Component* p, MeshPtr mesh) {
+    for (auto& e : _projectiles)
+      if (e.first == p) return;
+    GameObject* look = LookChild(p->gameObject(), "Look", {});
+    _projectiles.push_back({p, AddLookMesh(look, std::move(mesh), 0.12f)});
+  };
+  for (Arrow* a : scene().FindObjectsOfType<Arrow>()) dressProjectile(a, BattleLook::Arrow());
+  for (CatapultProjectile* s : scene().FindObjectsOfType<CatapultProjectile>()) dressProjectile(s, BattleLook::Stone());
+}
+
+void UnitsView::LateUpdate() {
+  if (!_level) return;
+  float dt = Time::DeltaTime();
+  for (Character* c : _level->CharacterList) {
+    if (!c) continue;
+    auto it = _index.find(c);
+    Figure& f = it == _index.end() ? Dress(c) : _units[it->second];
+    if (f.frame == Time::FrameCount()) continue;  // listed again after a respawn
+    f.frame = Time::FrameCount();
+    bool show = Visible(c);
+    if (f.root->activeSelf() != show) f.root->SetActive(show);
+    if (!show) continue;
+    Recolor(f);
+    Animate(f, dt);
+  }
+  // Projectiles come from pools that grow while the battle runs; look for new ones now and then.
+  if (--_scanCountdown <= 0) {
+    _scanCountdown = 20;
+    FindProjectiles();
+  }
+}
+
+}  // namespace fh
