@@ -8,6 +8,7 @@
 #include "app/Commands.h"
 #include "battle/BattleSim.h"
 #include "engine/core/Log.h"
+#include "players/PlayersSim.h"
 #include "profile/ProfileSettings.h"
 #include "profile/RecordFile.h"
 
@@ -31,6 +32,10 @@ const char* kUsage =
     "  --events FILE|-    the battle's events as JSON lines, to a file or standard output\n"
     "  --json             the summary as one JSON object on standard output\n"
     "\n"
+    "\n"
+    "The player's side (docs/players.md): --autoplay, --ap-NAME VALUE, --cards ID:LEVEL,...,\n"
+    "  --selected-card ID, --freeze N, --army N, --lightning N, --mana N, --boosters lightning,mana\n"
+    "\n"
     "Exit codes: 0 the battle ran (whatever its result), 2 bad arguments, level or script.";
 
 struct SimArgs {
@@ -40,6 +45,7 @@ struct SimArgs {
   std::string record;
   bool recordFieldsGiven = false;  // --player-level or --difficulty
   bool json = false;
+  std::string playersError;
 };
 
 bool AllDigits(const std::string& s) {
@@ -86,6 +92,10 @@ SimArgs ParseSim(const std::vector<std::string>& args) {
       a.record = FlagValue(args, i);
     } else if (f == "--json") {
       a.json = true;
+    } else if (int used = PlayersSimSetup::Current().ParseFlag(args, i, &a.playersError)) {
+      // The player's side: autoplayer, cards, stocks.
+      if (used < 0) throw ArgError{a.playersError};
+      i += static_cast<size_t>(used) - 1;
     } else {
       throw ArgError{"unknown argument \"" + f + "\" (see forthold help sim)"};
     }
@@ -104,7 +114,7 @@ int RunSim(const std::vector<std::string>& argv) {
   std::string error;
   if (!a.script.empty()) {
     script = SimScript::LoadFile(a.script, &error);
-    if (!script) {
+    if (!script || !CheckPlayersSimScript(*script, &error)) {
       std::fprintf(stderr, "forthold sim: %s\n", error.c_str());
       return kExitUsage;
     }

@@ -1,9 +1,9 @@
 #include "players/PlayersSim.h"
 
 #include <charconv>
-#include <stdexcept>
 
 #include "battle/BattleLog.h"
+#include "battle/BattleSim.h"
 #include "battle/Services.h"
 #include "engine/core/Engine.h"
 #include "players/Autoplayer.h"
@@ -29,12 +29,12 @@ std::vector<std::string> Split(const std::string& s, char sep) {
   return out;
 }
 
-PowerUpType TypeOf(const nlohmann::json& step) {
+std::optional<PowerUpType> TypeOf(const nlohmann::json& step) {
   auto it = step.find("type");
-  if (it == step.end() || !it->is_string()) throw std::invalid_argument("\"type\" must be \"freeze\" or \"army\"");
+  if (it == step.end() || !it->is_string()) return std::nullopt;
   if (*it == "freeze") return PowerUpType::Freeze;
   if (*it == "army") return PowerUpType::Army;
-  throw std::invalid_argument("\"type\" must be \"freeze\" or \"army\", got " + it->dump());
+  return std::nullopt;
 }
 
 const char* NameOf(PowerUpType t) { return t == PowerUpType::Freeze ? "freeze" : "army"; }
@@ -127,7 +127,7 @@ std::vector<std::pair<std::string, std::function<void(const nlohmann::json&)>>> 
   return {
       {"power_up",
        [](const nlohmann::json& step) {
-         PowerUpType type = TypeOf(step);
+         PowerUpType type = TypeOf(step).value_or(PowerUpType::Freeze);
          IPowerUpStock* stock = PowerUpServices::Current().Stock;
          int count = !stock ? 0 : type == PowerUpType::Freeze ? stock->GetFreezeCount() : stock->GetArmyCount();
          if (count <= 0) {
@@ -142,15 +142,46 @@ std::vector<std::pair<std::string, std::function<void(const nlohmann::json&)>>> 
        }},
       {"rewarded",
        [](const nlohmann::json& step) {
-         PowerUpType type = TypeOf(step);
+         PowerUpType type = TypeOf(step).value_or(PowerUpType::Freeze);
          auto it = step.find("watched");
-         if (it != step.end() && !it->is_boolean()) throw std::invalid_argument("\"watched\" must be true or false");
-         bool watched = it == step.end() || it->get<bool>();
+         bool watched = it == step.end() || !it->is_boolean() || it->get<bool>();
          BattleLog::Emit("rewarded", {{"type", NameOf(type)}, {"watched", watched}});
          HudEvents::PowerUpRewardedStarted.Raise();
          HudEvents::PowerUpRewardedEnded.Raise(watched, type);
        }},
   };
+}
+
+bool CheckPlayersSimStep(const std::string& action, const nlohmann::json& step, std::string* error) {
+  if (action != "power_up" && action != "rewarded") return true;
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  for (auto& [key, value] : step.items()) {
+    bool known = key == "at" || key == "action" || key == "comment" || key == "type" ||
+                 (action == "rewarded" && key == "watched");
+    if (!known) return fail("\"" + key + "\" is not a field of \"" + action + "\"");
+  }
+  if (!TypeOf(step)) {
+    auto it = step.find("type");
+    return fail("\"type\" must be \"freeze\" or \"army\"" + (it == step.end() ? std::string(", and is missing") : ", got " + it->dump()));
+  }
+  if (auto it = step.find("watched"); it != step.end() && !it->is_boolean())
+    return fail("\"watched\" must be true or false, got " + it->dump());
+  return true;
+}
+
+bool CheckPlayersSimScript(const SimScript& script, std::string* error) {
+  for (const SimStep& s : script.Steps()) {
+    if (s.What != SimStep::Kind::Custom) continue;
+    std::string why;
+    if (!CheckPlayersSimStep(s.Action, s.Raw, &why)) {
+      if (error) *error = script.Source() + ": step " + std::to_string(s.Index) + " (\"" + s.Action + "\"): " + why;
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace fh

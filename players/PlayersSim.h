@@ -19,6 +19,7 @@
 namespace fh {
 
 class Scene;
+class SimScript;
 
 struct PlayersSimSetup {
   bool Autoplay = false;
@@ -46,7 +47,12 @@ struct PlayersSimSetup {
 // Script actions of the power-up buttons, by name (the sim registers them):
 //   {"at": 5, "action": "power_up", "type": "freeze"}          the HUD button, while the stock lasts
 //   {"at": 9, "action": "rewarded", "type": "army", "watched": true}   the rewarded offer's video closed
-// Each throws std::invalid_argument naming the field on a bad step.
+// A step is run only after CheckPlayersSimStep accepted it.
 std::vector<std::pair<std::string, std::function<void(const nlohmann::json&)>>> PlayersSimActions();
+// False with `error` naming the field when a step of one of these actions is
+// malformed; true for every other action.
+bool CheckPlayersSimStep(const std::string& action, const nlohmann::json& step, std::string* error);
+// Checks every players' step of a script; the error names the step.
+bool CheckPlayersSimScript(const SimScript& script, std::string* error);
 
 }  // namespace fh

@@ -83,6 +83,21 @@ TEST_F(SimSetupTest, AppliedWhenTheBattleIsBuilt) {
   EXPECT_EQ(setup.Stock->ArmyCount, 0);
   run("power_up", {{"type", "freeze"}});  // none in stock
   EXPECT_NE(std::find(logged.begin(), logged.end(), "power_up_refused"), logged.end());
-  EXPECT_THROW(run("rewarded", {{"type", "gold"}}), std::invalid_argument);
-  EXPECT_THROW(run("rewarded", {{"type", "army"}, {"watched", 1}}), std::invalid_argument);
+  run("rewarded", {{"type", "freeze"}, {"watched", false}});
+  EXPECT_FALSE(level->BuildingList[2]->IsFreezed()) << "an unwatched video grants nothing";
+  run("rewarded", {{"type", "freeze"}, {"watched", true}});
+  EXPECT_TRUE(level->BuildingList[2]->IsFreezed());
+
+  struct Bad { const char* action; nlohmann::json step; const char* says; } bad[] = {
+      {"rewarded", {{"type", "gold"}}, "got \"gold\""},
+      {"power_up", nlohmann::json::object(), "missing"},
+      {"rewarded", {{"type", "army"}, {"watched", 1}}, "true or false"},
+      {"power_up", {{"type", "army"}, {"watched", true}}, "not a field"},
+  };
+  for (const Bad& b : bad) {
+    std::string error;
+    EXPECT_FALSE(CheckPlayersSimStep(b.action, b.step, &error)) << b.step.dump();
+    EXPECT_NE(error.find(b.says), std::string::npos) << error;
+  }
+  EXPECT_TRUE(CheckPlayersSimStep("tap", {{"type", "whatever"}}, nullptr)) << "not ours";
 }
