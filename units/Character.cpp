@@ -14,6 +14,7 @@
 #include "units/UnitView.h"
 #include "players/GameConfig.h"
 #include "units/State.h"
+#include "units/Targeting.h"
 #include "units/UnitAudio.h"
 
 namespace fh {
@@ -57,8 +58,9 @@ void Character::Release(TeamColor color) {
 void InstallUnitOps();
 
 void Character::Awake() {
-  // Units exist: the level can reach them.
+  // Units exist: the level can reach them, and their positions are watched.
   InstallUnitOps();
+  WatchUnitPositions();
   RangedTargetCount = {0, 0, 0, 0};
   BattleServices& services = BattleServices::Current();
   _gameConfig = services.Config;
@@ -69,6 +71,7 @@ void Character::Awake() {
 }
 
 void Character::OnDestroy() {
+  DropUnitPositions();
   _pauseSubscription.Reset();
   _animationEvents.Clear();
   _currentState.reset();

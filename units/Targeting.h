@@ -43,7 +43,22 @@ struct TargetQuery {
   const Character* exclude = nullptr;
 };
 
+// Reads the units' positions from the level's position snapshot (below).
 TargetChoice FindNearest(const Level& level, const TargetQuery& q);
+// The same search reading every unit's transform: the reference the snapshot
+// search must agree with.
+TargetChoice FindNearestPlain(const Level& level, const TargetQuery& q);
+// Searches over long unit lists read positions from a snapshot of the list
+// taken once between two navigation steps: the step is the only thing that
+// moves units, and spawns are appended (read when they appear) and idle, so
+// not yet targets. Code that moves units by hand between two searches of one
+// frame calls InvalidateUnitPositions(); short lists are always read live.
+void InvalidateUnitPositions();
+// Makes the engine invalidate the snapshots after every navigation step.
+void WatchUnitPositions();
+// Forgets every snapshot (units are being destroyed).
+void DropUnitPositions();
+
 // An enemy building exists, or a live enemy unit.
 bool HasTarget(const Level& level, TeamColor color);
 // The double archer's second target: the nearest live enemy unit other than

@@ -5,6 +5,7 @@
 #include "battle/GameMaterials.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -337,6 +338,8 @@ GameObject* BuildUnit(CharacterType type, Scene& s, Transform* parent) {
   GameObject* go = s.CreateObject(kKindNames[static_cast<int>(type)], parent);
   go->SetTag(data.Tag);
   go->SetLayer(data.Layer);
+  // Units touch buildings, never each other (fights go by distance).
+  if (Engine::Exists()) PhysicsWorld::Get().SetLayerCollision(data.Layer, data.Layer, false);
   Transform* root = &go->transform();
 
   Character* c = AddKind(go, type);

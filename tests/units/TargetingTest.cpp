@@ -2,6 +2,8 @@
 // ties, live enemy units only, claim limits, reach bounds, the double
 // archer's second target and the area sweeps.
 #include "tests/units/UnitFixture.h"
+#include <random>
+
 #include "units/Targeting.h"
 
 namespace fh {
@@ -147,6 +149,109 @@ TEST_F(TargetingTest, AreaSweepsListLiveEnemiesInOrderOnce) {
   std::vector<Building*> bs;
   BuildingsInRadius(*level, TeamColor::Blue, {0, 0, 0}, 4, bs);
   EXPECT_EQ(bs, (std::vector<Building*>{red, gray}));
+}
+
+}  // namespace
+}  // namespace fh
+
+namespace fh {
+namespace {
+
+// Random battlefields: the snapshot searches must pick exactly what the
+// plain passes over the transforms pick, ties and all.
+class SearchAgreementTest : public UnitTest {
+ protected:
+  std::mt19937 rng{1234};
+  int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+  // Integer coordinates make equal distances common.
+  Vec3 Spot(int half) { return {static_cast<float>(Int(-half, half)), static_cast<float>(Int(0, 1)), static_cast<float>(Int(-half, half))}; }
+
+  void Populate(int units, int half) {
+    static const CharacterType kinds[] = {CharacterType::Card1, CharacterType::Swordman, CharacterType::Card7};
+    for (int b = 0; b < 8; ++b) AddBuilding(static_cast<TeamColor>(Int(0, 4)), Spot(half));
+    for (int i = 0; i < units; ++i) {
+      auto color = static_cast<TeamColor>(Int(0, 3));
+      Character* c = Spawn(kinds[Int(0, 2)], color, Spot(half));
+      int fate = Int(0, 9);
+      if (fate < 7) c->Enter<StandState>();  // live
+      else if (fate == 7) c->Hit(100000);     // dead
+      // otherwise idle
+      c->RangedTargetCount = {Int(0, 4), Int(0, 4), Int(0, 4), Int(0, 4)};
+    }
+    for (int i = 0; i < units / 10; ++i)  // some units listed twice
+      level->CharacterList.push_back(level->CharacterList[static_cast<size_t>(Int(0, units - 1))]);
+  }
+  TargetQuery RandomQuery(int half) {
+    TargetQuery q;
+    q.color = static_cast<TeamColor>(Int(0, 3));
+    q.from = Spot(half);
+    q.buildings = Int(0, 3) != 0;
+    int limit = Int(0, 3);
+    q.claimLimit = limit == 3 ? kNoClaimLimit : limit;
+    if (Int(0, 3) == 0) q.above = static_cast<float>(Int(0, 20));
+    if (Int(0, 1) == 0) q.below = static_cast<float>(Int(1, 400));
+    if (Int(0, 4) == 0) q.exclude = level->CharacterList[static_cast<size_t>(Int(0, 50))];
+    return q;
+  }
+};
+
+TEST_F(SearchAgreementTest, SnapshotSearchesAgreeWithThePlainPasses) {
+  const int half = 12;
+  Populate(300, half);
+  std::vector<Character*> fast, plain;
+  int units = 0, buildings = 0;
+  for (int round = 0; round < 4; ++round) {
+    for (int k = 0; k < 400; ++k) {
+      TargetQuery q = RandomQuery(half);
+      TargetChoice a = FindNearest(*level, q), b = FindNearestPlain(*level, q);
+      ASSERT_EQ(a.character, b.character) << "round " << round << " query " << k;
+      ASSERT_EQ(a.building, b.building) << "round " << round << " query " << k;
+      ASSERT_EQ(a.sqrDistance, b.sqrDistance);
+      units += a.IsUnit(), buildings += a.building != nullptr;
+
+      // Area sweeps and the second target against plain passes.
+      float radius = static_cast<float>(Int(1, 60));
+      UnitsInRadius(*level, q.color, q.from, radius, fast);
+      plain.clear();
+      for (Character* c : level->CharacterList)
+        if (IsLiveEnemy(q.color, *c) && SqrDistance(q.from, c->Position()) < radius &&
+            std::find(plain.begin(), plain.end(), c) == plain.end())
+          plain.push_back(c);
+      ASSERT_EQ(fast, plain);
+      if (a.character) {
+        Character* second = FindSecondTarget(*level, q.color, q.from, *a.character, radius, q.claimLimit);
+        Character* expect = nullptr;
+        float bound = radius;
+        Vec3 toFirst = a.character->Position() - q.from;
+        for (Character* c : level->CharacterList) {
+          Vec3 p = c->Position();
+          float d = SqrDistance(q.from, p);
+          if (d >= bound || c == a.character || !IsLiveEnemy(q.color, *c) || !WithinClaimLimit(*c, q.color, q.claimLimit))
+            continue;
+          Vec3 v = p - q.from;
+          float cos = Dot(toFirst, v) / std::sqrt(toFirst.SqrMagnitude() * v.SqrMagnitude());
+          if (std::acos(std::clamp(cos, -1.0f, 1.0f)) * kRad2Deg > 60) continue;
+          bound = d, expect = c;
+        }
+        ASSERT_EQ(second, expect);
+      }
+    }
+    // The field moves on: units walk (as the navigation step moves them), some
+    // die, new ones are spawned and listed within the same step.
+    engine.Step(1.0 / 60);
+    for (Character* c : level->CharacterList)
+      if (Int(0, 2) == 0) c->transform()->SetPosition(Spot(half));
+    InvalidateUnitPositions();
+    for (int i = 0; i < 20; ++i) {
+      Character* c = level->CharacterList[static_cast<size_t>(Int(0, 299))];
+      if (!c->IsDead) c->Hit(100000);
+    }
+    FindNearest(*level, RandomQuery(half));  // snapshot taken ...
+    for (int i = 0; i < 30; ++i) Stander(CharacterType::Card3, static_cast<TeamColor>(Int(0, 3)), Spot(half));
+  }
+  // The cases were mixed: units and buildings were both chosen.
+  EXPECT_GT(units, 200);
+  EXPECT_GT(buildings, 50);
 }
 
 }  // namespace
