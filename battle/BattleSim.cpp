@@ -1,6 +1,7 @@
 #include "battle/BattleSim.h"
 
 #include <cmath>
+#include <exception>
 #include <map>
 #include <set>
 
@@ -243,6 +244,7 @@ class ScriptRunner : public EngineSystem {
     _level = level;
     _camera = camera;
     _next = 0;
+    _fault.clear();
   }
 
   // False with `error` when a step names a building the level does not have.
@@ -260,8 +262,10 @@ class ScriptRunner : public EngineSystem {
     return true;
   }
 
+  const std::string& Fault() const { return _fault; }
+
   void ApplyDue(double frameTime) {
-    if (!_script || !_level) return;
+    if (!_script || !_level || !_fault.empty()) return;
     const auto& steps = _script->Steps();
     while (_next < steps.size() && steps[_next].At <= frameTime + 1e-9) Apply(steps[_next++]);
   }
@@ -275,7 +279,12 @@ class ScriptRunner : public EngineSystem {
     static const char* kNames[] = {"down", "move", "up", "pause", "resume"};
     if (s.What == SimStep::Kind::Custom) {
       BattleLog::Emit("script", {{"step", s.Index}, {"action", s.Action}});
-      Actions()[s.Action](s.Raw);
+      try {
+        Actions()[s.Action](s.Raw);
+      } catch (const std::exception& e) {
+        // The action refused its step: the run stops with the step named.
+        _fault = _script->Source() + ": steps[" + std::to_string(s.Index) + "]: " + e.what();
+      }
       return;
     }
     BattleLog::Line line{{"step", s.Index}, {"action", kNames[static_cast<int>(s.What)]}};
@@ -298,6 +307,7 @@ class ScriptRunner : public EngineSystem {
   Level* _level = nullptr;
   CameraController* _camera = nullptr;
   size_t _next = 0;
+  std::string _fault;
 };
 
 }  // namespace
@@ -356,7 +366,13 @@ bool RunBattleSim(const SimOptions& o, const SimScript* script,
     }
     if (ok) {
       summary.Record = levels->LoadedFrom();
-      while (end == GameState::Menu && Time::GameTime() + 1e-9 < o.Until) engine.Step();
+      while (end == GameState::Menu && runner.Fault().empty() && Time::GameTime() + 1e-9 < o.Until) engine.Step();
+      if (!runner.Fault().empty()) {
+        if (error) *error = runner.Fault();
+        ok = false;
+      }
+    }
+    if (ok) {
       summary.Result = end == GameState::Win    ? "Win"
                        : end == GameState::Fail ? "Fail"
                        : end == GameState::Exit ? "Exit"

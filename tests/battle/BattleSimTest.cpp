@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "battle/BattleSim.h"
 #include "battle/Building.h"
 #include "battle/GameController.h"
@@ -140,6 +142,19 @@ TEST(BattleSimTest, BrokenLevelsAndScriptsStopTheRunWithTheirNames) {
     EXPECT_FALSE(SimScript::Parse(c.text, "s.json", &err)) << c.text;
     EXPECT_EQ(err.rfind(c.message, 0), 0u) << err;
   }
+}
+
+TEST(BattleSimTest, AnActionThatRefusesItsStepStopsTheRunNamingTheStep) {
+  SimScript::RegisterAction("test_refuse", [](const nlohmann::json&) { throw std::invalid_argument("\"type\" must be freeze or army"); });
+  SimScript script = Script(R"({"steps":[{"at":0.5,"action":"pause"},{"at":1,"action":"test_refuse","type":"fire"}]})");
+  SimOptions o;
+  o.LevelNumber = 1;
+  SimSummary s;
+  bool ok = true;
+  std::string error;
+  Simulate(o, &script, s, &ok, &error);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error, "s.json: steps[1]: \"type\" must be freeze or army");
 }
 
 TEST(BattleSimTest, TapsHoldAndEveryPointerStepLandsOnItsFrame) {
