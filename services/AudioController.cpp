@@ -25,6 +25,7 @@ void AudioController::Start() { MusicAudioSource->clip = AudioMusic; }
 
 void AudioController::OnDestroy() {
   if (Instance == this) Instance = nullptr;
+  if (&UnitAudio() == this) SetUnitAudio(nullptr);
 }
 
 bool AudioController::LoadClips(std::string* error) {

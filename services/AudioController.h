@@ -9,10 +9,11 @@
 #include "engine/audio/Audio.h"
 #include "engine/core/Component.h"
 #include "engine/tween/Tween.h"
+#include "units/UnitAudio.h"
 
 namespace fh {
 
-class AudioController : public Component, public IAudioService {
+class AudioController : public Component, public IAudioService, public IUnitAudio {
  public:
   static inline AudioController* Instance = nullptr;
   static constexpr float kFadeSeconds = 1.0f;
@@ -35,8 +36,8 @@ class AudioController : public Component, public IAudioService {
   void PlayBuildingUpgraded();
   void PlayBuildingCaptured();
   void PlayBuildingLost();
-  void PlayStickmanSpawn();
-  void PlayStickmanDie();
+  void PlayStickmanSpawn() override;
+  void PlayStickmanDie() override;
   void PlayWin() override;
   void PlayFail() override;
   void PlayAudioSpin();

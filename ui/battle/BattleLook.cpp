@@ -228,6 +228,7 @@ MeshPtr BattleLook::Wall(int e) {
   e = Env(e);
   return Cached(Key("wall", e), [&](MeshBuilder& b) {
     const EnvironmentPalette& p = Palette(e);
+    b.SetOffset({0, 0.5f, 0});  // walls and posts stand on their origin
     switch (e) {
       case 0: {  // palisade of logs on a beam
         b.SetColor(p.wallTrim).Box({0, -0.2f, 0}, {1.0f, 0.5f, 0.7f});
@@ -265,7 +266,9 @@ MeshPtr BattleLook::Post(int e) {
   e = Env(e);
   return Cached(Key("post", e), [&](MeshBuilder& b) {
     const EnvironmentPalette& p = Palette(e);
+    b.SetOffset({0, 0.5f, 0});
     b.SetColor(p.post).Prism({0, -0.5f, 0}, 0.5f, 0.45f, 1.0f, 8);
+    b.SetColor(p.post.Scaled(1.15f)).Prism({0, 0.35f, 0}, 0.56f, 0.56f, 0.15f, 8);
     b.SetColor(p.wallTrim).Prism({0, 0.5f, 0}, 0.55f, 0.0f, 0.35f, 8, 0, false, true);
   });
 }

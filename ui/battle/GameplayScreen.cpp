@@ -10,6 +10,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Ui.h"
 #include "services/AudioController.h"
+#include "units/UnitAudio.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "players/Autoplayer.h"
@@ -56,6 +57,7 @@ void EnsureScreenServices(Scene& scene, const GameplayScreenOptions& options) {
     BattleServices s = BattleServices::Current();
     s.Audio = audio;
     BattleServices::Install(s);
+    SetUnitAudio(audio);
   }
 }
 
@@ -70,11 +72,10 @@ GameplayScreen OpenGameplayScreen(Engine& engine, const GameplayScreenOptions& o
   Scene& scene = engine.scene();
   InstallPlayerTemplates();
   EnsureScreenServices(scene, options);
-  scene.Register(kGameplaySceneName, [options](Scene& s) {
-    Scene::BuildScope scope(s);
-    BuildGameplayScene(s);
-    AddGameplayPresentation(s, options);
-  });
+  // The players' objects (as every battle scene has them) and the presentation.
+  AddToGameplayScene("players", [](GameplaySceneParts& p) { AddPlayerObjects(p.scene, p.game); });
+  AddToGameplayScene("screen", [options](GameplaySceneParts& p) { AddGameplayPresentation(p.scene, options); });
+  RegisterGameplayScene(scene);
   scene.LoadSceneNow(kGameplaySceneName);
   if (options.autoplay) engine.System<Autoplayer>();
   engine.Step(0.0);

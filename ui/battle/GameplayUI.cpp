@@ -283,12 +283,13 @@ GameplayUI::PowerUpButton MakePowerUpButton(GameObject* parent, const char* name
   b.LockedGroup->GetComponent<Image>()->raycastTarget = false;
   b.LockedGroup->GetComponent<Image>()->borderColor = Color::Hex(0xb0b3ba);
   b.LockedGroup->GetComponent<Image>()->borderWidth = 8;
+  // The shackle: a gold ring drawn as a disc with the button's grey inside.
+  GameObject* shackle = UiFactory::Panel("Shackle", b.LockedGroup, {0.5f, 0.5f}, {0, 50}, {60, 70}, Color::Hex(0xffd23f), 30);
+  shackle->GetComponent<Image>()->raycastTarget = false;
+  UiFactory::Panel("Hole", shackle, {0.5f, 0.5f}, {0, 4}, {34, 46}, Color::Hex(0x6d7078), 17)
+      ->GetComponent<Image>()->raycastTarget = false;
   GameObject* lock = UiFactory::Panel("Lock", b.LockedGroup, {0.5f, 0.5f}, {0, 10}, {80, 64}, Color::Hex(0xffd23f), 12);
   lock->GetComponent<Image>()->raycastTarget = false;
-  GameObject* shackle = UiFactory::Panel("Shackle", b.LockedGroup, {0.5f, 0.5f}, {0, 55}, {56, 56}, Color(0, 0, 0, 0), 28);
-  shackle->GetComponent<Image>()->borderColor = Color::Hex(0xffd23f);
-  shackle->GetComponent<Image>()->borderWidth = 10;
-  shackle->GetComponent<Image>()->raycastTarget = false;
   HudText("LockLevel", b.LockedGroup, {0, -58}, {190, 50}, "LV " + std::to_string(unlockLevel + 1), 40);
   b.CountGroup = UiFactory::Panel("Count", b.Container, {1, 1}, {-22, -22}, {86, 86}, Color::Hex(0xe8453c), 43);
   b.CountGroup->GetComponent<Image>()->borderColor = Color::White();
