@@ -49,6 +49,8 @@ class Character : public Component {
   Event<> AttackAnimationCompleted;
   // A Blue card blow killed a card unit of another side.
   static inline Event<> IncreaseStar;
+  // The unit whose death raises IncreaseStar, while it is being raised.
+  static Character* StarVictim() { return _starVictim; }
 
   // Observers of unit life (the battle log); no rule listens. Spawned is raised
   // at the end of Init; a card unit's statistics follow in SetCardConfig.
@@ -144,6 +146,11 @@ class Character : public Component {
  protected:
   // Each kind calls this at the end of its Init, once its Type and first state are set.
   void ReportSpawn() { Spawned.Raise(*this); }
+  void RaiseIncreaseStar() {
+    _starVictim = this;
+    IncreaseStar.Raise();
+    _starVictim = nullptr;
+  }
   void Awake() override;
   void Update() override;
   void OnDestroy() override;
@@ -155,6 +162,7 @@ class Character : public Component {
   Level* _level = nullptr;
 
  private:
+  static inline Character* _starVictim = nullptr;
   friend void UnitsInRadius(const Level&, TeamColor, Vec3, float, std::vector<Character*>&);
   uint64_t _searchStamp = 0;
   std::unique_ptr<fh::State> _currentState;

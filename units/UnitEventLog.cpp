@@ -7,7 +7,6 @@ namespace fh {
 
 void LogUnitEvents() {
   static SubscriptionSet subs;
-  static int lastHit = 0;
   if (subs.Size() != 0) return;
   subs += Character::Spawned.Subscribe([](Character& c) {
     if (!BattleLog::Enabled()) return;
@@ -19,7 +18,6 @@ void LogUnitEvents() {
     if (BattleLog::Enabled()) BattleLog::Emit("unit_state", {{"unit", c.Id}, {"state", ToString(s)}});
   });
   subs += Character::Damaged.Subscribe([](Character& c, float damage, TeamColor by) {
-    lastHit = c.Id;
     if (!BattleLog::Enabled()) return;
     BattleLog::Emit("unit_hit", {{"unit", c.Id}, {"damage", damage},
                                  {"by", by == TeamColor::Gray ? "none" : ToString(by)}, {"health", c.Health - damage}});
@@ -29,9 +27,9 @@ void LogUnitEvents() {
     BattleLog::Emit("unit_died", {{"unit", c.Id}, {"kind", ToString(c.Type)}, {"color", ToString(c.Color)},
                                   {"cause", ToString(cause)}});
   });
-  // Raised inside the killing blow, right after its hit.
   subs += Character::IncreaseStar.Subscribe([] {
-    if (BattleLog::Enabled()) BattleLog::Emit("unit_star", {{"unit", lastHit}});
+    if (BattleLog::Enabled() && Character::StarVictim())
+      BattleLog::Emit("unit_star", {{"unit", Character::StarVictim()->Id}});
   });
 }
 

@@ -37,6 +37,13 @@ void InstallUnitOps() {
   };
   ops.Freeze = [](Character* c) { c->FreezeCharacter(); };
   LogUnitEvents();
+  // The level of the unit a Blue card killed adds its star.
+  static Subscription stars;
+  if (!stars.Active())
+    stars = Character::IncreaseStar.Subscribe([] {
+      if (Character* victim = Character::StarVictim(); victim && victim->GetLevel())
+        victim->GetLevel()->OnIncreaseStarCharacterDie();
+    });
 }
 
 void InstallUnits(GameMaterials* materials) {

@@ -65,7 +65,7 @@ void CardCharacter::Hit(float damage, TeamColor color) {
   Damaged.Raise(*this, damage, color);
   Health -= damage;
   if (Health > 0) return;
-  if (color == TeamColor::Blue) IncreaseStar.Raise();
+  if (color == TeamColor::Blue) RaiseIncreaseStar();
   Health = 0;
   EnterDie();
 }

@@ -1,0 +1,84 @@
+// Units on a real level: the stored record is built with its tiles,
+// building triggers and walkable surface; Blue units spawned at their
+// building take the field.
+#include "battle/Building.h"
+#include "battle/LevelController.h"
+#include "engine/core/Time.h"
+#include "engine/resources/Resources.h"
+#include "tests/units/UnitFixture.h"
+#include "units/UnitsInstall.h"
+
+namespace fh {
+namespace {
+
+class LevelBattleTest : public UnitTest {
+ protected:
+  LevelBattleTest() {
+    InstallUnits(materials);
+    auto* controller = engine.scene().CreateObject("LevelController")->AddComponent<LevelController>();
+    auto text = Resources::LoadText("LevelsJSON/Level1");
+    EXPECT_TRUE(text);
+    Level* real = text ? controller->LoadLevelFromText(*text, "LevelsJSON/Level1") : nullptr;
+    EXPECT_TRUE(real) << controller->LoadError();
+    if (real) level = real;
+    level->StartLevel();
+    _done = Level::LevelCompleted.Subscribe([this] { completed = true; });
+    _stars = Level::StarChanged.Subscribe([this](int n) { starCount = n; });
+  }
+  Building* OfColor(TeamColor c) {
+    for (Building* b : level->BuildingList)
+      if (b->Color == c) return b;
+    return nullptr;
+  }
+  bool completed = false;
+  int starCount = 0;
+
+ private:
+  Subscription _done, _stars;
+};
+
+TEST_F(LevelBattleTest, BlueUnitsSpawnedAtTheirBuildingTakeEveryBuilding) {
+  Building* home = OfColor(TeamColor::Blue);
+  ASSERT_TRUE(home);
+  Vec3 front = home->transform()->Position() + Vec3{0, 0, 1.2f};
+  std::vector<Character*> spawned;
+  int deathsByContact = 0;
+  auto sub = Character::Died.Subscribe([&](Character&, DeathCause c) { deathsByContact += c == DeathCause::BuildingContact; });
+  double last = -1;
+  bool done = engine.RunUntil([&] {
+    if (Time::GameTime() - last > 0.25) {
+      last = Time::GameTime();
+      spawned.push_back(Spawn(spawned.size() % 2 ? CharacterType::Card1 : CharacterType::Swordman, TeamColor::Blue, front));
+    }
+    return completed;
+  }, 120);
+  ASSERT_TRUE(done) << "Blue owns " << std::count_if(level->BuildingList.begin(), level->BuildingList.end(),
+                                                      [](Building* b) { return b->Color == TeamColor::Blue; });
+  for (Building* b : level->BuildingList) EXPECT_EQ(b->Color, TeamColor::Blue);
+  EXPECT_GE(deathsByContact, 33);  // three buildings of 10 health, each taken below zero
+  EXPECT_GE(starCount, 15);        // five stars for each first capture
+
+  // Nothing is left to fight: running units celebrate on their next tick.
+  Run(0.7);
+  int celebrating = 0;
+  for (Character* c : spawned) {
+    if (c->IsDead) continue;
+    EXPECT_EQ(c->State, CharacterState::Win) << ToString(c->Type);
+    ++celebrating;
+  }
+  EXPECT_GT(celebrating, 0);
+  EXPECT_GT(Time::GameTime(), 8.0);  // it took them a while
+}
+
+TEST_F(LevelBattleTest, ABlueCardKillAddsAStarToTheLevel) {
+  Character* red = Stander(CharacterType::Card2, TeamColor::Red, {0, 0, 0}, 5);
+  int before = level->StarCount();
+  red->Hit(10, TeamColor::Blue);
+  EXPECT_EQ(level->StarCount(), before + 1);
+  Character* blue = Stander(CharacterType::Card2, TeamColor::Blue, {0, 0, 0}, 5);
+  blue->Hit(10, TeamColor::Red);
+  EXPECT_EQ(level->StarCount(), before + 1);
+}
+
+}  // namespace
+}  // namespace fh
