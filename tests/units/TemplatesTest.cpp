@@ -86,6 +86,23 @@ TEST_F(TemplatesTest, EveryKindIsBuiltWithItsPartsFromTheShippedData) {
   }
 }
 
+// An area card's blow is centred on its hit point in front of it: whatever
+// it attacks within its reach, standing in front of it, must be inside the
+// blow. Agents keep at least their two radii (0.5) apart.
+TEST_F(TemplatesTest, AreaBlowsReachEveryTargetTheCardAttacks) {
+  const UnitTemplateData& data = UnitTemplateData::Current();
+  for (int id : {3, 7, 8}) {  // kinds Card4, Card8, Card9
+    const CardConfig& card = cards[static_cast<size_t>(id)];
+    auto type = CardCharacterType(id);
+    Vec3 hit = data.Kind(type).Points.at("HitPoint");
+    float reach = std::sqrt(card.AttackDistance);
+    for (float r = 0.5f; r < reach; r += 0.05f) {
+      Vec3 target{0, 0, r};
+      EXPECT_LT(SqrDistance(hit, target), card.DamageAreaRadius) << ToString(type) << " misses a target " << r << " away";
+    }
+  }
+}
+
 TEST_F(TemplatesTest, BrokenTemplateDataIsRefusedWithTheKeyNamed) {
   auto shipped = Resources::LoadText("units/Units");
   ASSERT_TRUE(shipped);
