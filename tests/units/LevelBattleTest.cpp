@@ -13,12 +13,13 @@ namespace {
 
 class LevelBattleTest : public UnitTest {
  protected:
-  LevelBattleTest() {
+  explicit LevelBattleTest(int record = 1) {
     InstallUnits(materials);
     auto* controller = engine.scene().CreateObject("LevelController")->AddComponent<LevelController>();
-    auto text = Resources::LoadText("LevelsJSON/Level1");
-    EXPECT_TRUE(text);
-    Level* real = text ? controller->LoadLevelFromText(*text, "LevelsJSON/Level1") : nullptr;
+    std::string path = "LevelsJSON/Level" + std::to_string(record);
+    auto text = Resources::LoadText(path);
+    EXPECT_TRUE(text) << path;
+    Level* real = text ? controller->LoadLevelFromText(*text, path) : nullptr;
     EXPECT_TRUE(real) << controller->LoadError();
     if (real) level = real;
     level->StartLevel();
@@ -79,6 +80,32 @@ TEST_F(LevelBattleTest, ABlueCardKillAddsAStarToTheLevel) {
   blue->Hit(10, TeamColor::Red);
   EXPECT_EQ(level->StarCount(), before + 1);
 }
+
+// On every stored level a unit spawned by each Blue building finds its way
+// round the walls to an enemy building and is spent on it.
+class StoredLevelTest : public LevelBattleTest, public ::testing::WithParamInterface<int> {
+ protected:
+  StoredLevelTest() : LevelBattleTest(GetParam()) {}
+};
+
+TEST_P(StoredLevelTest, UnitsFromEveryBlueBuildingReachAnEnemyBuilding) {
+  std::vector<Character*> units;
+  for (Building* b : level->BuildingList)
+    if (b->Color == TeamColor::Blue) {
+      // Spawned on the side of the building that faces the field's centre.
+      Vec3 at = b->transform()->Position();
+      Vec3 in = Vec3{-at.x, 0, -at.z}.Normalized();
+      units.push_back(Spawn(CharacterType::Card1, TeamColor::Blue, at + in * 1.3f));
+    }
+  ASSERT_FALSE(units.empty());
+  int spent = 0;
+  auto sub = Character::Died.Subscribe([&](Character&, DeathCause c) { spent += c == DeathCause::BuildingContact; });
+  EXPECT_TRUE(engine.RunUntil([&] { return spent == static_cast<int>(units.size()); }, 60))
+      << spent << " of " << units.size() << " reached a building";
+  EXPECT_GT(Time::GameTime(), 1.0);  // they ran there
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, StoredLevelTest, ::testing::Range(1, 11));
 
 }  // namespace
 }  // namespace fh
