@@ -81,11 +81,11 @@ bool AutoplayParams::Set(const std::string& name, const std::string& value, std:
 
 const char* AutoplayParams::Help() {
   return "  --ap-think S            seconds between decisions while idle (0.2)\n"
-         "  --ap-save N             wait until N units are affordable, unless the target needs fewer (3)\n"
+         "  --ap-save N             wait until N units are affordable, unless the target needs fewer (10)\n"
          "  --ap-burst N            most units bought with one press (25)\n"
-         "  --ap-extra N            units sent beyond what the target's health needs (2)\n"
+         "  --ap-extra N            units sent beyond what the target's health needs (5)\n"
          "  --ap-distance-weight W  health points one world unit of distance is worth (1.5)\n"
-         "  --ap-rich F             upgrade only with F times the price in the purse (2)\n"
+         "  --ap-rich F             upgrade only with F times the price in the purse (1)\n"
          "  --ap-reserve G          gold kept after an upgrade (0)\n"
          "  --ap-max-upgrade L      raise own buildings up to level L (4)\n"
          "  --ap-tap-below N        fewer units than N are tapped one by one, more are held (4)\n"

@@ -12,11 +12,11 @@ namespace fh {
 
 struct AutoplayParams {
   float ThinkInterval = 0.2f;     // seconds between decisions while idle
-  int SaveUnits = 3;              // wait until this many units are affordable (or the target needs fewer)
+  int SaveUnits = 10;             // wait until this many units are affordable (or the target needs fewer)
   int MaxBurst = 25;              // most units bought in one press
-  int ExtraUnits = 2;             // sent beyond what the target's health needs
+  int ExtraUnits = 5;             // sent beyond what the target's health needs
   float DistanceWeight = 1.5f;    // health points a world unit of distance is worth when choosing
-  float UpgradeRichFactor = 2.0f; // upgrade only with this many times the price in the purse
+  float UpgradeRichFactor = 1.0f; // upgrade only with this many times the price in the purse
   int UpgradeReserve = 0;         // gold left over after an upgrade
   int MaxUpgradeLevel = 4;        // upgrade own buildings up to this level
   int TapBelow = 4;               // fewer units than this are tapped one by one, more are held
