@@ -10,6 +10,7 @@
 #include "engine/pool/ObjectPool.h"
 #include "engine/ui/Ui.h"
 #include "players/InputController.h"
+#include "players/PowerUpController.h"
 #include "tests/ui/ScreenFixture.h"
 #include "ui/battle/GameplayUI.h"
 #include "ui/battle/GoldLabels.h"
@@ -230,6 +231,15 @@ TEST_F(BubbleTest, OffersThePowerUpWithTheSmallerStock) {
   for (int i = 0; i < 200; ++i) army += Bubble()->Offered() == PowerUpType::Army;
   EXPECT_GT(army, 60);
   EXPECT_LT(army, 140);
+}
+
+TEST_F(BubbleTest, AppearsWhenTheOfferIsShown) {
+  Open(12);
+  PowerUpController::PowerUpOfferDecided.Raise(false);
+  EXPECT_EQ(hud->RewardedBubble, nullptr);
+  PowerUpController::PowerUpOfferDecided.Raise(true);
+  ASSERT_NE(hud->RewardedBubble, nullptr);
+  EXPECT_TRUE(hud->RewardedBubble->gameObject()->transform().IsChildOf(hud->HudRect->transform()));
 }
 
 TEST_F(BubbleTest, EndsOnceAndOnlyForItsOwnVideo) {

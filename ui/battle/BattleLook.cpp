@@ -19,10 +19,10 @@ constexpr std::array<Color, 5> kSide = {Color::Hex(0x2f7dff), Color::Hex(0xf0413
 const std::array<EnvironmentPalette, 5> kPalettes = {{
     // Forest
     {Color::Hex(0x8fd3f4), Color::Hex(0x7cc656), Color::Hex(0x5fa843), Color::Hex(0x9a6435),
-     Color::Hex(0x6e4523), Color::Hex(0x7a4f2a), Color::Hex(0xf7e36b)},
+     Color::Hex(0x6e4523), Color::Hex(0x9a9ca3), Color::Hex(0xf7e36b)},
     // Winter
-    {Color::Hex(0xb9dcf2), Color::Hex(0xeef5fb), Color::Hex(0xcfe2f0), Color::Hex(0x9fd2ec),
-     Color::Hex(0xf4fbff), Color::Hex(0x7fb3d6), Color::Hex(0x6fb7e6)},
+    {Color::Hex(0xb9dcf2), Color::Hex(0xeef5fb), Color::Hex(0xcfe2f0), Color::Hex(0x5faedb),
+     Color::Hex(0xd8eefb), Color::Hex(0x7fb3d6), Color::Hex(0x6fb7e6)},
     // Lava
     {Color::Hex(0x4a2a33), Color::Hex(0x5a4543), Color::Hex(0x3d2f2f), Color::Hex(0x3a363c),
      Color::Hex(0x23202a), Color::Hex(0x2d2a30), Color::Hex(0xff6a1a)},
@@ -241,7 +241,7 @@ MeshPtr BattleLook::Wall(int e) {
       }
       case 1:  // ice blocks with a snow cap
         b.SetColor(p.wall).Box({0, -0.05f, 0}, {1.0f, 0.9f, 0.9f});
-        b.SetColor(p.wallTrim).Box({0, 0.45f, 0}, {1.04f, 0.14f, 0.96f});
+        b.SetColor(p.wallTrim).Box({0, 0.42f, 0}, {0.9f, 0.08f, 0.7f});
         break;
       case 2:  // basalt with a glowing seam
         b.SetColor(p.wall).Box({0, 0, 0}, {1.0f, 1.0f, 0.9f});
@@ -269,7 +269,15 @@ MeshPtr BattleLook::Post(int e) {
     b.SetOffset({0, 0.5f, 0});
     b.SetColor(p.post).Prism({0, -0.5f, 0}, 0.5f, 0.45f, 1.0f, 8);
     b.SetColor(p.post.Scaled(1.15f)).Prism({0, 0.35f, 0}, 0.56f, 0.56f, 0.15f, 8);
-    b.SetColor(p.wallTrim).Prism({0, 0.5f, 0}, 0.55f, 0.0f, 0.35f, 8, 0, false, true);
+    b.SetColor(Mix(p.post, Color::White(), 0.25f)).Prism({0, 0.5f, 0}, 0.55f, 0.0f, 0.35f, 8, 0, false, true);
+  });
+}
+
+MeshPtr BattleLook::FieldSlab(int e) {
+  e = Env(e);
+  return Cached(Key("slab", e), [&](MeshBuilder& b) {
+    const EnvironmentPalette& p = Palette(e);
+    b.SetColor(Mix(p.groundDark, Color::Hex(0x5a4a3a), 0.45f)).Box({0, 0, 0}, {1.0f, 0.2f, 1.0f});
   });
 }
 

@@ -48,6 +48,8 @@ class BattleLook {
   // A unit cube wall piece (centred on its origin) dressed for the environment.
   static MeshPtr Wall(int environment);
   static MeshPtr Post(int environment);
+  // A unit-square slab (1 x 0.2 x 1, top at y 0.1) under the tiles, in the plain's darker tone.
+  static MeshPtr FieldSlab(int environment);
   // A big ground plane with patches.
   static MeshPtr Ground(int environment);
   // The props of one scenery holder: `top` is the band beyond the field, else the near band.

@@ -99,16 +99,24 @@ void BattleView::Dress(Level* level) {
 
   // Scenery: one set of props per environment variant; the holder's active
   // variant shows. The props start at the field's edge beyond each holder.
-  float minZ = 0, maxZ = 0;
+  float minZ = 0, maxZ = 0, minX = 0, maxX = 0;
   bool any = false;
-  auto extend = [&](float z) {
-    minZ = any ? std::min(minZ, z) : z;
-    maxZ = any ? std::max(maxZ, z) : z;
+  auto extend = [&](Vec3 p) {
+    minZ = any ? std::min(minZ, p.z) : p.z;
+    maxZ = any ? std::max(maxZ, p.z) : p.z;
+    minX = any ? std::min(minX, p.x) : p.x;
+    maxX = any ? std::max(maxX, p.x) : p.x;
     any = true;
   };
-  for (Grid* g : level->GridList) extend(g->transform()->Position().z);
-  for (Building* b : level->BuildingList) extend(b->transform()->Position().z);
+  for (Grid* g : level->GridList) extend(g->transform()->Position());
+  for (Building* b : level->BuildingList) extend(b->transform()->Position());
   _fieldMinZ = minZ;
+  // A low slab under the tiles sets the field off from the plain around it.
+  if (!level->GridList.empty()) {
+    GameObject* slab = LookChild(lvl, "FieldSlab", {(minX + maxX) * 0.5f, -0.16f, (minZ + maxZ) * 0.5f});
+    slab->transform().SetLocalScale({maxX - minX + 1.3f, 1, maxZ - minZ + 1.3f});
+    AddLookMesh(slab, BattleLook::FieldSlab(_environment));
+  }
   _fieldMaxZ = maxZ;
   auto dressHolder = [&](EnvironmentParent* holder, bool top) {
     if (!holder) return;
@@ -245,7 +253,7 @@ void BattleView::SyncBuilding(BuildingLook& l) {
   l.upgrade->color = b->View.UpgradeLabelColor.r > 0.99f && b->View.UpgradeLabelColor.g < 0.01f
                          ? Color::Hex(0xff4a3a)
                          : Color::Hex(0xffe37a);
-  l.upgrade->offset = {0, 0.3f, -1.25f};
+  l.upgrade->offset = {0, 0.3f, -0.95f};
 
   Color side = BattleLook::Side(b->Color);
   if (b->View.HitEffectPlays != l.hitPlays) {

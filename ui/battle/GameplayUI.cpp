@@ -23,6 +23,7 @@
 #include "players/PowerUpStock.h"
 #include "profile/ConfigController.h"
 #include "ui/battle/GoldLabels.h"
+#include "ui/battle/PowerUpRewardedUI.h"
 #include "ui/shell/Popup.h"
 #include "ui/shell/PopupWidgets.h"
 
@@ -53,6 +54,7 @@ void GameplayUI::Awake() {
   _subs += InputController::ArmySpawned.Subscribe([this] { OnArmySpawned(); });
   _subs += HudEvents::PowerUpRewardedEnded.Subscribe([this](bool w, PowerUpType t) { OnPowerUpRewardedEnded(w, t); });
   _subs += PowerUpController::ManaBoosterUsed.Subscribe([this] { OnManaBoosterUsed(); });
+  _subs += PowerUpController::PowerUpOfferDecided.Subscribe([this](bool shown) { OnPowerUpOfferDecided(shown); });
 
   if (GoldText) GoldText->text = "0";
   if (WinParticles) WinParticles->SetActive(false);
@@ -176,6 +178,12 @@ void GameplayUI::OnArmySpawned() {
 
 void GameplayUI::OnPowerUpRewardedEnded(bool watched, PowerUpType type) {
   if (type == PowerUpType::Army && watched && ArmyInfoPanel) ArmyInfoPanel->SetActive(true);
+}
+
+void GameplayUI::OnPowerUpOfferDecided(bool shown) {
+  if (!shown || !HudRect || RewardedBubble) return;
+  RewardedBubble = MakePowerUpRewardedUI(HudRect->transform());
+  if (auto* rect = RewardedBubble->gameObject()->GetComponent<RectTransform>()) rect->anchoredPosition = kBubblePosition;
 }
 
 void GameplayUI::OnManaBoosterUsed() {
@@ -322,7 +330,8 @@ GameplayUI* MakeGameplayUI(Scene& scene) {
     inc->Group = l->AddComponent<CanvasGroup>();
     inc->Rect = l->GetComponent<RectTransform>();
     inc->CanvasRect = incomes->GetComponent<RectTransform>();
-    inc->GoldText = HudText("GoldText", l, {0, 0}, {240, 90}, "+0", 64, Color::Hex(0xffe14d));
+    // The label stands on the building's point; its text floats above the tower.
+    inc->GoldText = HudText("GoldText", l, {0, 170}, {240, 90}, "+0", 64, Color::Hex(0xffe14d));
     l->SetActive(false);
     ui->IncomeLabels.push_back(inc);
   }

@@ -22,6 +22,7 @@ class GoldCostUI;
 class GoldIncomeUI;
 class Level;
 class ObjectPool;
+class PowerUpRewardedUI;
 class RectTransform;
 class Text;
 class Transform;
@@ -33,6 +34,7 @@ class GameplayUI : public Component {
   static constexpr int kFreezeUnlockLevel = 4;   // unlocked above this level
   static constexpr int kArmyUnlockLevel = 9;
   static constexpr int kCostLabelPool = 38;
+  static constexpr Vec2 kBubblePosition{0, 400};  // over the field's middle
 
   struct PowerUpButton {
     GameObject* Container = nullptr;
@@ -61,6 +63,7 @@ class GameplayUI : public Component {
   Button* PauseButton = nullptr;
   GameObject* ArmyInfoPanel = nullptr;
   RectTransform* ManaIcon = nullptr;
+  PowerUpRewardedUI* RewardedBubble = nullptr;
   // The shipped phone build reuses one cost label per press; elsewhere labels come from the pool.
   bool UseReusableCostLabel = false;
 
@@ -74,6 +77,8 @@ class GameplayUI : public Component {
   void OnArmySpawned();
   void OnPowerUpRewardedEnded(bool watched, PowerUpType type);
   void OnManaBoosterUsed();
+  // The once-per-battle rewarded offer was decided: the bubble appears when a video is ready.
+  void OnPowerUpOfferDecided(bool shown);
 
   void OnPauseButtonClicked();
   void ArmyButtonClicked();

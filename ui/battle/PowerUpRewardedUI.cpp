@@ -82,8 +82,8 @@ PowerUpRewardedUI* MakePowerUpRewardedUI(Transform* parent) {
     UiFactory::Label("Glyph", i, {0.5f, 0.5f}, {0, 0}, {130, 130}, glyph, 100);
     return i;
   };
-  ui->FreezeIcon = icon("FreezeIcon", Color::Hex(0x5fc8ff), "*");
-  ui->ArmyIcon = icon("ArmyIcon", Color::Hex(0x2f7dff), "+");
+  ui->FreezeIcon = icon("FreezeIcon", Color::Hex(0x5fc8ff), "\u2744");
+  ui->ArmyIcon = icon("ArmyIcon", Color::Hex(0x2f7dff), "\u2694");
   Text* ad = UiFactory::Label("AdText", b->gameObject(), {0.5f, 0}, {0, 30}, {200, 50}, "FREE", 40, PopupStyle::Green());
   ad->raycastTarget = false;
   Tween::Scale(&go->transform(), 1.1f, 0.6f).SetLoops(-1, LoopType::Yoyo).SetEase(Ease::InSine);

@@ -168,9 +168,11 @@ void Emblem(GameObject* card, const std::string& kind) {
                                   : Color::Hex(0xb05cff);
   GameObject* gem = UiFactory::Panel("Gem", disc, {0.5f, 0.5f}, {0, 0}, {190, 190}, c, 50);
   gem->GetComponent<Image>()->colorTop = Lerp(c, Color::White(), 0.45f);
-  gem->transform().SetLocalEulerAngles({0, 0, 45});
-  const char* glyph = kind == "freeze" ? "*" : kind == "army" ? "+" : kind == "lightning" ? "!" : "$";
-  Text* t = UiFactory::Label("Glyph", disc, {0.5f, 0.5f}, {0, 0}, {200, 200}, glyph, 150);
+  const char* glyph = kind == "freeze"      ? "\u2744"
+                      : kind == "army"      ? "\u2694"
+                      : kind == "lightning" ? "\u26a1"
+                                            : "\u2726";
+  Text* t = UiFactory::Label("Glyph", disc, {0.5f, 0.5f}, {0, 0}, {200, 200}, glyph, 140);
   t->outlineColor = Color(0, 0, 0, 0.4f);
   t->outlineWidth = 6;
 }

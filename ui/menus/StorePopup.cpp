@@ -50,7 +50,8 @@ StorePopup* MakeStorePopup(Transform* parent) {
     cell->GetComponent<Image>()->borderWidth = 5;
     for (size_t c = 0; c <= i && c < 4; ++c)
       MakeCoin(cell, {0.5f, 0.5f}, {-45.0f + 30.0f * static_cast<float>(c), 30.0f + 8.0f * static_cast<float>(c)}, 80);
-    UiFactory::Label("Id", cell, {0.5f, 0}, {0, 45}, {340, 60}, ids[i], 34, PopupStyle::Ink());
+    UiFactory::Label("Name", cell, {0.5f, 0}, {0, 45}, {340, 60}, "GOLD PACK " + std::to_string(i + 1), 40,
+                     PopupStyle::Ink());
   }
   return p;
 }
