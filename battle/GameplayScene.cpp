@@ -8,11 +8,13 @@
 #include "battle/SettingsJson.h"
 #include "battle/GameController.h"
 #include "battle/GameMaterials.h"
+#include "battle/Level.h"
 #include "battle/LevelController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/resources/Resources.h"
+#include "units/Character.h"
 #include "units/UnitsInstall.h"
 
 namespace fh {
@@ -86,6 +88,7 @@ void BuildGameplayScene(Scene& scene) {
     if (!materials->LoadFromJson(*text, "Battle/GameMaterials.json", &err)) Log::Error(err, "; using the built-in materials");
   }
   InstallUnits(materials);
+  UnitOps::Current().SubscribeIncreaseStar = [](std::function<void()> h) { return Character::IncreaseStar.Subscribe(std::move(h)); };
 
   GameObject* camObj = scene.CreateObject("Main Camera");
   camObj->SetTag("MainCamera");

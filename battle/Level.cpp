@@ -17,6 +17,8 @@ namespace fh {
 
 void Level::Awake() {
   _subs += Building::IncreaseStar.Subscribe([this] { AddStars(5); });
+  if (const auto& unitStars = UnitOps::Current().SubscribeIncreaseStar)
+    _subs += unitStars([this] { OnIncreaseStarCharacterDie(); });
   _subs += HudEvents::GamePaused.Subscribe([this](bool p) { OnGamePaused(p); });
   _subs += HudEvents::PowerUpUsed.Subscribe([this](PowerUpType t) { OnPowerUpUsed(t); });
   _subs += HudEvents::PowerUpRewardedStarted.Subscribe([this] { OnPowerUpRewardedStarted(); });

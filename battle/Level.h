@@ -33,6 +33,8 @@ struct UnitOps {
   std::function<bool(const Character*)> IsKing;
   // The unit carried by an object (the one behind a collider), or nullptr.
   std::function<Character*(GameObject*)> FromObject;
+  // Subscribes to the units' star event (a Blue card blow killed an enemy card unit).
+  std::function<Subscription(std::function<void()>)> SubscribeIncreaseStar;
   static UnitOps& Current();
 };
 

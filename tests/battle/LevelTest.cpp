@@ -105,6 +105,18 @@ TEST_F(BattleTest, StarsForAFirstCaptureOnlyAndAfterTheCompletion) {
   EXPECT_EQ(l->StarCount(), 11);
 }
 
+TEST_F(BattleTest, UnitStarsReachTheLevelThroughTheUnitOps) {
+  Event<> unitStar;
+  UnitOps saved = UnitOps::Current();
+  UnitOps::Current().SubscribeIncreaseStar = [&](std::function<void()> h) { return unitStar.Subscribe(std::move(h)); };
+  Level* l = LoadText(LevelWith({{B, 0, 0, -3}, {R, 0, 0, 3}}));
+  ASSERT_TRUE(l);
+  unitStar.Raise();
+  unitStar.Raise();
+  EXPECT_EQ(l->StarCount(), 2);
+  UnitOps::Current() = saved;
+}
+
 TEST_F(BattleTest, LightningStrikesTheFirstGrayElseTheFirstNonBlue) {
   Level* l = LoadText(LevelWith({{B, 0, 0, -3}, {R, 0, 0, 3}, {N, 0, 3, 0}, {N, 0, -3, 0}}));
   ASSERT_TRUE(l);
