@@ -151,6 +151,15 @@ void BM_UnitsFrameStanding2000(benchmark::State& state) {
 }
 BENCHMARK(BM_UnitsFrameStanding2000)->Unit(benchmark::kMillisecond);
 
+// Frames of 500 ... 4000 units: every unit's decision is one linear pass, so
+// a frame's searches grow with the square of the count and the rest linearly.
+void BM_UnitsFrameScaling(benchmark::State& state) {
+  Field field(static_cast<int>(state.range(0)));
+  for (auto _ : state) field.Step();
+  state.counters["live"] = field.Live();
+}
+BENCHMARK(BM_UnitsFrameScaling)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
 // One nearest-target search (buildings, then live enemy units, claim limit 2)
 // over fields of 500 ... 4000 units: linear in the unit count.
 void BM_UnitsNearestSearch(benchmark::State& state) {
