@@ -47,8 +47,12 @@ TEST_F(BattleTest, CapturedTilesHopAndCommitTheColourOnlyAtTheEnd) {
     double dt = Time::GameTime() - t0;
     for (Grid* g : red) {
       if (g->ShownColor() == 0 && g->GetColor() == TeamColor::Red) sawPeakSwitch = true;
-      if (dt < 0.2) EXPECT_EQ(g->ShownColor(), 1) << "not before the top of the hop";
-      if (dt < 0.4) EXPECT_EQ(g->GetColor(), TeamColor::Red) << "committed only when the hop ends";
+      if (dt < 0.2) {
+        EXPECT_EQ(g->ShownColor(), 1) << "not before the top of the hop";
+      }
+      if (dt < 0.4) {
+        EXPECT_EQ(g->GetColor(), TeamColor::Red) << "committed only when the hop ends";
+      }
     }
     for (Grid* g : others) othersMoved = othersMoved || g->transform()->Position().y != 0;
   }

@@ -73,6 +73,8 @@ class DriverLeakScope {
 #if defined(__SANITIZE_ADDRESS__)
   DriverLeakScope() { __lsan_disable(); }
   ~DriverLeakScope() { __lsan_enable(); }
+#else
+  ~DriverLeakScope() {}
 #endif
 };
 
