@@ -48,8 +48,10 @@ class Component {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  // The base versions mark themselves as not overridden, so that the scene
+  // stops calling them on this component.
+  virtual void Update() { noUpdate_ = true; }
+  virtual void LateUpdate() { noLateUpdate_ = true; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
 
@@ -62,6 +64,8 @@ class Component {
   bool started_ = false;
   bool live_ = false;  // OnEnable delivered without a matching OnDisable
   bool destroyed_ = false;
+  bool noUpdate_ = false;
+  bool noLateUpdate_ = false;
 };
 
 }  // namespace fh

@@ -182,7 +182,7 @@ void Scene::UpdateComponents() {
   size_t n = updateList_.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = updateList_[i];
-    if (!c || c->destroyed_ || !c->awoken_ || !c->enabled_) continue;
+    if (!c || (c->noUpdate_ && c->started_) || c->destroyed_ || !c->awoken_ || !c->enabled_) continue;
     GameObject* go = c->owner_;
     if (go->pendingDestroy_ || !go->ActiveInHierarchy()) continue;
     if (!c->started_) {
@@ -198,7 +198,7 @@ void Scene::LateUpdateComponents() {
   size_t n = updateList_.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = updateList_[i];
-    if (!c || c->destroyed_ || !c->started_ || !c->enabled_) continue;
+    if (!c || c->noLateUpdate_ || c->destroyed_ || !c->started_ || !c->enabled_) continue;
     if (c->owner_->pendingDestroy_ || !c->owner_->ActiveInHierarchy()) continue;
     c->LateUpdate();
   }

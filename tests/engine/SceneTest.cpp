@@ -142,6 +142,32 @@ TEST_F(SceneTest, ComponentsAddedDuringUpdateStartNextFrame) {
   EXPECT_EQ(spawned->updates, 1);
 }
 
+// The scene stops calling the base Update and LateUpdate once they have run;
+// a component that overrides only one of them still gets its Start and its own calls.
+class LateOnly : public Component {
+ public:
+  int starts = 0, lates = 0;
+
+ protected:
+  void Start() override { ++starts; }
+  void LateUpdate() override { ++lates; }
+};
+
+TEST_F(SceneTest, ComponentsWithoutUpdateStillStartAndGetLateUpdate) {
+  auto* late = scene.CreateObject("late")->AddComponent<LateOnly>();
+  auto* probe = scene.CreateObject("probe")->AddComponent<Probe>("p");
+  for (int i = 0; i < 3; ++i) engine.Step();
+  EXPECT_EQ(late->starts, 1);
+  EXPECT_EQ(late->lates, 3);
+  EXPECT_EQ(probe->updates, 3);
+  late->SetEnabled(false);
+  engine.Step();
+  late->SetEnabled(true);
+  engine.Step();
+  EXPECT_EQ(late->lates, 4);
+  EXPECT_EQ(probe->updates, 5);
+}
+
 TEST(TransformTest, WorldAndLocalPoseThroughParents) {
   Engine engine;
   auto* p = engine.scene().CreateObject("p");
