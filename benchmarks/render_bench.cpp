@@ -95,6 +95,13 @@ void RunBattleFrames(benchmark::State& state, bool windowed) {
       return;
     }
     engine.Advance(0.5);
+    // Untimed frames first: the field fills up and the driver compiles its shaders.
+    for (int i = 0; i < 30; ++i) {
+      TopUp(*level, *input->CharacterPool(), static_cast<int>(state.range(0)));
+      engine.Step(Engine::kFixedStep);
+      renderer.Render();
+      if (windowed) window.Swap();
+    }
     double simSeconds = 0, drawSeconds = 0;
     int64_t drawCalls = 0, frames = 0, units = 0;
     for (auto _ : state) {
