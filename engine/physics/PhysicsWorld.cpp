@@ -88,6 +88,13 @@ void NotifySide(Collider* self, Collider* other, bool enter) {
   }
 }
 
+// Whether a query with this mask and trigger rule looks at `c`.
+bool Queried(const Collider& c, LayerMask mask, QueryTriggers triggers) {
+  if (!(mask & LayerBit(ClampLayer(c.gameObject()->layer())))) return false;
+  if (triggers == QueryTriggers::Ignore && c.isTrigger) return false;
+  return c.IsActiveAndEnabled();
+}
+
 }  // namespace
 
 PhysicsWorld::PhysicsWorld() { std::fill(std::begin(layerMatrix_), std::end(layerMatrix_), 0xFFFFFFFFu); }
@@ -362,9 +369,7 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Layer
   float best = maxDistance;
   bool hit = false;
   for (Collider* c : colliders_) {
-    if (!(mask & LayerBit(ClampLayer(c->gameObject()->layer())))) continue;
-    if (triggers == QueryTriggers::Ignore && c->isTrigger) continue;
-    if (!c->IsActiveAndEnabled()) continue;
+    if (!Queried(*c, mask, triggers)) continue;
     float t;
     Vec3 nrm;
     WorldShape shape = phys::ComputeShape(*c, false);
@@ -389,9 +394,7 @@ int PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, Lay
   Vec3 d = direction.Normalized();
   if (d.SqrMagnitude() == 0 || !(maxDistance >= 0)) return 0;
   for (Collider* c : colliders_) {
-    if (!(mask & LayerBit(ClampLayer(c->gameObject()->layer())))) continue;
-    if (triggers == QueryTriggers::Ignore && c->isTrigger) continue;
-    if (!c->IsActiveAndEnabled()) continue;
+    if (!Queried(*c, mask, triggers)) continue;
     float t;
     Vec3 nrm;
     WorldShape shape = phys::ComputeShape(*c, false);
@@ -409,9 +412,7 @@ int PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerMask mask, std::
   WorldShape probe = phys::MakeSphere(center, radius);
   if (!probe.valid) return 0;
   for (Collider* c : colliders_) {
-    if (!(mask & LayerBit(ClampLayer(c->gameObject()->layer())))) continue;
-    if (triggers == QueryTriggers::Ignore && c->isTrigger) continue;
-    if (!c->IsActiveAndEnabled()) continue;
+    if (!Queried(*c, mask, triggers)) continue;
     if (phys::OverlapShapes(probe, phys::ComputeShape(*c))) out.push_back(c);
   }
   return static_cast<int>(out.size());
