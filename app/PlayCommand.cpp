@@ -8,6 +8,7 @@
 #include "battle/PlayerProgress.h"
 #include "battle/Services.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
@@ -17,6 +18,8 @@
 #include "engine/render/GlBackend.h"
 #include "engine/render/Renderer.h"
 #include "players/PowerUpStock.h"
+#include "profile/SettingsController.h"
+#include "services/AudioController.h"
 #include "ui/battle/GameplayScreen.h"
 
 namespace fh::app {
@@ -110,6 +113,13 @@ int RunPlay(const std::vector<std::string>& args) {
       return kExitFailure;
     }
     Renderer renderer(std::move(backend));
+    // The sound and vibration switches of the pause popup (kept for this session).
+    GameObject* settingsObject = engine.scene().CreateObject("SettingsController");
+    settingsObject->MarkPersistent();
+    auto* settings = settingsObject->AddComponent<SettingsController>();
+    settings->SetAudioMute([](bool muted) {
+      if (AudioController::Instance) AudioController::Instance->MuteAudio(muted);
+    });
     GameplayScreenOptions so;
     so.autoplay = o.autoplay;
     so.openAudio = o.screenshot.empty();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "battle/Building.h"
 #include "battle/GameController.h"
 #include "battle/Grid.h"
@@ -12,6 +14,10 @@
 #include "tests/ui/ScreenFixture.h"
 #include "ui/battle/BattleLook.h"
 #include "ui/battle/BattleView.h"
+#include "ui/battle/UnitsView.h"
+#include "players/InputController.h"
+#include "units/Character.h"
+#include "units/Spawning.h"
 
 using namespace fh;
 
@@ -90,6 +96,45 @@ TEST_F(BattleViewTest, SceneryFollowsTheEnvironmentOfThePlayersLevel) {
     if (auto* b = t->gameObject()->GetComponent<Border>()) {
       EXPECT_EQ(b->gameObject()->GetComponent<MeshRenderer>()->mesh, BattleLook::Wall(3));
     }
+}
+
+}  // namespace
+
+namespace {
+
+class UnitsViewTest : public test::ScreenFixture {};
+
+TEST_F(UnitsViewTest, EveryUnitGetsAFigureInItsColourThatTopplesWhenItDies) {
+  OpenLevel("screen/three_buildings.json");
+  Level* level = GameController::Instance->GetLevelController()->CurrentLevel;
+  auto* input = engine.scene().FindObjectOfType<InputController>();
+  ASSERT_NE(input, nullptr);
+  ASSERT_NE(input->CharacterPool(), nullptr);
+  Character* blue = SpawnUnit(*input->CharacterPool(), *level, TeamColor::Blue, {-1, 0, -1}, Quat::Identity());
+  Character* red = SpawnUnit(*input->CharacterPool(), *level, TeamColor::Red, {1, 0, 1}, Quat::Identity());
+  ASSERT_TRUE(blue && red);
+  engine.Step();
+  auto* units = engine.scene().FindObjectOfType<UnitsView>();
+  ASSERT_NE(units, nullptr);
+  GameObject* fig = units->FigureOf(red);
+  ASSERT_NE(fig, nullptr);
+  EXPECT_EQ(fig->GetComponent<MeshRenderer>()->mesh, BattleLook::UnitBody(red->Type, TeamColor::Red));
+  EXPECT_TRUE(fig->activeSelf());
+  red->Die(false, false, true);
+  engine.Advance(0.5);
+  EXPECT_TRUE(red->IsDead);
+  EXPECT_LT(std::fabs(fig->transform().Up().y), 0.1f) << "lies on the ground";
+  engine.Advance(2.0);  // gone back to its pool
+  EXPECT_FALSE(fig->ActiveInHierarchy());
+  // Draw calls stay put as units come: one batch per mesh.
+  Renderer renderer;
+  renderer.Render();
+  int before = renderer.Stats().drawCalls;
+  for (int i = 0; i < 20; ++i)
+    SpawnUnit(*input->CharacterPool(), *level, TeamColor::Blue, {-1.0f + 0.1f * i, 0, -1}, Quat::Identity());
+  engine.Step();
+  renderer.Render();
+  EXPECT_LE(renderer.Stats().drawCalls, before + 1);
 }
 
 }  // namespace

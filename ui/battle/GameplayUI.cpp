@@ -119,6 +119,14 @@ void GameplayUI::InitUpgradeUI() {
   }
 }
 
+void GameplayUI::Start() {
+  // The battle scene's scaler picks the canvas resolution for very tall screens.
+  if (auto* wide = scene().FindObjectOfType<UltraWideScreenScaler>())
+    if (HudCanvas)
+      if (auto* scaler = HudCanvas->gameObject()->GetComponent<CanvasScaler>())
+        scaler->referenceResolution = wide->ReferenceResolution;
+}
+
 void GameplayUI::Update() {
   if (Input::GetKeyDown(Key::Escape)) OnPauseButtonClicked();
   // Every income tick of a player's building plays its label.

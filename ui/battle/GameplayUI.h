@@ -95,6 +95,7 @@ class GameplayUI : public Component {
 
  protected:
   void Awake() override;
+  void Start() override;
   void Update() override;
   void OnDestroy() override { _subs.Clear(); }
 

@@ -113,8 +113,10 @@ void UnitsView::Recolor(Figure& f) {
 
 void UnitsView::Animate(Figure& f, float dt) {
   Character* c = f.unit;
-  if (c->State != f.state) {
-    f.state = c->State;
+  // A unit killed outright (by a blow or the end of the battle) may never enter its die state.
+  CharacterState state = c->IsDead ? CharacterState::Die : c->State;
+  if (state != f.state) {
+    f.state = state;
     f.stateSince = Time::GameTime();
     if (f.state == CharacterState::Die) f.dust->Play();
   }
@@ -127,7 +129,7 @@ void UnitsView::Animate(Figure& f, float dt) {
   if (!frozen && !paused) f.phase += moved * 9.0f + dt * 1.5f;
 
   float bob = 0, lean = 0, legSwing = 0, armL = 0, armR = 0, tilt = 0, sink = 0;
-  switch (c->State) {
+  switch (state) {
     case CharacterState::Run:
       legSwing = std::sin(f.phase) * 40.0f;
       armL = -legSwing * 0.8f;
