@@ -15,10 +15,14 @@
 #include "engine/core/Time.h"
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/Window.h"
+#include "engine/prefs/Prefs.h"
 #include "engine/render/GlBackend.h"
 #include "engine/render/Renderer.h"
-#include "players/PowerUpStock.h"
+#include "profile/ProfileSettings.h"
 #include "profile/SettingsController.h"
+#include "profile/UserController.h"
+#include "profile/UserPowerUpStock.h"
+#include "profile/UserProgress.h"
 #include "services/AudioController.h"
 #include "ui/battle/GameplayScreen.h"
 
@@ -26,7 +30,7 @@ namespace fh::app {
 namespace {
 
 struct PlayOptions {
-  int level = 1;
+  std::optional<int> level;  // the record's own level when not given
   bool autoplay = false;
   std::optional<uint32_t> seed;
   int width = 540, height = 960;
@@ -41,8 +45,9 @@ PlayOptions ParsePlay(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--level") {
-      o.level = ParseInt(a, FlagValue(args, i));
-      if (o.level < 1) throw ArgError{"--level must be 1 or more, got " + std::to_string(o.level)};
+      int level = ParseInt(a, FlagValue(args, i));
+      if (level < 1) throw ArgError{"--level must be 1 or more, got " + std::to_string(level)};
+      o.level = level;
     } else if (a == "--autoplay") {
       o.autoplay = true;
     } else if (a == "--seed") {
@@ -82,15 +87,14 @@ int RunPlay(const std::vector<std::string>& args) {
     }
   }
 
-  InMemoryPlayerProgress progress;
-  progress.Level = o.level;
-  InMemoryPowerUpStock stock;
-  stock.FreezeCount = 2;
-  stock.ArmyCount = 1;
-  BattleServices services;
-  services.Progress = &progress;
-  BattleServices::Install(services);
-  PowerUpServices::Install({&stock, nullptr});
+  std::string err;
+  if (!ProfileSettings::LoadCurrent(&err)) {
+    std::fprintf(stderr, "forthold play: %s\n", err.c_str());
+    return kExitFailure;
+  }
+  Prefs::Open(Prefs::DefaultFile());
+  if (!Prefs::Store().LoadError().empty())
+    std::fprintf(stderr, "forthold play: warning: %s\n", Prefs::Store().LoadError().c_str());
 
   Window window;
   WindowOptions wo;
@@ -98,7 +102,6 @@ int RunPlay(const std::vector<std::string>& args) {
   wo.height = o.height;
   wo.fullscreen = o.fullscreen;
   wo.vsync = o.screenshot.empty();
-  std::string err;
   if (!window.Open(wo, &err)) {
     std::fprintf(stderr, "forthold play: %s\n", err.c_str());
     return kExitFailure;
@@ -113,10 +116,24 @@ int RunPlay(const std::vector<std::string>& args) {
       return kExitFailure;
     }
     Renderer renderer(std::move(backend));
-    // The sound and vibration switches of the pause popup (kept for this session).
-    GameObject* settingsObject = engine.scene().CreateObject("SettingsController");
-    settingsObject->MarkPersistent();
-    auto* settings = settingsObject->AddComponent<SettingsController>();
+    // The player record and the sound and vibration switches of the pause popup, both in the data directory.
+    GameObject* services = engine.scene().CreateObject("services");
+    services->MarkPersistent();
+    auto* user = services->AddComponent<UserController>();
+    user->InitUser();
+    if (user->LastLoad().rejected)
+      std::fprintf(stderr, "forthold play: the stored record was rejected (%s); playing from a new one\n",
+                   user->LastLoad().reason.c_str());
+    UserProgress record(*user);
+    std::optional<ChosenLevelProgress> chosen;
+    if (o.level) chosen.emplace(record, *o.level);
+    IPlayerProgress& progress = chosen ? static_cast<IPlayerProgress&>(*chosen) : record;
+    UserPowerUpStock stock(*user);
+    BattleServices bs;
+    bs.Progress = &progress;
+    BattleServices::Install(bs);
+    PowerUpServices::Install({&stock, nullptr});
+    auto* settings = services->AddComponent<SettingsController>();
     settings->SetAudioMute([](bool muted) {
       if (AudioController::Instance) AudioController::Instance->MuteAudio(muted);
     });
@@ -126,8 +143,12 @@ int RunPlay(const std::vector<std::string>& args) {
     GameplayScreen screen = OpenGameplayScreen(engine, so);
     if (!screen.ok) {
       std::fprintf(stderr, "forthold play: %s\n", screen.error.c_str());
+      engine.scene().Clear();
+      BattleServices::Install({});
+      PowerUpServices::Install({});
       return kExitFailure;
     }
+    user->IncreaseSessionCount();  // a launch that reached its scene
 
     FrameLoopOptions fo;
     bool saved = false;
@@ -145,7 +166,7 @@ int RunPlay(const std::vector<std::string>& args) {
           rc = kExitFailure;
         } else {
           saved = true;
-          std::printf("%s: level %d at %.2f s of game time, %d draw calls\n", o.screenshot.string().c_str(), o.level,
+          std::printf("%s: level %d at %.2f s of game time, %d draw calls\n", o.screenshot.string().c_str(), progress.GetLevel(),
                       Time::GameTime(), renderer.Stats().drawCalls);
         }
         return false;
@@ -157,6 +178,8 @@ int RunPlay(const std::vector<std::string>& args) {
       rc = kExitFailure;
     }
     engine.scene().Clear();
+    BattleServices::Install({});
+    PowerUpServices::Install({});
   }
   window.Close();
   return rc;
@@ -168,7 +191,9 @@ const Command kPlay{{
     "usage: forthold play [--level N] [--autoplay] [--seed S] [--size WxH] [--fullscreen]\n"
     "                     [--screenshot FILE --after SECONDS]\n"
     "\n"
-    "Opens level N (default 1) in a portrait window (540x960 unless --size says otherwise).\n"
+    "Opens the battle of the player record in the data directory (see forthold profile) in a\n"
+    "portrait window (540x960 unless --size says otherwise); each run counts as a session.\n"
+    "  --level N           plays level N instead of the record's level (the record keeps its own)\n"
     "  --autoplay          the computer plays the Blue side\n"
     "  --seed S            seeds the random generator (default: a fresh seed)\n"
     "  --screenshot FILE   writes a PNG of the frame at --after SECONDS of game time (default 3)\n"

@@ -57,4 +57,26 @@ class InMemoryPlayerProgress : public IPlayerProgress {
   bool IsNoAdsPurchased() const override { return NoAdsPurchased; }
 };
 
+// Another record seen at a chosen level: GetLevel answers `level`, everything
+// else (reads and writes) goes to the record underneath.
+class ChosenLevelProgress : public IPlayerProgress {
+ public:
+  ChosenLevelProgress(IPlayerProgress& record, int level) : record_(record), level_(level) {}
+
+  int GetLevel() const override { return level_; }
+  int GetDifficultyLevel() const override { return record_.GetDifficultyLevel(); }
+  int GetLastPlayedLevel() const override { return record_.GetLastPlayedLevel(); }
+  void SetLastPlayedLevel(int level) override { record_.SetLastPlayedLevel(level); }
+  bool IsLastPlayedLevelFailed() const override { return record_.IsLastPlayedLevelFailed(); }
+  void SetLastPlayedLevelFailed(bool failed) override { record_.SetLastPlayedLevelFailed(failed); }
+  int GetLastUpgradeLevel() const override { return record_.GetLastUpgradeLevel(); }
+  std::vector<OwnedCard> GetCards() const override { return record_.GetCards(); }
+  int GetSelectedCardId() const override { return record_.GetSelectedCardId(); }
+  bool IsNoAdsPurchased() const override { return record_.IsNoAdsPurchased(); }
+
+ private:
+  IPlayerProgress& record_;
+  int level_;
+};
+
 }  // namespace fh

@@ -12,6 +12,7 @@
 #include "profile/RecordFile.h"
 #include "profile/RemoteConfigAnswer.h"
 #include "profile/UserController.h"
+#include "profile/UserPowerUpStock.h"
 #include "profile/UserProgress.h"
 #include "profile/UserStorage.h"
 #include "tests/battle/BattleFixture.h"
@@ -85,6 +86,61 @@ TEST_F(RecordInBattleTest, LevelChoiceAndDifficultyComeFromTheStoredRecord) {
   EXPECT_EQ(record->GetSelectedCardId(), 5);
   EXPECT_TRUE(record->IsNoAdsPurchased());
   EXPECT_EQ(record->GetLastUpgradeLevel(), 1);
+}
+
+// `forthold play --level N`: the chosen number is shown and loaded, the rest is the stored record.
+TEST_F(RecordInBattleTest, ChosenLevelOverTheStoredRecordChangesOnlyTheLevel) {
+  user->SetLevel(3);
+  user->SetDifficultyLevel(2);
+  user->SetCardInventory({{0, 2}, {4, 1}});
+  ChosenLevelProgress chosen(*record, 200);
+  BattleServices::Current().Progress = &chosen;
+  EXPECT_EQ(chosen.GetCards(), (std::vector<OwnedCard>{{0, 2}, {4, 1}}));
+  Level* l = LoadFixture("two_sides.json");
+  ASSERT_TRUE(l);
+  EXPECT_FLOAT_EQ(l->CheatRate, std::pow(1.1f, 2.0f)) << "the record's difficulty";
+
+  // Beyond the stored levels the drawn number lands in the record on disk.
+  int drawn = Controller()->ChooseLevelNumber();
+  EXPECT_GE(drawn, LevelController::FIRST_REPLAY_LEVEL);
+  EXPECT_EQ(Stored().LastPlayedLevel, drawn);
+  chosen.SetLastPlayedLevelFailed(true);
+  EXPECT_TRUE(user->IsLastPlayedLevelFailed);
+  EXPECT_EQ(Controller()->ChooseLevelNumber(), drawn);
+  EXPECT_EQ(Stored().Level, 3) << "the record's own level is left alone";
+}
+
+TEST_F(RecordInBattleTest, PowerUpStocksAreTheRecordsAndEveryChangeReachesTheDisk) {
+  UserPowerUpStock stock(*user);
+  EXPECT_FALSE(stock.GetPowerUpEnabled()) << "a record first opened by this version plays without power-ups";
+  struct Case {
+    const char* name;
+    void (IPowerUpStock::*set)(int);
+    int (IPowerUpStock::*get)() const;
+    int User::*stored;
+  } cases[] = {
+      {"freeze", &IPowerUpStock::SetFreezeCount, &IPowerUpStock::GetFreezeCount, &User::PowerUpFreezeCount},
+      {"army", &IPowerUpStock::SetArmyCount, &IPowerUpStock::GetArmyCount, &User::PowerUpArmyCount},
+      {"lightning", &IPowerUpStock::SetLightningBoosterCount, &IPowerUpStock::GetLightningBoosterCount,
+       &User::BoosterLightningCount},
+      {"mana", &IPowerUpStock::SetManaBoosterCount, &IPowerUpStock::GetManaBoosterCount, &User::BoosterManaCount},
+  };
+  int n = 3;
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    (stock.*c.set)(++n);
+    EXPECT_EQ((stock.*c.get)(), n);
+    User disk = Stored();
+    EXPECT_EQ(disk.*c.stored, n);
+    for (auto& other : cases) {
+      if (&other != &c) {
+        EXPECT_NE(disk.*other.stored, n) << other.name << " changed too";
+      }
+    }
+  }
+  user->SetManaBoosterSelected(true);
+  EXPECT_TRUE(stock.IsManaBoosterSelected());
+  EXPECT_FALSE(stock.IsLightningBoosterSelected());
 }
 
 TEST_F(RecordInBattleTest, RecordFileServesABattleWithoutWritingBack) {
