@@ -1,5 +1,6 @@
 #include "battle/GameController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "battle/BattleLog.h"
@@ -113,10 +114,18 @@ void CameraController::AdjustZoom() {
 void CameraController::SwitchCameraToGameplay() { StartRoutine(MoveTo(transform(), _gameplayPosition, 1.0f)); }
 void CameraController::SwitchCameraToMenu() { StartRoutine(MoveTo(transform(), _menuPosition, 1.0f)); }
 
+float CameraController::ViewFieldOfView() const {
+  constexpr float kWidest = 9.0f / 16.0f;  // the narrowest screen seen whole at the set field of view
+  float aspect = static_cast<float>(Screen::Width()) / static_cast<float>(std::max(1, Screen::Height()));
+  if (aspect <= 0 || aspect >= kWidest) return Camera.FieldOfView;
+  float t = std::tan(Camera.FieldOfView * 0.5f * kDeg2Rad) * kWidest / aspect;
+  return 2.0f * std::atan(t) / kDeg2Rad;
+}
+
 Vec2 CameraController::WorldToScreenPoint(Vec3 world) const {
   Vec3 local = transform()->Rotation().Inverse() * (world - transform()->Position());
   float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
-  float f = 1.0f / std::tan(Camera.FieldOfView * 0.5f * kDeg2Rad);
+  float f = 1.0f / std::tan(ViewFieldOfView() * 0.5f * kDeg2Rad);
   float z = local.z > 1e-5f ? local.z : 1e-5f;
   float nx = local.x * f / (w / h) / z, ny = local.y * f / z;
   return {(nx + 1) * 0.5f * w, (ny + 1) * 0.5f * h};
@@ -124,7 +133,7 @@ Vec2 CameraController::WorldToScreenPoint(Vec3 world) const {
 
 void CameraController::ScreenPointToRay(Vec2 screen, Vec3& origin, Vec3& direction) const {
   float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
-  float t = std::tan(Camera.FieldOfView * 0.5f * kDeg2Rad);
+  float t = std::tan(ViewFieldOfView() * 0.5f * kDeg2Rad);
   float nx = screen.x / w * 2 - 1, ny = screen.y / h * 2 - 1;
   Vec3 local{nx * t * (w / h), ny * t, 1};
   origin = transform()->Position();

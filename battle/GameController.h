@@ -88,6 +88,9 @@ class CameraController : public Component {
   void SwitchCameraToGameplay();
   void SwitchCameraToMenu();
 
+  // The vertical field of view in force on the current screen: Camera.FieldOfView,
+  // widened on portrait screens narrower than 9:16 so that they see as wide as one.
+  float ViewFieldOfView() const;
   // Screen pixels (origin bottom-left) of a world point, with the current screen size.
   Vec2 WorldToScreenPoint(Vec3 world) const;
   // The ray through a screen point: origin and unit direction.

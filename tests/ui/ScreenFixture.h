@@ -29,6 +29,14 @@ class ScreenFixture : public ::testing::Test {
                                assets.path() / "LevelsJSON" / ("Level" + std::to_string(playerLevel) + ".json"),
                                std::filesystem::copy_options::overwrite_existing);
     Resources::SetRoot(assets.path());
+    Open(playerLevel);
+  }
+  // The game's own level of the player's number.
+  void OpenStoredLevel(int playerLevel) {
+    Resources::SetRoot(FORTHOLD_ASSET_DIR);
+    Open(playerLevel);
+  }
+  void Open(int playerLevel) {
     progress.Level = playerLevel;
     BattleServices s;
     s.Progress = &progress;

@@ -21,7 +21,7 @@ const std::array<EnvironmentPalette, 5> kPalettes = {{
     {Color::Hex(0x8fd3f4), Color::Hex(0x7cc656), Color::Hex(0x5fa843), Color::Hex(0x9a6435),
      Color::Hex(0x6e4523), Color::Hex(0x9a9ca3), Color::Hex(0xf7e36b)},
     // Winter
-    {Color::Hex(0xb9dcf2), Color::Hex(0xeef5fb), Color::Hex(0xcfe2f0), Color::Hex(0x5faedb),
+    {Color::Hex(0xb9dcf2), Color::Hex(0xeef5fb), Color::Hex(0xcfe2f0), Color::Hex(0x3f8ccb),
      Color::Hex(0xd8eefb), Color::Hex(0x7fb3d6), Color::Hex(0x6fb7e6)},
     // Lava
     {Color::Hex(0x4a2a33), Color::Hex(0x5a4543), Color::Hex(0x3d2f2f), Color::Hex(0x3a363c),
@@ -239,9 +239,13 @@ MeshPtr BattleLook::Wall(int e) {
         }
         break;
       }
-      case 1:  // ice blocks with a snow cap
-        b.SetColor(p.wall).Box({0, -0.05f, 0}, {1.0f, 0.9f, 0.9f});
-        b.SetColor(p.wallTrim).Box({0, 0.42f, 0}, {0.9f, 0.08f, 0.7f});
+      case 1:  // three ice blocks on a footing, each with a lump of snow
+        b.SetColor(p.wall.Scaled(0.8f)).Box({0, -0.42f, 0}, {1.0f, 0.16f, 0.92f});
+        for (int i = 0; i < 3; ++i) {
+          float x = -1.0f / 3.0f + static_cast<float>(i) / 3.0f;
+          b.SetColor(i % 2 ? p.wall.Scaled(1.12f) : p.wall).Box({x, 0.0f, 0}, {0.3f, 0.84f, 0.86f});
+          b.SetColor(p.wallTrim).Box({x, 0.45f, 0}, {0.24f, 0.1f, 0.56f});
+        }
         break;
       case 2:  // basalt with a glowing seam
         b.SetColor(p.wall).Box({0, 0, 0}, {1.0f, 1.0f, 0.9f});

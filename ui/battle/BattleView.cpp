@@ -289,7 +289,7 @@ void BattleView::SyncCamera() {
     _camera = cc->gameObject()->GetComponent<Camera>();
     if (!_camera) _camera = cc->gameObject()->AddComponent<Camera>();
   }
-  _camera->fieldOfView = cc->Camera.FieldOfView;
+  _camera->fieldOfView = cc->ViewFieldOfView();
   _camera->nearClip = cc->Camera.NearClip;
   _camera->farClip = cc->Camera.FarClip;
   const EnvironmentPalette& p = BattleLook::Palette(_environment);
