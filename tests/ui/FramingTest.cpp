@@ -17,6 +17,7 @@
 #include "engine/ui/Ui.h"
 #include "tests/ui/ScreenFixture.h"
 #include "ui/battle/GameplayUI.h"
+#include "ui/battle/GoldLabels.h"
 
 using namespace fh;
 
@@ -88,6 +89,18 @@ TEST_P(FramingTest, FieldIsOnScreenWithTowersAndLabelsClearOfTheHud) {
     std::vector<WorldText*> labels;
     b->gameObject()->GetComponentsInChildren<WorldText>(labels, false);
     EXPECT_FALSE(labels.empty());
+    // The income label starts over the health label, not on it.
+    size_t index = static_cast<size_t>(level->IndexOf(b));
+    if (b->Color == TeamColor::Blue && index < hud->IncomeLabels.size()) {
+      GoldIncomeUI* income = hud->IncomeLabels[index];
+      income->Play();
+      Rect r = income->GoldText->gameObject()->GetComponent<RectTransform>()->ScreenRect();
+      r = {r.x + r.w * 0.3f, r.y + r.h * 0.2f, r.w * 0.4f, r.h * 0.6f};  // the glyphs of "+10" in their box
+      for (WorldText* t : labels) {
+        if (t->gameObject()->name() != "HealthText") continue;
+        EXPECT_FALSE(Overlap(r, LabelBox(cam, *t))) << "income on health";
+      }
+    }
     for (WorldText* t : labels) {
       if (!t->enabled() || t->text.empty()) continue;
       Rect r = LabelBox(cam, *t);

@@ -1,5 +1,7 @@
 #include "ui/battle/GoldLabels.h"
 
+#include <vector>
+
 #include "battle/Building.h"
 #include "battle/GameController.h"
 #include "engine/core/GameObject.h"
@@ -7,6 +9,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/pool/ObjectPool.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Ui.h"
 
 namespace fh {
@@ -98,7 +101,22 @@ void GoldIncomeUI::Awake() {
 }
 
 void GoldIncomeUI::SetPosition(Building* building) {
+  _building = building;
   _screenPosition = WorldToHud(CanvasRect, building->transform()->Position());
+}
+
+void GoldIncomeUI::PlaceTextOverHealthLabel() {
+  if (!_building || !GoldText) return;
+  std::vector<WorldText*> labels;
+  _building->gameObject()->GetComponentsInChildren<WorldText>(labels, false);
+  for (WorldText* t : labels) {
+    if (t->gameObject()->name() != "HealthText") continue;
+    Vec3 top = t->transform()->Position() + t->offset + Vec3{0, t->size, 0};
+    float y = WorldToHud(CanvasRect, top).y - _screenPosition.y;
+    auto* rect = GoldText->gameObject()->GetComponent<RectTransform>();
+    rect->anchoredPosition.y = y + kTextHalfHeight;
+    return;
+  }
 }
 
 void GoldIncomeUI::SetGold(int gold) {
@@ -111,6 +129,7 @@ void GoldIncomeUI::ResetPosition() {
 
 void GoldIncomeUI::Play() {
   ResetPosition();
+  PlaceTextOverHealthLabel();
   if (Group) Group->alpha = 1;
   _sequence.Kill();
   _sequence = Tween::Sequence();

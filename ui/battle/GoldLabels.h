@@ -58,6 +58,7 @@ class GoldIncomeUI : public Component {
  public:
   static constexpr float kRise = 90.0f;
   static constexpr float kSeconds = 1.5f;
+  static constexpr float kTextHalfHeight = 32.0f;  // of the text's glyphs, canvas units
 
   Text* GoldText = nullptr;
   RectTransform* Rect = nullptr;
@@ -74,6 +75,10 @@ class GoldIncomeUI : public Component {
   void Awake() override;
 
  private:
+  // Starts the text just over the building's health label, wherever the tower's height puts it.
+  void PlaceTextOverHealthLabel();
+
+  Building* _building = nullptr;
   Vec2 _screenPosition{};
   Sequence _sequence;
 };
