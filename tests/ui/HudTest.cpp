@@ -276,3 +276,33 @@ TEST_F(BubbleTest, EndsOnceAndOnlyForItsOwnVideo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pause popup, the tallest of the battle's, stays whole in portrait and landscape windows.
+TEST_F(HudTest, PausePopupFitsPortraitAndLandscapeWindows) {
+  Open(5, 1, 0);
+  struct Size {
+    int w, h;
+  } sizes[] = {{1080, 1920}, {1080, 2400}, {1920, 1080}, {960, 540}, {800, 600}};
+  for (auto [w, h] : sizes) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    Screen::SetSize(w, h);
+    hud->OnPauseButtonClicked();
+    engine.Advance(0.5);
+    Popup* pause = PopupController::Instance->ActivePopup();
+    ASSERT_NE(pause, nullptr);
+    std::vector<RectTransform*> rects;
+    pause->gameObject()->GetComponentsInChildren<RectTransform>(rects, false);
+    for (RectTransform* r : rects) {
+      Rect s = r->ScreenRect();
+      EXPECT_TRUE(s.x >= -0.5f && s.y >= -0.5f && s.x + s.w <= w + 0.5f && s.y + s.h <= h + 0.5f)
+          << r->gameObject()->name() << " at " << s.x << "," << s.y << " " << s.w << "x" << s.h;
+    }
+    PopupController::Instance->KillActivePopup();
+    HudEvents::GamePaused.Raise(false);
+    engine.Step();
+  }
+}
+
+}  // namespace

@@ -23,12 +23,30 @@
 
 namespace fh {
 
+namespace {
+
+// Keeps the popups whole in landscape windows: there the canvas matches the window's
+// height against 1200 units, a little more than the tallest popup.
+class PopupCanvasFit : public Component {
+ protected:
+  void Update() override {
+    auto* scaler = gameObject()->GetComponent<CanvasScaler>();
+    if (!scaler) return;
+    bool landscape = Screen::Width() > Screen::Height();
+    scaler->referenceResolution = landscape ? Vec2{1920, 1200} : Vec2{1080, 1920};
+    scaler->matchWidthOrHeight = landscape ? 1.0f : 0.5f;
+  }
+};
+
+}  // namespace
+
 void EnsureScreenServices(Scene& scene, const GameplayScreenOptions& options) {
   EventSystem::Ensure();
   if (!PopupController::Instance) {
     Scene::BuildScope scope(scene);
     GameObject* canvas = UiFactory::CanvasRoot("PopupCanvas", 100);
     canvas->MarkPersistent();
+    canvas->AddComponent<PopupCanvasFit>();
     auto* popups = canvas->AddComponent<PopupController>();
     popups->PopupCanvas = canvas;
     GameObject* dark = UiFactory::Node("DarkImage", canvas, {0.5f, 0.5f}, {0, 0}, {0, 0});
