@@ -6,32 +6,9 @@
 
 namespace fh {
 
-ArcherIdleState::ArcherIdleState(Character* c, Level* l) : State(c, l) {
-  character->AnimRebind();
-  character->AnimSetTrigger("IdleTrigger");
-}
-
-void ArcherIdleState::Tick() {
-  if (_waitCounter == 0) {
-    _waitCounter = 1;
-    return;
-  }
-  if (HasTarget(*level, character->Color))
-    character->Enter<ArcherRunState>();
-  else
-    character->Enter<ArcherWinState>();
-}
-
-ArcherRunState::ArcherRunState(Character* c, Level* l) : State(c, l) { character->AnimSetTrigger("RunTrigger"); }
-
 void ArcherRunState::Tick() {
   character->AnimSetBool("IsRunning", true);
-  TargetQuery q;
-  q.color = character->Color;
-  q.from = character->Position();
-  TargetChoice target = FindNearest(*level, q);
-  _isClosestTargetStickman = target.IsUnit();
-  _targetCharacter = target.character;
+  TargetChoice target = FindNearestTarget();
   if (!target.Found()) {
     character->Enter<ArcherWinState>();
     return;
@@ -45,16 +22,6 @@ void ArcherRunState::Tick() {
     character->NavSetSpeed(character->Speed);
     character->NavSetDestination(target.Position());
   }
-}
-
-void ArcherRunState::OnStateExit() { character->AnimSetBool("IsRunning", false); }
-
-ArcherAttackState::ArcherAttackState(Character* c, Level* l) : State(c, l) {
-  character->NavSetSpeed(0);
-  _hit = character->AttackAnimationHit.Subscribe([this] { OnAttackAnimationHit(); });
-  _completed = character->AttackAnimationCompleted.Subscribe([this] { OnAttackAnimationCompleted(); });
-  character->AnimSetTrigger("AttackTrigger");
-  character->AnimSetBool("IsAttacking", true);
 }
 
 void ArcherAttackState::OnAttackAnimationCompleted() {
@@ -72,21 +39,6 @@ void ArcherAttackState::OnAttackAnimationCompleted() {
   }
   character->AnimSetBool("IsAttacking", false);
   character->Enter<ArcherRunState>();
-}
-
-void ArcherAttackState::OnStateExit() {
-  _hit.Reset();
-  _completed.Reset();
-}
-
-ArcherWinState::ArcherWinState(Character* c, Level* l) : State(c, l) {
-  character->AnimSetTrigger("WinTrigger");
-  character->NavSetSpeed(0);
-}
-
-ArcherDieState::ArcherDieState(Character* c, Level* l) : State(c, l) {
-  character->AnimSetTrigger("DieTrigger");
-  character->Die(true, false, false);
 }
 
 }  // namespace fh

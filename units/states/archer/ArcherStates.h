@@ -1,58 +1,26 @@
 #pragma once
 // The archer shoots at enemy units nearer than 40 (squared) and runs at
 // anything else; its arrows are its own (ArcherCharacter).
-#include "units/State.h"
-#include "units/Targeting.h"
-#include "engine/core/Event.h"
+#include "units/states/PlainStates.h"
 
 namespace fh {
 
-class ArcherIdleState : public State {
- public:
-  ArcherIdleState(Character* c, Level* l);
-  void Tick() override;
-  CharacterState GetCharacterStateId() const override { return CharacterState::Idle; }
-
- private:
-  int _waitCounter = 0;
-};
-
-class ArcherRunState : public State {
+class ArcherRunState : public PlainRunState {
  public:
   static constexpr float kShootDistance = 40;
-  ArcherRunState(Character* c, Level* l);
+  using PlainRunState::PlainRunState;
   void Tick() override;
-  void OnStateExit() override;
-  CharacterState GetCharacterStateId() const override { return CharacterState::Run; }
-
- private:
-  Character* _targetCharacter = nullptr;
-  bool _isClosestTargetStickman = false;
 };
 
-class ArcherAttackState : public State {
+class ArcherAttackState : public RangedAttackState {
  public:
   static constexpr float kRetargetDistance = 40.3f;
-  ArcherAttackState(Character* c, Level* l);
-  void OnStateExit() override;
-  CharacterState GetCharacterStateId() const override { return CharacterState::Attack; }
-  void OnAttackAnimationHit() {}
-  void OnAttackAnimationCompleted();
-
- private:
-  Subscription _hit, _completed;
+  using RangedAttackState::RangedAttackState;
+  void OnAttackAnimationCompleted() override;
 };
 
-class ArcherWinState : public State {
- public:
-  ArcherWinState(Character* c, Level* l);
-  CharacterState GetCharacterStateId() const override { return CharacterState::Win; }
-};
-
-class ArcherDieState : public State {
- public:
-  ArcherDieState(Character* c, Level* l);
-  CharacterState GetCharacterStateId() const override { return CharacterState::Die; }
-};
+using ArcherWinState = PlainWinState<CharacterType::Archer>;
+using ArcherDieState = PlainDieState<CharacterType::Archer>;
+using ArcherIdleState = PlainIdleState<ArcherRunState, ArcherWinState>;
 
 }  // namespace fh

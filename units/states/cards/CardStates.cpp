@@ -92,17 +92,20 @@ void CardRunState<N>::HandleRun(const TargetChoice& target) {
 
 // --- attack
 
-template <int N>
-CardAttackState<N>::CardAttackState(Character* c, Level* l) : State(c, l) {
+CardAttackBase::CardAttackBase(Character* c, Level* l) : State(c, l) {
   character->NavSetSpeed(0);
   character->AnimPlay("AttackState");
 }
 
-template <int N>
-void CardAttackState<N>::OnStateEnter() {
+void CardAttackBase::OnStateEnter() {
   character->AnimSetSpeed(static_cast<float>(character->HitSpeed) / 60.0f);
   _hit = character->AttackAnimationHit.Subscribe([this] { OnAttackAnimationHit(); });
   _completed = character->AttackAnimationCompleted.Subscribe([this] { OnAttackAnimationCompleted(); });
+}
+
+void CardAttackBase::OnStateExit() {
+  _hit.Reset();
+  _completed.Reset();
 }
 
 template <int N>
@@ -136,8 +139,7 @@ void CardAttackState<N>::OnAttackAnimationCompleted() {
 
 template <int N>
 void CardAttackState<N>::OnStateExit() {
-  _hit.Reset();
-  _completed.Reset();
+  CardAttackBase::OnStateExit();
   if (CardRulesOf(N).claims && character->TargetCharacter) character->TargetCharacter->Release(character->Color);
 }
 
@@ -186,17 +188,6 @@ void CardRunState<7>::HandleRun(const TargetChoice& target) {
   character->NavSetDestination(target.Position());
 }
 
-CardAttackState<7>::CardAttackState(Character* c, Level* l) : State(c, l) {
-  character->NavSetSpeed(0);
-  character->AnimPlay("AttackState");
-}
-
-void CardAttackState<7>::OnStateEnter() {
-  character->AnimSetSpeed(static_cast<float>(character->HitSpeed) / 60.0f);
-  _hit = character->AttackAnimationHit.Subscribe([this] { OnAttackAnimationHit(); });
-  _completed = character->AttackAnimationCompleted.Subscribe([this] { OnAttackAnimationCompleted(); });
-}
-
 void CardAttackState<7>::OnAttackAnimationCompleted() {
   Log::Info("OnAttackAnimationCompleted");
   TeamColor color = character->Color;
@@ -224,8 +215,7 @@ void CardAttackState<7>::OnAttackAnimationCompleted() {
 }
 
 void CardAttackState<7>::OnStateExit() {
-  _hit.Reset();
-  _completed.Reset();
+  CardAttackBase::OnStateExit();
   if (character->TargetCharacter) character->TargetCharacter->Release(character->Color);
   if (character->TargetCharacter2) character->TargetCharacter2->Release(character->Color);
 }

@@ -61,18 +61,30 @@ class CardRunState : public State {
   Vec3 _position;
 };
 
-template <int N>
-class CardAttackState : public State {
+// What every card attack does: it stands, plays AttackState at HitSpeed / 60
+// and follows the animation's hit frame and end while it is current.
+class CardAttackBase : public State {
  public:
-  CardAttackState(Character* c, Level* l);
+  CardAttackBase(Character* c, Level* l);
   void OnStateEnter() override;
   void OnStateExit() override;
   CharacterState GetCharacterStateId() const override { return CharacterState::Attack; }
-  void OnAttackAnimationHit();
-  void OnAttackAnimationCompleted();
+  virtual void OnAttackAnimationHit() {}
+  virtual void OnAttackAnimationCompleted() = 0;
 
  private:
   Subscription _hit, _completed;
+};
+
+template <int N>
+class CardAttackState : public CardAttackBase {
+ public:
+  using CardAttackBase::CardAttackBase;
+  void OnStateExit() override;
+  void OnAttackAnimationHit() override;
+  void OnAttackAnimationCompleted() override;
+
+ private:
   std::vector<Character*> _attackRangeCharacters;
 };
 
@@ -93,17 +105,13 @@ class CardRunState<7> : public State {
 };
 
 template <>
-class CardAttackState<7> : public State {
+class CardAttackState<7> : public CardAttackBase {
  public:
-  CardAttackState(Character* c, Level* l);
-  void OnStateEnter() override;
+  using CardAttackBase::CardAttackBase;
   void OnStateExit() override;
-  CharacterState GetCharacterStateId() const override { return CharacterState::Attack; }
-  void OnAttackAnimationHit() {}
-  void OnAttackAnimationCompleted();
+  void OnAttackAnimationCompleted() override;
 
  private:
-  Subscription _hit, _completed;
   std::vector<Character*> _targetCharacters;
 };
 

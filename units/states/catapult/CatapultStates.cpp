@@ -6,33 +6,9 @@
 
 namespace fh {
 
-CatapultIdleState::CatapultIdleState(Character* c, Level* l) : State(c, l) {
-  character->AnimRebind();
-  character->AnimSetTrigger("IdleTrigger");
-}
-
-void CatapultIdleState::Tick() {
-  if (_waitCounter == 0) {
-    _waitCounter = 1;
-    return;
-  }
-  if (HasTarget(*level, character->Color))
-    character->Enter<CatapultRunState>();
-  else
-    character->Enter<CatapultWinState>();
-}
-
-CatapultRunState::CatapultRunState(Character* c, Level* l) : State(c, l) { character->AnimSetTrigger("RunTrigger"); }
-
 void CatapultRunState::Tick() {
   character->AnimSetBool("IsRunning", true);
-  TargetQuery q;
-  q.color = character->Color;
-  q.from = character->Position();
-  q.above = kMinimumDistance;
-  TargetChoice target = FindNearest(*level, q);
-  _isClosestTargetStickman = target.IsUnit();
-  _targetCharacter = target.character;
+  TargetChoice target = FindNearestTarget(kMinimumDistance);
   _targetBuilding = target.building;
   if (!target.Found()) {
     character->Enter<CatapultWinState>();
@@ -46,16 +22,6 @@ void CatapultRunState::Tick() {
   character->TargetCharacter = target.character;
   character->TargetBuilding = target.building;
   character->Enter<CatapultAttackState>();
-}
-
-void CatapultRunState::OnStateExit() { character->AnimSetBool("IsRunning", false); }
-
-CatapultAttackState::CatapultAttackState(Character* c, Level* l) : State(c, l) {
-  character->NavSetSpeed(0);
-  _hit = character->AttackAnimationHit.Subscribe([this] { OnAttackAnimationHit(); });
-  _completed = character->AttackAnimationCompleted.Subscribe([this] { OnAttackAnimationCompleted(); });
-  character->AnimSetTrigger("AttackTrigger");
-  character->AnimSetBool("IsAttacking", true);
 }
 
 void CatapultAttackState::OnAttackAnimationCompleted() {
@@ -83,21 +49,6 @@ void CatapultAttackState::OnAttackAnimationCompleted() {
     character->TargetCharacter = nullptr;
   }
   character->AnimSetBool("IsAttacking", true);
-}
-
-void CatapultAttackState::OnStateExit() {
-  _hit.Reset();
-  _completed.Reset();
-}
-
-CatapultWinState::CatapultWinState(Character* c, Level* l) : State(c, l) {
-  character->AnimSetTrigger("WinTrigger");
-  character->NavSetSpeed(0);
-}
-
-CatapultDieState::CatapultDieState(Character* c, Level* l) : State(c, l) {
-  character->AnimSetTrigger("DieTrigger");
-  character->Die(true, false, false);
 }
 
 }  // namespace fh

@@ -11,20 +11,9 @@ namespace {
 bool Holds(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 }  // namespace
 
-SwordmanIdleState::SwordmanIdleState(Character* c, Level* l) : State(c, l) {
+SwordmanIdleState::SwordmanIdleState(Character* c, Level* l) : WaitingIdleState(c, l) {
   character->AnimRebind();
   character->AnimSetSpeed(1);
-}
-
-void SwordmanIdleState::Tick() {
-  if (_waitCounter == 0) {
-    _waitCounter = 1;
-    return;
-  }
-  if (HasTarget(*level, character->Color))
-    character->Enter<SwordmanRunState>();
-  else
-    character->Enter<SwordmanWinState>();
 }
 
 void SwordmanRunState::Tick() {
@@ -80,11 +69,6 @@ void TradeBlows(Character& self, Character& other) {
 }
 
 void SwordmanRunState::OnStateExit() { character->AnimSetBool("IsRunning", false); }
-
-SwordmanWinState::SwordmanWinState(Character* c, Level* l) : State(c, l) {
-  character->AnimSetTrigger("WinTrigger");
-  character->NavSetSpeed(0);
-}
 
 SwordmanDieState::SwordmanDieState(Character* c, Level* l) : State(c, l) {
   character->AnimSetSpeed(1);

@@ -1,20 +1,9 @@
 #pragma once
 // The swordman's states: it decides on its second tick, runs at the nearest
 // target and trades blows once with every enemy unit it touches.
-#include "units/State.h"
-#include "units/Targeting.h"
+#include "units/states/PlainStates.h"
 
 namespace fh {
-
-class SwordmanIdleState : public State {
- public:
-  SwordmanIdleState(Character* c, Level* l);
-  void Tick() override;
-  CharacterState GetCharacterStateId() const override { return CharacterState::Idle; }
-
- private:
-  int _waitCounter = 0;
-};
 
 class SwordmanRunState : public State {
  public:
@@ -31,10 +20,12 @@ class SwordmanRunState : public State {
   Vec3 _position;
 };
 
-class SwordmanWinState : public State {
+using SwordmanWinState = PlainWinState<CharacterType::Swordman>;
+
+// Entered with the animation at full speed (the swordman has no idle trigger).
+class SwordmanIdleState : public WaitingIdleState<SwordmanRunState, SwordmanWinState> {
  public:
-  SwordmanWinState(Character* c, Level* l);
-  CharacterState GetCharacterStateId() const override { return CharacterState::Win; }
+  SwordmanIdleState(Character* c, Level* l);
 };
 
 class SwordmanDieState : public State {
