@@ -15,6 +15,16 @@
 
 namespace fh {
 
+namespace {
+// A blow without side: it counts as Gray and kills at no health left.
+template <typename DieState>
+void TakeBlow(Character& c, float damage) {
+  Character::Damaged.Raise(c, damage, TeamColor::Gray);
+  c.Health -= damage;
+  if (c.Health <= 0) c.Enter<DieState>();
+}
+}  // namespace
+
 // --- king
 
 void KingCharacter::Init(TeamColor color, Level* level) {
@@ -25,11 +35,7 @@ void KingCharacter::Init(TeamColor color, Level* level) {
   ReportSpawn();
 }
 
-void KingCharacter::Hit(float damage) {
-  Damaged.Raise(*this, damage, TeamColor::Gray);
-  Health -= damage;
-  if (Health <= 0) Enter<KingDieState>();
-}
+void KingCharacter::Hit(float damage) { TakeBlow<KingDieState>(*this, damage); }
 
 void KingCharacter::OnLevelPaused(bool isPaused) {
   Character::OnLevelPaused(isPaused);
@@ -50,11 +56,7 @@ void ArcherCharacter::Init(TeamColor color, Level* level) {
   ReportSpawn();
 }
 
-void ArcherCharacter::Hit(float damage) {
-  Damaged.Raise(*this, damage, TeamColor::Gray);
-  Health -= damage;
-  if (Health <= 0) Enter<ArcherDieState>();
-}
+void ArcherCharacter::Hit(float damage) { TakeBlow<ArcherDieState>(*this, damage); }
 
 void ArcherCharacter::OnAttackAnimationHit() {
   if (!TargetCharacter) return;
@@ -78,11 +80,7 @@ void CatapultCharacter::Init(TeamColor color, Level* level) {
   ReportSpawn();
 }
 
-void CatapultCharacter::Hit(float damage) {
-  Damaged.Raise(*this, damage, TeamColor::Gray);
-  Health -= damage;
-  if (Health <= 0) Enter<CatapultDieState>();
-}
+void CatapultCharacter::Hit(float damage) { TakeBlow<CatapultDieState>(*this, damage); }
 
 void CatapultCharacter::OnAttackAnimationHit() {
   if (!ProjectileTemplate || !ThrowTransform) return;

@@ -13,6 +13,17 @@ void PaintSide(UnitRenderer* renderer, TeamColor color) {
   if (!renderer || !GameMaterials::Instance) return;
   if (const MaterialData* m = GameMaterials::Instance->GetCharacterMaterial(color)) renderer->Material = *m;
 }
+
+// One frame of a straight flight from `from` to `to` taking `duration`: moves
+// and counts the frame, or returns false once the time is up.
+bool FlyOn(Transform& t, Vec3 from, Vec3 to, float& elapsed, float duration) {
+  if (elapsed < duration) {
+    t.SetPosition(Lerp(from, to, Clamp01(elapsed / duration)));
+    elapsed += Time::DeltaTime();
+    return true;
+  }
+  return false;
+}
 }  // namespace
 
 void UnitEffect::Play() {
@@ -45,11 +56,7 @@ void Arrow::Update() {
     transform()->SetEulerAngles({e.x - 90.0f, e.y, e.z});
   }
   if (!_isStarted) return;
-  if (_timeElapsed < _lerpDuration) {
-    transform()->SetPosition(Lerp(_startPosition, _endPosition, Clamp01(_timeElapsed / _lerpDuration)));
-    _timeElapsed += Time::DeltaTime();
-    return;
-  }
+  if (FlyOn(*transform(), _startPosition, _endPosition, _timeElapsed, _lerpDuration)) return;
   _isStarted = false;
   OnEnemyHit.Raise(*this, *_targetCharacter);
   Delay(kHideDelay, [this] {
@@ -70,11 +77,7 @@ void CatapultProjectile::Hide() { gameObject()->SetActive(false); }
 
 void CatapultProjectile::Update() {
   if (!_isStarted) return;
-  if (_timeElapsed < _lerpDuration) {
-    transform()->SetPosition(Lerp(_startPosition, _endPosition, Clamp01(_timeElapsed / _lerpDuration)));
-    _timeElapsed += Time::DeltaTime();
-    return;
-  }
+  if (FlyOn(*transform(), _startPosition, _endPosition, _timeElapsed, _lerpDuration)) return;
   _isStarted = false;
   OnEnemyHit.Raise(*this, transform()->Position());
   if (_hitParticleSystem) _hitParticleSystem->Play();
