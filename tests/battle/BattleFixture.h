@@ -1,49 +1,25 @@
 #pragma once
 // A headless battle for tests: engine, local services, a player record, the
 // materials registry and a level controller; levels come from fixtures.
-#include <gtest/gtest.h>
-
 #include <array>
 
 #include "battle/Building.h"
-#include "battle/CreativeController.h"
 #include "battle/GameController.h"
 #include "battle/GameMaterials.h"
 #include "battle/Grid.h"
 #include "battle/Level.h"
 #include "battle/LevelController.h"
-#include "battle/PlayerProgress.h"
-#include "battle/RemoteConfig.h"
-#include "battle/Services.h"
-#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Random.h"
 #include "engine/resources/Resources.h"
-#include "players/GameConfig.h"
+#include "tests/HeadlessFixture.h"
 #include "tests/TestUtil.h"
 
 namespace fh {
 
-class BattleTest : public ::testing::Test {
+class BattleTest : public HeadlessTest {
  protected:
-  BattleTest() {
-    Random::Seed(7);
-    BattleServices s;
-    s.Progress = &progress;
-    s.Config = &config;
-    s.Creative = &creative;
-    s.Remote = &remote;
-    s.Ads = &services;
-    s.Audio = &services;
-    s.Notifications = &services;
-    s.Popups = &services;
-    s.Reporter = &services;
-    BattleServices::Install(s);
+  BattleTest() : HeadlessTest(7) {
     materials = engine.scene().CreateObject("GameMaterials")->AddComponent<GameMaterials>();
-  }
-  ~BattleTest() override {
-    engine.scene().Clear();
-    BattleServices::Install({});
   }
 
   LevelController* Controller() {
@@ -63,12 +39,6 @@ class BattleTest : public ::testing::Test {
     return l;
   }
 
-  Engine engine;
-  InMemoryPlayerProgress progress;
-  GameConfig config;
-  CreativeController creative;
-  RemoteConfigHolder remote;
-  LocalServices services;
   GameMaterials* materials = nullptr;
   LevelController* controller = nullptr;
 };

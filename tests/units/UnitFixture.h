@@ -2,28 +2,20 @@
 // A headless battlefield for unit tests: engine, local services, a player
 // record, the materials registry and a level with hand-placed buildings;
 // units come from the real templates through pools, as a spawner takes them.
-#include <gtest/gtest.h>
-
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "battle/Building.h"
-#include "battle/CreativeController.h"
 #include "battle/GameMaterials.h"
 #include "battle/Level.h"
-#include "battle/PlayerProgress.h"
-#include "battle/RemoteConfig.h"
-#include "battle/Services.h"
-#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/anim/Animator.h"
-#include "engine/core/Random.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Collider.h"
 #include "engine/pool/ObjectPool.h"
 #include "players/CardConfig.h"
-#include "players/GameConfig.h"
+#include "tests/HeadlessFixture.h"
 #include "units/Character.h"
 #include "units/Spawning.h"
 #include "units/State.h"
@@ -40,21 +32,9 @@ class StandState : public State {
   CharacterState GetCharacterStateId() const override { return CharacterState::Run; }
 };
 
-class UnitTest : public ::testing::Test {
+class UnitTest : public HeadlessTest {
  protected:
-  UnitTest() {
-    Random::Seed(11);
-    BattleServices s;
-    s.Progress = &progress;
-    s.Config = &config;
-    s.Creative = &creative;
-    s.Remote = &remote;
-    s.Ads = &services;
-    s.Audio = &services;
-    s.Notifications = &services;
-    s.Popups = &services;
-    s.Reporter = &services;
-    BattleServices::Install(s);
+  UnitTest() : HeadlessTest(11) {
     SetUnitAudio(&audio);
     materials = engine.scene().CreateObject("GameMaterials")->AddComponent<GameMaterials>();
     GameMaterials::Instance = materials;
@@ -65,10 +45,9 @@ class UnitTest : public ::testing::Test {
     if (loaded) cards = std::move(*loaded);
   }
   ~UnitTest() override {
-    engine.scene().Clear();
+    engine.scene().Clear();  // the units go while their audio and materials are still there
     GameMaterials::Instance = nullptr;
     SetUnitAudio(nullptr);
-    BattleServices::Install({});
   }
 
   Building* AddBuilding(TeamColor color, Vec3 position, int buildingLevel = 0) {
@@ -119,12 +98,6 @@ class UnitTest : public ::testing::Test {
   // Runs until the unit's next tick has happened.
   void NextTick() { Run(Character::kTickSeconds + 0.02); }
 
-  Engine engine;
-  InMemoryPlayerProgress progress;
-  GameConfig config;
-  CreativeController creative;
-  RemoteConfigHolder remote;
-  LocalServices services;
   CountingUnitAudio audio;
   GameMaterials* materials = nullptr;
   Level* level = nullptr;
