@@ -15,7 +15,7 @@ const char* kUsage =
     "                           [--ap-NAME VALUE ...]\n"
     "\n"
     "Plays every level of assets/LevelsJSON with the autoplayer on seeds 1..N at each difficulty and prints\n"
-    "a table of wins and median battle lengths (docs/levelcheck.md).\n"
+    "a table of wins and median battle lengths (docs/players.md).\n"
     "  --levels A-B|N,...    the levels to play (default: every stored level)\n"
     "  --difficulties D,...  the player's difficulty levels (default 0,4)\n"
     "  --seeds N             seeds 1 to N (default 20)\n"
