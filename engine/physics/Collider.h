@@ -14,6 +14,11 @@ namespace fh {
 
 class PhysicsWorld;
 class Collider;
+namespace phys {
+struct ShapeCache;
+struct WorldShape;
+const WorldShape& CachedShape(const Collider& c, bool corners);
+}  // namespace phys
 
 // One bit per layer (0-31).
 using LayerMask = uint32_t;
@@ -90,6 +95,8 @@ class Collider : public Component {
   uint64_t serial_ = 0;  // changes at every registration
   size_t index_ = 0;     // slot in the world's list
   int contacts_ = 0;     // contacts (current or awaiting exit) involving this collider
+  friend const phys::WorldShape& phys::CachedShape(const Collider& c, bool corners);
+  mutable phys::ShapeCache* shapeCache_ = nullptr;  // the last world shapes, with what they came from; owned
 };
 
 class BoxCollider : public Collider {

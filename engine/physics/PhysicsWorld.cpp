@@ -14,6 +14,7 @@ using phys::WorldShape;
 
 Collider::~Collider() {
   if (world_) world_->Remove(this, false);
+  delete shapeCache_;
 }
 
 void Collider::OnEnable() {
@@ -211,7 +212,7 @@ void PhysicsWorld::UpdateContacts() {
     Entry& e = entries_[i];
     if (e.live && !e.trigger && !((reach >> e.layer) & 1u)) e.live = false;
     if (!e.live) continue;
-    e.shape = phys::ComputeShape(*e.c);
+    e.shape = phys::CachedShape(*e.c);
     e.live = e.shape.valid;
     if (!e.live) continue;
     triggers += e.trigger;
@@ -372,7 +373,7 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Layer
     if (!Queried(*c, mask, triggers)) continue;
     float t;
     Vec3 nrm;
-    WorldShape shape = phys::ComputeShape(*c, false);
+    const WorldShape& shape = phys::CachedShape(*c, false);
     if (!phys::RayMayHit(shape, origin, d, best)) continue;
     if (phys::RaycastShape(shape, origin, d, best, t, nrm)) {
       // Equal distances keep the earlier collider.
@@ -397,7 +398,7 @@ int PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, Lay
     if (!Queried(*c, mask, triggers)) continue;
     float t;
     Vec3 nrm;
-    WorldShape shape = phys::ComputeShape(*c, false);
+    const WorldShape& shape = phys::CachedShape(*c, false);
     if (phys::RayMayHit(shape, origin, d, maxDistance) && phys::RaycastShape(shape, origin, d, maxDistance, t, nrm))
       out.push_back({c, origin + d * t, nrm, t});
   }
@@ -413,7 +414,7 @@ int PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerMask mask, std::
   if (!probe.valid) return 0;
   for (Collider* c : colliders_) {
     if (!Queried(*c, mask, triggers)) continue;
-    if (phys::OverlapShapes(probe, phys::ComputeShape(*c))) out.push_back(c);
+    if (phys::OverlapShapes(probe, phys::CachedShape(*c))) out.push_back(c);
   }
   return static_cast<int>(out.size());
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -434,6 +435,71 @@ bool OverlapShapes(const WorldShape& a, const WorldShape& b) {
   if (a.kind == ColliderShape::Sphere && b.kind == ColliderShape::Box) return SphereBox(a, b);
   if (b.kind == ColliderShape::Sphere && a.kind == ColliderShape::Box) return SphereBox(b, a);
   return Gjk(a, b);
+}
+
+namespace {
+
+template <typename T>
+void Put(ShapeKey& k, const T& v) {
+  std::memcpy(k.bytes + k.size, &v, sizeof v);
+  k.size += static_cast<int>(sizeof v);
+}
+
+}  // namespace
+
+bool ShapeKey::Read(const Collider& c, bool corners) {
+  size = 0;
+  Put(*this, static_cast<int>(c.shape()));
+  Put(*this, corners);
+  Put(*this, c.center);
+  switch (c.shape()) {
+    case ColliderShape::Sphere: Put(*this, static_cast<const SphereCollider&>(c).radius); break;
+    case ColliderShape::Capsule: {
+      const auto& cp = static_cast<const CapsuleCollider&>(c);
+      Put(*this, cp.radius);
+      Put(*this, cp.height);
+      Put(*this, cp.direction);
+      break;
+    }
+    case ColliderShape::Box: Put(*this, static_cast<const BoxCollider&>(c).size); break;
+    case ColliderShape::HexPrism: {
+      const auto& hx = static_cast<const HexPrismCollider&>(c);
+      Put(*this, hx.radius);
+      Put(*this, hx.height);
+      Put(*this, hx.pointyTop);
+      break;
+    }
+  }
+  int depth = 0;
+  for (const Transform* t = c.transform(); t; t = t->Parent()) {
+    if (++depth > kMaxDepth) return false;
+    Put(*this, t);
+    Put(*this, t->LocalPosition());
+    Put(*this, t->LocalRotation());
+    Put(*this, t->LocalScale());
+  }
+  return true;
+}
+
+bool ShapeKey::operator==(const ShapeKey& o) const {
+  return size == o.size && std::memcmp(bytes, o.bytes, static_cast<size_t>(size)) == 0;
+}
+
+const WorldShape& CachedShape(const Collider& c, bool corners) {
+  if (!c.shapeCache_) c.shapeCache_ = new ShapeCache();
+  ShapeCache::Slot& slot = c.shapeCache_->slots[corners ? 1 : 0];
+  ShapeKey key;
+  if (!key.Read(c, corners)) {
+    slot.valid = false;
+    slot.shape = ComputeShape(c, corners);
+    return slot.shape;
+  }
+  if (!slot.valid || !(key == slot.key)) {
+    slot.key = key;
+    slot.shape = ComputeShape(c, corners);
+    slot.valid = true;
+  }
+  return slot.shape;
 }
 
 }  // namespace fh::phys

@@ -10,6 +10,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/ShapeMath.h"
 
 using namespace fh;
 
@@ -452,6 +453,65 @@ TEST_F(PhysicsTest, OverlapSphereFindsCollidersInReach) {
   EXPECT_EQ(world.OverlapSphere({}, 1.1f, kAllLayers, out, QueryTriggers::Ignore), 1);
   EXPECT_TRUE(near->ContainsPoint({1.9f, 0.4f, -0.4f}));
   EXPECT_FALSE(near->ContainsPoint({2.1f, 0, 0}));
+}
+
+// The kept world shape must match a fresh one after any change it depends on.
+void ExpectSameShape(const phys::WorldShape& kept, const phys::WorldShape& fresh, const std::string& what) {
+  EXPECT_EQ(kept.valid, fresh.valid) << what;
+  auto same = [](Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+  EXPECT_TRUE(same(kept.box.min, fresh.box.min) && same(kept.box.max, fresh.box.max)) << what;
+  EXPECT_TRUE(same(kept.a, fresh.a) && same(kept.b, fresh.b) && kept.r == fresh.r) << what;
+  EXPECT_TRUE(same(kept.origin, fresh.origin) && same(kept.scale, fresh.scale)) << what;
+  ASSERT_EQ(kept.nverts, fresh.nverts) << what;
+  for (int i = 0; i < kept.nverts; ++i) EXPECT_TRUE(same(kept.verts[i], fresh.verts[i])) << what << " corner " << i;
+}
+
+TEST_F(PhysicsTest, KeptShapesFollowEveryChangeTheyDependOn) {
+  GameObject* top = scene.CreateObject("top");
+  GameObject* mid = scene.CreateObject("mid", &top->transform());
+  GameObject* other = scene.CreateObject("other");
+  other->transform().SetPosition({5, 0, 5});
+  auto* box = mid->AddComponent<BoxCollider>(Vec3{1, 2, 3});
+  GameObject* leaf = scene.CreateObject("leaf", &mid->transform());
+  auto* hex = leaf->AddComponent<HexPrismCollider>(0.6f, 0.2f);
+  auto* cap = leaf->AddComponent<CapsuleCollider>(0.3f, 1.5f);
+  auto* ball = leaf->AddComponent<SphereCollider>(0.4f);
+  // A chain longer than the kept comparison reaches.
+  Transform* deep = &leaf->transform();
+  for (int i = 0; i < phys::ShapeKey::kMaxDepth; ++i) deep = &scene.CreateObject("deep", deep)->transform();
+  auto* deepBox = deep->gameObject()->AddComponent<BoxCollider>(Vec3{1, 1, 1});
+
+  const Collider* all[] = {box, hex, cap, ball, deepBox};
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  } changes[] = {
+      {"nothing", [] {}},
+      {"top moved", [&] { top->transform().SetPosition({1, 2, 3}); }},
+      {"top turned", [&] { top->transform().SetEulerAngles({0, 30, 0}); }},
+      {"top scaled", [&] { top->transform().SetLocalScale({2, 1, 0.5f}); }},
+      {"mid moved", [&] { mid->transform().SetLocalPosition({0.5f, 0, -1}); }},
+      {"leaf turned", [&] { leaf->transform().SetLocalEulerAngles({10, 0, 20}); }},
+      {"leaf scaled to nothing", [&] { leaf->transform().SetLocalScale({0, 1, 1}); }},
+      {"leaf scaled back", [&] { leaf->transform().SetLocalScale({1, 1, 1}); }},
+      {"leaf moved to another parent", [&] { leaf->transform().SetParent(&other->transform(), false); }},
+      {"deep end moved", [&] { deep->SetLocalPosition({0, 1, 0}); }},
+      {"box resized", [&] { box->size = {2, 2, 2}; }},
+      {"box centre moved", [&] { box->center = {0, 1, 0}; }},
+      {"prism widened and turned flat-top", [&] { hex->radius = 0.9f; hex->pointyTop = false; }},
+      {"capsule lengthened and laid along x", [&] { cap->height = 3; cap->direction = CapsuleCollider::X; }},
+      {"sphere grown", [&] { ball->radius = 1.1f; }},
+  };
+  for (const Change& c : changes) {
+    c.apply();
+    for (const Collider* col : all)
+      for (bool corners : {false, true}) {
+        // Asked twice: the second answer comes from what was kept.
+        phys::CachedShape(*col, corners);
+        ExpectSameShape(phys::CachedShape(*col, corners), phys::ComputeShape(*col, corners),
+                        std::string(c.what) + ", " + col->gameObject()->name() + (corners ? ", corners" : ""));
+      }
+  }
 }
 
 }  // namespace
