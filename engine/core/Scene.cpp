@@ -154,6 +154,7 @@ GameObject* Scene::CreateObject(std::string name, Transform* parent) {
 
 void Scene::Register(Component* c) {
   updateList_.push_back(c);
+  lateUpdateList_.push_back(c);
   if (buildDepth_ > 0) {
     pendingAwake_.push_back(c);
   } else if (c->owner_->ActiveInHierarchy()) {
@@ -179,10 +180,11 @@ void Scene::Destroy(GameObject* go) {
 }
 
 void Scene::UpdateComponents() {
+  bool dropped = false;
   size_t n = updateList_.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = updateList_[i];
-    if (!c || (c->noUpdate_ && c->started_) || c->destroyed_ || !c->awoken_ || !c->enabled_) continue;
+    if (!c || c->destroyed_ || !c->awoken_ || !c->enabled_) continue;
     GameObject* go = c->owner_;
     if (go->pendingDestroy_ || !go->ActiveInHierarchy()) continue;
     if (!c->started_) {
@@ -191,17 +193,23 @@ void Scene::UpdateComponents() {
       if (c->destroyed_ || !c->enabled_ || go->pendingDestroy_ || !go->ActiveInHierarchy()) continue;
     }
     c->Update();
+    dropped |= c->noUpdate_;
   }
+  // A component whose Update is the base one leaves the list once started.
+  if (dropped) std::erase_if(updateList_, [](Component* c) { return c && c->noUpdate_ && c->started_; });
 }
 
 void Scene::LateUpdateComponents() {
-  size_t n = updateList_.size();
+  bool dropped = false;
+  size_t n = lateUpdateList_.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = updateList_[i];
-    if (!c || c->noLateUpdate_ || c->destroyed_ || !c->started_ || !c->enabled_) continue;
+    Component* c = lateUpdateList_[i];
+    if (!c || c->destroyed_ || !c->started_ || !c->enabled_) continue;
     if (c->owner_->pendingDestroy_ || !c->owner_->ActiveInHierarchy()) continue;
     c->LateUpdate();
+    dropped |= c->noLateUpdate_;
   }
+  if (dropped) std::erase_if(lateUpdateList_, [](Component* c) { return c && c->noLateUpdate_; });
 }
 
 void Scene::ProcessDestroyed() {
@@ -232,6 +240,7 @@ void Scene::ProcessDestroyed() {
     // attached to its parent and is handled by the next pass.
     std::unordered_set<GameObject*> gone(doomed.begin(), doomed.end());
     std::erase_if(updateList_, [&](Component* c) { return gone.count(c->owner_) != 0; });
+    std::erase_if(lateUpdateList_, [&](Component* c) { return gone.count(c->owner_) != 0; });
     std::erase_if(pendingAwake_, [&](Component* c) { return gone.count(c->owner_) != 0; });
     std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& o) { return gone.count(o.get()) != 0; });
   }

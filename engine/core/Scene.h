@@ -91,7 +91,8 @@ class Scene {
 
   std::string name_;
   std::vector<std::unique_ptr<GameObject>> objects_;
-  std::vector<Component*> updateList_;
+  std::vector<Component*> updateList_;      // components that may still have an Update to run
+  std::vector<Component*> lateUpdateList_;  // ... a LateUpdate
   std::vector<Component*> pendingAwake_;
   std::map<std::string, Builder> builders_;
   std::string pendingLoad_;
