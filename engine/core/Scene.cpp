@@ -233,7 +233,10 @@ void Scene::ProcessDestroyed() {
     }
     for (GameObject* go : doomed) {
       go->transform_.DetachFromParent();
-      for (Transform* ch : go->transform_.Children()) ch->parent_ = nullptr;
+      for (Transform* ch : go->transform_.Children()) {
+        ch->parent_ = nullptr;
+        ch->Changed();
+      }
       go->transform_.children_.clear();
     }
     // Only this pass's objects go: one destroyed by an OnDestroy above is still

@@ -9,6 +9,18 @@ void Transform::DetachFromParent() {
   auto& sib = parent_->children_;
   sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
   parent_ = nullptr;
+  Changed();
+}
+
+uint64_t Transform::NextVersion() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
+void Transform::Changed() {
+  positionKept_ = rotationKept_ = false;
+  version_ = NextVersion();
+  for (Transform* ch : children_) ch->Changed();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -20,29 +32,43 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   DetachFromParent();
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  Changed();
   if (worldPositionStays) {
     SetPosition(wp);
     SetRotation(wr);
     Vec3 ps = parent_ ? parent_->LossyScale() : Vec3::One();
     auto div = [](float a, float b) { return std::fabs(b) > 1e-9f ? a / b : a; };
     localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+    Changed();
   }
 }
 
 Vec3 Transform::Position() const {
-  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+  if (!parent_) return localPosition_;
+  if (!positionKept_) {
+    worldPosition_ = parent_->TransformPoint(localPosition_);
+    positionKept_ = true;
+  }
+  return worldPosition_;
 }
 
 void Transform::SetPosition(Vec3 world) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+  Changed();
 }
 
 Quat Transform::Rotation() const {
-  return parent_ ? (parent_->Rotation() * localRotation_).Normalized() : localRotation_;
+  if (!parent_) return localRotation_;
+  if (!rotationKept_) {
+    worldRotation_ = (parent_->Rotation() * localRotation_).Normalized();
+    rotationKept_ = true;
+  }
+  return worldRotation_;
 }
 
 void Transform::SetRotation(Quat world) {
   localRotation_ = parent_ ? (parent_->Rotation().Inverse() * world).Normalized() : world.Normalized();
+  Changed();
 }
 
 Vec3 Transform::LossyScale() const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -8,7 +9,8 @@ namespace fh {
 class GameObject;
 
 // Position, rotation and scale relative to a parent. World values are
-// computed on demand from the parent chain.
+// computed on demand from the parent chain; the world position and rotation
+// are kept until this transform or one of its parents changes.
 class Transform {
  public:
   explicit Transform(GameObject* owner) : owner_(owner) {}
@@ -25,13 +27,25 @@ class Transform {
   void SetParent(Transform* parent, bool worldPositionStays = true);
 
   Vec3 LocalPosition() const { return localPosition_; }
-  void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+  void SetLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    Changed();
+  }
   Quat LocalRotation() const { return localRotation_; }
-  void SetLocalRotation(Quat q) { localRotation_ = q.Normalized(); }
+  void SetLocalRotation(Quat q) {
+    localRotation_ = q.Normalized();
+    Changed();
+  }
   Vec3 LocalScale() const { return localScale_; }
-  void SetLocalScale(Vec3 s) { localScale_ = s; }
+  void SetLocalScale(Vec3 s) {
+    localScale_ = s;
+    Changed();
+  }
   Vec3 LocalEulerAngles() const { return localRotation_.ToEuler(); }
-  void SetLocalEulerAngles(Vec3 deg) { localRotation_ = Quat::Euler(deg); }
+  void SetLocalEulerAngles(Vec3 deg) {
+    localRotation_ = Quat::Euler(deg);
+    Changed();
+  }
 
   Vec3 Position() const;
   void SetPosition(Vec3 world);
@@ -52,14 +66,23 @@ class Transform {
 
   void LookAt(Vec3 worldTarget, Vec3 up = Vec3::Up());
   void Translate(Vec3 worldDelta) { SetPosition(Position() + worldDelta); }
-  void Rotate(Vec3 eulerDegrees) { localRotation_ = (localRotation_ * Quat::Euler(eulerDegrees)).Normalized(); }
+  void Rotate(Vec3 eulerDegrees) {
+    localRotation_ = (localRotation_ * Quat::Euler(eulerDegrees)).Normalized();
+    Changed();
+  }
 
   bool IsChildOf(const Transform* other) const;
+
+  // A stamp that changes whenever this transform's world pose may have
+  // changed (its own local values, its parent link, or any parent's).
+  uint64_t Version() const { return version_; }
 
  private:
   friend class GameObject;
   friend class Scene;
   void DetachFromParent();
+  // Drops the kept world values of this transform and everything below it.
+  void Changed();
 
   GameObject* owner_;
   Transform* parent_ = nullptr;
@@ -67,6 +90,12 @@ class Transform {
   Vec3 localPosition_{};
   Quat localRotation_{};
   Vec3 localScale_{1, 1, 1};
+  mutable Vec3 worldPosition_{};
+  mutable Quat worldRotation_{};
+  mutable bool positionKept_ = false;
+  mutable bool rotationKept_ = false;
+  uint64_t version_ = NextVersion();
+  static uint64_t NextVersion();
 };
 
 }  // namespace fh

@@ -61,7 +61,7 @@ Transform* RaycastHit::transform() const { return collider ? collider->transform
 struct PhysicsWorld::Entry {
   Collider* c;
   GameObject* go;
-  WorldShape shape;
+  const WorldShape* shape = nullptr;  // kept by the collider
   int layer;
   bool trigger;
   bool live;
@@ -212,14 +212,14 @@ void PhysicsWorld::UpdateContacts() {
     Entry& e = entries_[i];
     if (e.live && !e.trigger && !((reach >> e.layer) & 1u)) e.live = false;
     if (!e.live) continue;
-    e.shape = phys::CachedShape(*e.c);
-    e.live = e.shape.valid;
+    e.shape = &phys::CachedShape(*e.c);
+    e.live = e.shape->valid;
     if (!e.live) continue;
     triggers += e.trigger;
-    minx = std::min(minx, e.shape.box.min.x);
-    minz = std::min(minz, e.shape.box.min.z);
-    maxx = std::max(maxx, e.shape.box.max.x);
-    maxz = std::max(maxz, e.shape.box.max.z);
+    minx = std::min(minx, e.shape->box.min.x);
+    minz = std::min(minz, e.shape->box.min.z);
+    maxx = std::max(maxx, e.shape->box.max.x);
+    maxz = std::max(maxz, e.shape->box.max.z);
   }
 
   found_.clear();
@@ -239,8 +239,8 @@ void PhysicsWorld::UpdateContacts() {
     for (size_t i = 0; i < n; ++i) {
       Entry& e = entries_[i];
       if (!e.live) continue;
-      int x0 = cellOf(e.shape.box.min.x, minx, nx), x1 = cellOf(e.shape.box.max.x, minx, nx);
-      int z0 = cellOf(e.shape.box.min.z, minz, nz), z1 = cellOf(e.shape.box.max.z, minz, nz);
+      int x0 = cellOf(e.shape->box.min.x, minx, nx), x1 = cellOf(e.shape->box.max.x, minx, nx);
+      int z0 = cellOf(e.shape->box.min.z, minz, nz), z1 = cellOf(e.shape->box.max.z, minz, nz);
       int* r = &cellRange_[i * 4];
       r[0] = x0; r[1] = x1; r[2] = z0; r[3] = z1;
       if ((x1 - x0 + 1) * (z1 - z0 + 1) > 64) {
@@ -273,7 +273,7 @@ void PhysicsWorld::UpdateContacts() {
       if (!b.live || a.go == b.go) return;
       if (b.trigger && j < i) return;  // the lower trigger reports the pair
       if (!((layerMatrix_[a.layer] >> b.layer) & 1u)) return;
-      if (!a.shape.box.Overlaps(b.shape.box) || !phys::OverlapShapes(a.shape, b.shape)) return;
+      if (!a.shape->box.Overlaps(b.shape->box) || !phys::OverlapShapes(*a.shape, *b.shape)) return;
       Contact ct;
       if (a.c->serial_ < b.c->serial_)
         ct = {a.c->serial_, b.c->serial_, a.c, b.c, false};

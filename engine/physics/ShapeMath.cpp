@@ -447,7 +447,7 @@ void Put(ShapeKey& k, const T& v) {
 
 }  // namespace
 
-bool ShapeKey::Read(const Collider& c, bool corners) {
+void ShapeKey::Read(const Collider& c, bool corners) {
   size = 0;
   Put(*this, static_cast<int>(c.shape()));
   Put(*this, corners);
@@ -470,15 +470,9 @@ bool ShapeKey::Read(const Collider& c, bool corners) {
       break;
     }
   }
-  int depth = 0;
-  for (const Transform* t = c.transform(); t; t = t->Parent()) {
-    if (++depth > kMaxDepth) return false;
-    Put(*this, t);
-    Put(*this, t->LocalPosition());
-    Put(*this, t->LocalRotation());
-    Put(*this, t->LocalScale());
-  }
-  return true;
+  const Transform* t = c.transform();
+  Put(*this, t);
+  Put(*this, t->Version());
 }
 
 bool ShapeKey::operator==(const ShapeKey& o) const {
@@ -489,11 +483,7 @@ const WorldShape& CachedShape(const Collider& c, bool corners) {
   if (!c.shapeCache_) c.shapeCache_ = new ShapeCache();
   ShapeCache::Slot& slot = c.shapeCache_->slots[corners ? 1 : 0];
   ShapeKey key;
-  if (!key.Read(c, corners)) {
-    slot.valid = false;
-    slot.shape = ComputeShape(c, corners);
-    return slot.shape;
-  }
+  key.Read(c, corners);
   if (!slot.valid || !(key == slot.key)) {
     slot.key = key;
     slot.shape = ComputeShape(c, corners);

@@ -30,13 +30,11 @@ struct WorldShape {
 // tests and point tests, not for overlaps or bounds).
 WorldShape ComputeShape(const Collider& c, bool corners = true);
 // What a collider's world shape is computed from, as bytes: its settings and
-// the parent link and local placement of its object and every parent.
+// its transform with that transform's version.
 struct ShapeKey {
-  static constexpr int kMaxDepth = 8;
-  unsigned char bytes[64 + kMaxDepth * (sizeof(void*) + 10 * sizeof(float))];
+  unsigned char bytes[80];
   int size = 0;
-  // False (nothing to compare) for a hierarchy deeper than kMaxDepth.
-  bool Read(const Collider& c, bool corners);
+  void Read(const Collider& c, bool corners);
   bool operator==(const ShapeKey& o) const;
 };
 
@@ -50,8 +48,8 @@ struct ShapeCache {
 };
 
 // The same shape, kept with the collider and computed again only when the
-// collider's settings or the local placement of its object or of one of its
-// parents changed since the last call (compared bit for bit).
+// collider's settings or the world pose of its object may have changed since
+// the last call.
 const WorldShape& CachedShape(const Collider& c, bool corners = true);
 bool RaycastShape(const WorldShape& s, Vec3 origin, Vec3 dirUnit, float maxDistance, float& t, Vec3& normal);
 // Cheap reject: whether the ray's segment passes the shape's bounding sphere.

@@ -476,9 +476,9 @@ TEST_F(PhysicsTest, KeptShapesFollowEveryChangeTheyDependOn) {
   auto* hex = leaf->AddComponent<HexPrismCollider>(0.6f, 0.2f);
   auto* cap = leaf->AddComponent<CapsuleCollider>(0.3f, 1.5f);
   auto* ball = leaf->AddComponent<SphereCollider>(0.4f);
-  // A chain longer than the kept comparison reaches.
+  // A long chain: a change at its top reaches the far end.
   Transform* deep = &leaf->transform();
-  for (int i = 0; i < phys::ShapeKey::kMaxDepth; ++i) deep = &scene.CreateObject("deep", deep)->transform();
+  for (int i = 0; i < 8; ++i) deep = &scene.CreateObject("deep", deep)->transform();
   auto* deepBox = deep->gameObject()->AddComponent<BoxCollider>(Vec3{1, 1, 1});
 
   const Collider* all[] = {box, hex, cap, ball, deepBox};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,60 @@ TEST(TransformTest, WorldAndLocalPoseThroughParents) {
   c->transform().SetParent(nullptr, true);
   EXPECT_TRUE(NearlyEqual(c->transform().Position(), {10, 0, -4}));
   EXPECT_TRUE(NearlyEqual(c->transform().LossyScale(), {2, 2, 2}));
+}
+
+// World values are kept between changes: after any change above or at a
+// transform, its kept position, rotation and version follow.
+TEST(TransformTest, KeptWorldPoseFollowsEveryChangeAbove) {
+  Engine engine;
+  Scene& scene = engine.scene();
+  GameObject* top = scene.CreateObject("top");
+  GameObject* mid = scene.CreateObject("mid", &top->transform());
+  GameObject* leaf = scene.CreateObject("leaf", &mid->transform());
+  GameObject* other = scene.CreateObject("other");
+  other->transform().SetPosition({-3, 0, 7});
+  leaf->transform().SetLocalPosition({0, 0, 1});
+  Transform& t = leaf->transform();
+  // The same values computed without anything kept.
+  auto freshPosition = [&] { return t.Parent() ? t.Parent()->TransformPoint(t.LocalPosition()) : t.LocalPosition(); };
+  auto freshRotation = [&] {
+    Quat q = t.LocalRotation();
+    for (Transform* p = t.Parent(); p; p = p->Parent()) q = p->LocalRotation() * q;
+    return q;
+  };
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  } changes[] = {
+      {"top moved", [&] { top->transform().SetPosition({1, 2, 3}); }},
+      {"top turned", [&] { top->transform().SetEulerAngles({0, 90, 0}); }},
+      {"top scaled", [&] { top->transform().SetLocalScale({2, 2, 2}); }},
+      {"mid moved", [&] { mid->transform().SetLocalPosition({0.5f, 0, -1}); }},
+      {"mid turned", [&] { mid->transform().Rotate({0, 30, 0}); }},
+      {"leaf moved in the world", [&] { t.SetPosition({4, 0, 4}); }},
+      {"leaf turned in the world", [&] { t.SetEulerAngles({0, 45, 0}); }},
+      {"mid moved to another parent", [&] { mid->transform().SetParent(&other->transform(), false); }},
+      {"mid to the root, keeping its pose", [&] { mid->transform().SetParent(nullptr, true); }},
+      {"leaf to the root", [&] { t.SetParent(nullptr, false); }},
+  };
+  for (const Change& c : changes) {
+    (void)t.Position();
+    (void)t.Rotation();
+    uint64_t before = t.Version();
+    c.apply();
+    EXPECT_NE(t.Version(), before) << c.what;
+    EXPECT_TRUE(NearlyEqual(t.Position(), freshPosition())) << c.what;
+    Quat q = t.Rotation(), f = freshRotation();
+    EXPECT_NEAR(std::fabs(q.x * f.x + q.y * f.y + q.z * f.z + q.w * f.w), 1.0f, 1e-4f) << c.what;
+  }
+  // A destroyed parent leaves its children at the root.
+  GameObject* parent = scene.CreateObject("parent");
+  GameObject* child = scene.CreateObject("child", &parent->transform());
+  parent->transform().SetPosition({5, 0, 0});
+  child->transform().SetLocalPosition({1, 0, 0});
+  EXPECT_TRUE(NearlyEqual(child->transform().Position(), {6, 0, 0}));
+  child->transform().SetParent(nullptr, false);
+  EXPECT_TRUE(NearlyEqual(child->transform().Position(), {1, 0, 0}));
 }
 
 TEST(TransformTest, EulerRoundTripAndLookRotation) {
