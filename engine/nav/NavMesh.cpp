@@ -135,7 +135,7 @@ void NavSystem::Remove(NavMeshAgent* a) {
 
 void NavSystem::Tick(float dt) {
   if (dt <= 0) return;
-  SeparateAgents();
+  SeparateAgents(dt);
   // Index loop: an agent step never adds agents, but stay safe.
   for (size_t i = 0; i < agents_.size(); ++i) agents_[i]->Step(dt);
 }

@@ -100,7 +100,7 @@ class NavSystem : public EngineSystem {
   void Add(NavMeshAgent* a);
   void Remove(NavMeshAgent* a);
   // Agents whose discs (their radius) overlap are pushed apart this frame.
-  void SeparateAgents();
+  void SeparateAgents(float dt);
 
   std::unique_ptr<Impl> impl_;
   std::vector<NavMeshAgent*> agents_;

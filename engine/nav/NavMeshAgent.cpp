@@ -246,14 +246,19 @@ void NavMeshAgent::Step(float dt) {
     }
   }
   const Vec3 heading = s.vel;
-  const Vec3 move = s.vel * dt + s.push;
+  const Vec3 push = s.push;
+  const Vec3 move = s.vel * dt + push;
   s.push = {};
   if (stepLen > 1e-6f || move.SqrMagnitude() > 1e-12f) {
     float np[3] = {s.pos.x + move.x, s.pos.y, s.pos.z + move.z};
     s.corridor.movePosition(np, im.query, &im.filter);
     Vec3 now = V(s.corridor.getPos());
-    // Velocity follows what the surface allowed (sliding along walls).
-    s.vel = {(now.x - s.pos.x) / dt, 0, (now.z - s.pos.z) / dt};
+    // Velocity follows what the surface allowed (sliding along walls). The
+    // neighbours' push moves the agent but gives it no speed of its own, and
+    // the walk is never faster than it was before the step.
+    Vec3 walked{(now.x - s.pos.x - push.x) / dt, 0, (now.z - s.pos.z - push.z) / dt};
+    float cap = heading.Magnitude(), m = walked.Magnitude();
+    s.vel = m > cap ? (m > 1e-9f ? walked * (cap / m) : Vec3{}) : walked;
     s.pos = now;
     // Remaining distance and the next corner as seen from where the agent now is.
     if (s.hasPath) UpdateCorners();
@@ -286,7 +291,7 @@ void NavMeshAgent::WriteTransform(float dt, Vec3 heading) {
 
 namespace fh {
 
-void NavSystem::SeparateAgents() {
+void NavSystem::SeparateAgents(float dt) {
   // Pushable agents: on the current mesh and moving their object.
   std::vector<SeparationDisc>& discs = discs_;
   discs.clear();
@@ -351,9 +356,12 @@ void NavSystem::SeparateAgents() {
         }
       }
   }
+  // No faster than the agent walks (a crowd spreads, it does not burst), and
+  // never more than half a radius in one step.
+  constexpr float kMinPushSpeed = 1.0f;
   for (const SeparationDisc& d : discs) {
     Vec3& p = d.agent->s_->push;
-    float m = p.Magnitude(), cap = d.r * 0.5f;
+    float m = p.Magnitude(), cap = std::min(d.r * 0.5f, std::max(d.agent->speed, kMinPushSpeed) * dt);
     if (m > cap) p = p * (cap / m);
   }
 }

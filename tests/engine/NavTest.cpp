@@ -279,6 +279,33 @@ TEST_F(NavTest, AgentsKeepTheirRadiusFromEachOther) {
   }
 }
 
+// Units bought one a frame at one spot: the pile spreads at walking pace, it
+// does not burst, and ends with the agents apart.
+TEST_F(NavTest, APileOnOneSpotSpreadsNoFasterThanTheAgentsWalk) {
+  ASSERT_TRUE(nav.Build(WalledField()).ok);
+  std::vector<NavMeshAgent*> pile;
+  for (int i = 0; i < 30; ++i) {
+    NavMeshAgent* a = Agent({-6, 0, 0}, 1.5f);
+    a->radius = 0.3f;
+    pile.push_back(a);
+    engine.Step();
+  }
+  float fastest = 0;
+  for (int f = 0; f < 60 * 6; ++f) {
+    std::vector<Vec3> before;
+    for (auto* a : pile) before.push_back(a->transform()->Position());
+    engine.Step();
+    for (size_t i = 0; i < pile.size(); ++i)
+      fastest = std::max(fastest, Flat(pile[i]->transform()->Position(), before[i]) * 60);
+  }
+  EXPECT_LE(fastest, 1.5f * 1.01f) << "units per second";
+  int overlapping = 0;
+  for (size_t i = 0; i < pile.size(); ++i)
+    for (size_t j = i + 1; j < pile.size(); ++j)
+      if (Flat(pile[i]->transform()->Position(), pile[j]->transform()->Position()) < 0.3f) ++overlapping;
+  EXPECT_EQ(overlapping, 0) << "pairs closer than one radius";
+}
+
 TEST_F(NavTest, AgentsMeetingHeadOnPassEachOther) {
   ASSERT_TRUE(nav.Build(WalledField()).ok);
   NavMeshAgent* a = Agent({-8, 0, -2});
