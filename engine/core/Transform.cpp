@@ -43,12 +43,9 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   }
 }
 
-Vec3 Transform::Position() const {
-  if (!parent_) return localPosition_;
-  if (!positionKept_) {
-    worldPosition_ = parent_->TransformPoint(localPosition_);
-    positionKept_ = true;
-  }
+Vec3 Transform::KeepPosition() const {
+  worldPosition_ = parent_->TransformPoint(localPosition_);
+  positionKept_ = true;
   return worldPosition_;
 }
 
@@ -57,12 +54,9 @@ void Transform::SetPosition(Vec3 world) {
   Changed();
 }
 
-Quat Transform::Rotation() const {
-  if (!parent_) return localRotation_;
-  if (!rotationKept_) {
-    worldRotation_ = (parent_->Rotation() * localRotation_).Normalized();
-    rotationKept_ = true;
-  }
+Quat Transform::KeepRotation() const {
+  worldRotation_ = (parent_->Rotation() * localRotation_).Normalized();
+  rotationKept_ = true;
   return worldRotation_;
 }
 

@@ -47,9 +47,15 @@ class Transform {
     Changed();
   }
 
-  Vec3 Position() const;
+  Vec3 Position() const {
+    if (!parent_) return localPosition_;
+    return positionKept_ ? worldPosition_ : KeepPosition();
+  }
   void SetPosition(Vec3 world);
-  Quat Rotation() const;
+  Quat Rotation() const {
+    if (!parent_) return localRotation_;
+    return rotationKept_ ? worldRotation_ : KeepRotation();
+  }
   void SetRotation(Quat world);
   Vec3 EulerAngles() const { return Rotation().ToEuler(); }
   void SetEulerAngles(Vec3 deg) { SetRotation(Quat::Euler(deg)); }
@@ -83,6 +89,8 @@ class Transform {
   void DetachFromParent();
   // Drops the kept world values of this transform and everything below it.
   void Changed();
+  Vec3 KeepPosition() const;
+  Quat KeepRotation() const;
 
   GameObject* owner_;
   Transform* parent_ = nullptr;
