@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -58,14 +59,18 @@ Transform* RaycastHit::transform() const { return collider ? collider->transform
 
 // ---- PhysicsWorld ----
 
+// A live collider as the contact pass sees it, kept compact: what the broad
+// phase reads sits here rather than behind the shape pointer.
 struct PhysicsWorld::Entry {
-  Collider* c;
-  GameObject* go;
-  const WorldShape* shape = nullptr;  // kept by the collider
+  Bounds box;
+  int x0, x1, z0, z1;  // grid cells covered
+  uint32_t mask;       // layers it collides with
   int layer;
   bool trigger;
-  bool live;
   bool oversize;
+  GameObject* go;
+  Collider* c;
+  const WorldShape* shape;  // kept by the collider
 };
 
 namespace {
@@ -192,88 +197,147 @@ void PhysicsWorld::UpdateContacts() {
   if (updating_) return;  // a trigger handler asked again
   updating_ = true;
   const size_t n = colliders_.size();
-  entries_.resize(n);
-  int triggers = 0;
-  float minx = INFINITY, minz = INFINITY, maxx = -INFINITY, maxz = -INFINITY;
-  // Layers some live trigger can touch; other non-triggers need no shape.
+  // Triggers first: the layers some live trigger can touch. A non-trigger on
+  // any other layer needs neither its state nor its shape.
+  constexpr uint8_t kTrigger = 32, kLive = 64;
+  state_.resize(n);
   uint32_t reach = 0;
   for (size_t i = 0; i < n; ++i) {
-    Collider* c = colliders_[i];
-    Entry& e = entries_[i];
-    e.c = c;
-    e.go = c->gameObject();
-    e.layer = ClampLayer(e.go->layer());
-    e.trigger = c->isTrigger;
-    e.live = c->IsActiveAndEnabled();
-    e.oversize = false;
-    if (e.live && e.trigger) reach |= layerMatrix_[e.layer];
+    const Collider* c = colliders_[i];
+    const int layer = ClampLayer(c->gameObject()->layer());
+    uint8_t st = static_cast<uint8_t>(layer);
+    if (c->isTrigger) {
+      st |= kTrigger;
+      if (c->IsActiveAndEnabled()) {
+        st |= kLive;
+        reach |= layerMatrix_[layer];
+      }
+    }
+    state_[i] = st;
   }
+  entries_.clear();
+  int triggers = 0;
+  float minx = INFINITY, minz = INFINITY, maxx = -INFINITY, maxz = -INFINITY;
   for (size_t i = 0; i < n; ++i) {
-    Entry& e = entries_[i];
-    if (e.live && !e.trigger && !((reach >> e.layer) & 1u)) e.live = false;
-    if (!e.live) continue;
-    e.shape = &phys::CachedShape(*e.c);
-    e.live = e.shape->valid;
-    if (!e.live) continue;
+    const uint8_t st = state_[i];
+    const int layer = st & 31;
+    Collider* c = colliders_[i];
+    if (st & kTrigger) {
+      if (!(st & kLive)) continue;
+    } else if (!((reach >> layer) & 1u) || !c->IsActiveAndEnabled()) {
+      continue;
+    }
+    const WorldShape& shape = phys::CachedShape(*c);
+    if (!shape.valid) continue;
+    Entry& e = entries_.emplace_back();
+    e.box = shape.box;
+    e.mask = layerMatrix_[layer];
+    e.layer = layer;
+    e.trigger = (st & kTrigger) != 0;
+    e.oversize = false;
+    e.go = c->gameObject();
+    e.c = c;
+    e.shape = &shape;
     triggers += e.trigger;
-    minx = std::min(minx, e.shape->box.min.x);
-    minz = std::min(minz, e.shape->box.min.z);
-    maxx = std::max(maxx, e.shape->box.max.x);
-    maxz = std::max(maxz, e.shape->box.max.z);
+    minx = std::min(minx, e.box.min.x);
+    minz = std::min(minz, e.box.min.z);
+    maxx = std::max(maxx, e.box.max.x);
+    maxz = std::max(maxz, e.box.max.z);
   }
 
   found_.clear();
   if (triggers > 0) {
-    // Uniform grid on x/z, filled by a counting sort; shapes spanning many
-    // cells go to a short list tested against every trigger.
+    const size_t m = entries_.size();
+    // Uniform grid on x/z, filled by a counting sort, each cell split by
+    // layer so that a trigger walks only the layers it collides with. Shapes
+    // spanning many cells go to a short list tested against every trigger.
+    // Entries on layers no trigger collides with are probes only.
     float cs = std::max(cellSize_, std::max(maxx - minx, maxz - minz) / 256.0f);
     const int nx = static_cast<int>((maxx - minx) / cs) + 1;
     const int nz = static_cast<int>((maxz - minz) / cs) + 1;
+    const size_t cells = static_cast<size_t>(nx) * nz;
     auto cellOf = [&](float v, float lo, int count) {
       int c = static_cast<int>((v - lo) / cs);
       return c < 0 ? 0 : (c >= count ? count - 1 : c);
     };
-    cellStart_.assign(static_cast<size_t>(nx) * nz + 1, 0);
-    cellRange_.resize(n * 4);
+    uint32_t gridLayers = 0;
+    for (const Entry& e : entries_) gridLayers |= reach & (1u << e.layer);
+    int slotOf[32] = {};
+    size_t slots = static_cast<size_t>(std::popcount(gridLayers));
+    if (slots > 1 && (slots - 1) * cells > 4 * m + 4096) slots = 1;  // too many cells: one bucket for all
+    if (slots > 1) {
+      int k = 0;
+      for (int l = 0; l < 32; ++l)
+        if ((gridLayers >> l) & 1u) slotOf[l] = k++;
+    }
+    slots = std::max<size_t>(slots, 1);
+    cellStart_.assign(cells * slots + 1, 0);
     oversize_.clear();
-    for (size_t i = 0; i < n; ++i) {
-      Entry& e = entries_[i];
-      if (!e.live) continue;
-      int x0 = cellOf(e.shape->box.min.x, minx, nx), x1 = cellOf(e.shape->box.max.x, minx, nx);
-      int z0 = cellOf(e.shape->box.min.z, minz, nz), z1 = cellOf(e.shape->box.max.z, minz, nz);
-      int* r = &cellRange_[i * 4];
-      r[0] = x0; r[1] = x1; r[2] = z0; r[3] = z1;
-      if ((x1 - x0 + 1) * (z1 - z0 + 1) > 64) {
-        e.oversize = true;
-        oversize_.push_back(static_cast<int>(i));
+    for (size_t k = 0; k < m; ++k) {
+      Entry& e = entries_[k];
+      e.x0 = cellOf(e.box.min.x, minx, nx);
+      e.x1 = cellOf(e.box.max.x, minx, nx);
+      e.z0 = cellOf(e.box.min.z, minz, nz);
+      e.z1 = cellOf(e.box.max.z, minz, nz);
+      e.oversize = (e.x1 - e.x0 + 1) * (e.z1 - e.z0 + 1) > 64;
+      if (!((gridLayers >> e.layer) & 1u)) continue;
+      if (e.oversize) {
+        oversize_.push_back(static_cast<int>(k));
         continue;
       }
-      for (int z = z0; z <= z1; ++z)
-        for (int x = x0; x <= x1; ++x) ++cellStart_[static_cast<size_t>(z) * nx + x + 1];
+      const size_t slot = static_cast<size_t>(slotOf[e.layer]);
+      for (int z = e.z0; z <= e.z1; ++z)
+        for (int x = e.x0; x <= e.x1; ++x) ++cellStart_[(static_cast<size_t>(z) * nx + x) * slots + slot + 1];
     }
     for (size_t i = 1; i < cellStart_.size(); ++i) cellStart_[i] += cellStart_[i - 1];
     cellItems_.resize(static_cast<size_t>(cellStart_.back()));
-    {
-      std::vector<int>& fill = stamp_;  // reused as write cursors
-      fill.assign(cellStart_.begin(), cellStart_.end() - 1);
-      for (size_t i = 0; i < n; ++i) {
-        const Entry& e = entries_[i];
-        if (!e.live || e.oversize) continue;
-        const int* r = &cellRange_[i * 4];
-        for (int z = r[2]; z <= r[3]; ++z)
-          for (int x = r[0]; x <= r[1]; ++x) cellItems_[static_cast<size_t>(fill[static_cast<size_t>(z) * nx + x]++)] = static_cast<int>(i);
-      }
+    cursor_.assign(cellStart_.begin(), cellStart_.end() - 1);
+    for (size_t k = 0; k < m; ++k) {
+      const Entry& e = entries_[k];
+      if (e.oversize || !((gridLayers >> e.layer) & 1u)) continue;
+      const size_t slot = static_cast<size_t>(slotOf[e.layer]);
+      for (int z = e.z0; z <= e.z1; ++z)
+        for (int x = e.x0; x <= e.x1; ++x)
+          cellItems_[static_cast<size_t>(cursor_[(static_cast<size_t>(z) * nx + x) * slots + slot]++)] =
+              static_cast<int>(k);
     }
-    stamp_.assign(n, -1);
 
-    auto test = [&](int i, int j) {
-      if (i == j) return;
-      const Entry& a = entries_[static_cast<size_t>(i)];
-      const Entry& b = entries_[static_cast<size_t>(j)];
-      if (!b.live || a.go == b.go) return;
-      if (b.trigger && j < i) return;  // the lower trigger reports the pair
-      if (!((layerMatrix_[a.layer] >> b.layer) & 1u)) return;
-      if (!a.shape->box.Overlaps(b.shape->box) || !phys::OverlapShapes(*a.shape, *b.shape)) return;
+    // Runs of consecutive slots a trigger of each layer walks, found once per layer.
+    struct Runs {
+      int count = -1;
+      int lo[16], hi[16];
+    } runs[32];
+    auto runsOf = [&](int layer) -> const Runs& {
+      Runs& r = runs[layer];
+      if (r.count >= 0) return r;
+      r.count = 0;
+      const uint32_t want = layerMatrix_[layer] & gridLayers;
+      if (slots == 1) {
+        if (want) {
+          r.lo[0] = 0;
+          r.hi[0] = 1;
+          r.count = 1;
+        }
+        return r;
+      }
+      for (int l = 0; l < 32; ++l) {
+        if (!((want >> l) & 1u)) continue;
+        const int s = slotOf[l];
+        if (r.count > 0 && r.hi[r.count - 1] == s)
+          r.hi[r.count - 1] = s + 1;
+        else {
+          r.lo[r.count] = s;
+          r.hi[r.count] = s + 1;
+          ++r.count;
+        }
+      }
+      return r;
+    };
+    // The lower trigger reports a pair of triggers.
+    auto test = [&](const Entry& a, size_t i, size_t j) {
+      const Entry& b = entries_[j];
+      if ((b.trigger && j <= i) || a.go == b.go || !((a.mask >> b.layer) & 1u)) return;
+      if (!a.box.Overlaps(b.box) || !phys::OverlapShapes(*a.shape, *b.shape)) return;
       Contact ct;
       if (a.c->serial_ < b.c->serial_)
         ct = {a.c->serial_, b.c->serial_, a.c, b.c, false};
@@ -281,26 +345,28 @@ void PhysicsWorld::UpdateContacts() {
         ct = {b.c->serial_, a.c->serial_, b.c, a.c, false};
       found_.push_back(ct);
     };
-    for (size_t ii = 0; ii < n; ++ii) {
-      const Entry& e = entries_[ii];
-      if (!e.live || !e.trigger) continue;
-      int i = static_cast<int>(ii);
-      if (e.oversize) {
-        for (size_t j = 0; j < n; ++j) test(i, static_cast<int>(j));
+    for (size_t i = 0; i < m; ++i) {
+      const Entry& a = entries_[i];
+      if (!a.trigger) continue;
+      if (a.oversize) {
+        for (size_t j = 0; j < m; ++j) test(a, i, j);
         continue;
       }
-      const int* r = &cellRange_[ii * 4];
-      for (int z = r[2]; z <= r[3]; ++z)
-        for (int x = r[0]; x <= r[1]; ++x) {
-          size_t cell = static_cast<size_t>(z) * nx + x;
-          for (int k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
-            int j = cellItems_[static_cast<size_t>(k)];
-            if (stamp_[static_cast<size_t>(j)] == i) continue;
-            stamp_[static_cast<size_t>(j)] = i;
-            test(i, j);
+      const Runs& r = runsOf(a.layer);
+      if (r.count > 0)
+        for (int z = a.z0; z <= a.z1; ++z)
+          for (int x = a.x0; x <= a.x1; ++x) {
+            const size_t base = (static_cast<size_t>(z) * nx + x) * slots;
+            for (int q = 0; q < r.count; ++q)
+              for (int k = cellStart_[base + r.lo[q]], end = cellStart_[base + r.hi[q]]; k < end; ++k) {
+                const size_t j = static_cast<size_t>(cellItems_[static_cast<size_t>(k)]);
+                const Entry& b = entries_[j];
+                // Each pair once: in the first cell both cover.
+                if (x != std::max(a.x0, b.x0) || z != std::max(a.z0, b.z0)) continue;
+                test(a, i, j);
+              }
           }
-        }
-      for (int j : oversize_) test(i, j);
+      for (int j : oversize_) test(a, i, static_cast<size_t>(j));
     }
     std::sort(found_.begin(), found_.end(),
               [](const Contact& x, const Contact& y) { return KeyLess(x.ka, x.kb, y.ka, y.kb); });

@@ -77,8 +77,9 @@ class PhysicsWorld : public EngineSystem {
   float cellSize_ = 2.0f;
   uint64_t nextSerial_ = 0;
   // Reused between ticks.
-  std::vector<Entry> entries_;
-  std::vector<int> cellStart_, cellItems_, stamp_, oversize_, cellRange_;
+  std::vector<uint8_t> state_;  // per collider: layer and trigger flags
+  std::vector<Entry> entries_;   // the live colliders, in registration order
+  std::vector<int> cellStart_, cellItems_, cursor_, oversize_;
   std::vector<Contact> found_, next_;
   bool updating_ = false;
 };

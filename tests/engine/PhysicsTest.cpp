@@ -422,6 +422,105 @@ TEST_F(PhysicsTest, BroadPhaseMatchesBruteForceOnARandomField) {
   }
 }
 
+// The grid keeps each layer apart in its cells: whatever the matrix, a trigger
+// must still meet everything on the layers it collides with, and nothing of
+// its own object.
+TEST_F(PhysicsTest, BroadPhaseFollowsSparseLayerMatrices) {
+  std::mt19937 rng(99);
+  const int layers[] = {0, 3, 9, 10, 11, 12, 20, 31};
+  std::uniform_real_distribution<float> px(-12, 12), pz(-12, 12), sz(0.2f, 1.6f), step(-0.5f, 0.5f);
+  std::uniform_int_distribution<int> pick(0, 7);
+  std::vector<Collider*> all;
+  for (int i = 0; i < 300; ++i) {
+    GameObject* go = scene.CreateObject("o");
+    go->transform().SetPosition({px(rng), 0, pz(rng)});
+    go->SetLayer(layers[pick(rng)]);
+    for (int s = 0; s < (i % 7 == 0 ? 2 : 1); ++s) {  // some objects carry two colliders
+      Collider* c = nullptr;
+      switch ((i + s) % 3) {
+        case 0: c = go->AddComponent<CapsuleCollider>(sz(rng) * 0.4f, sz(rng) * 1.5f); break;
+        case 1: c = go->AddComponent<BoxCollider>(Vec3{sz(rng), sz(rng), sz(rng)}); break;
+        default: c = go->AddComponent<SphereCollider>(sz(rng) * 0.5f); break;
+      }
+      c->isTrigger = (i + s) % 2 == 0;
+      if (i % 11 == 5) c->SetEnabled(false);
+      all.push_back(c);
+    }
+    if (i % 13 == 7) go->SetActive(false);
+  }
+  // Long strips through the many-cell path: a trigger and a plain one.
+  auto* strip = Make<BoxCollider>("strip", {0, 0, 1}, Vec3{23, 0.5f, 0.5f});
+  strip->isTrigger = true;
+  strip->gameObject()->SetLayer(10);
+  all.push_back(strip);
+  auto* wall = Make<BoxCollider>("wall", {1, 0, 0}, Vec3{0.5f, 0.5f, 23});
+  wall->gameObject()->SetLayer(12);
+  all.push_back(wall);
+
+  auto setAll = [&](bool on) {
+    for (int a = 0; a < 32; ++a)
+      for (int b = 0; b < 32; ++b) world.SetLayerCollision(a, b, on);
+  };
+  std::mt19937 coin(5);
+  struct Matrix {
+    const char* name;
+    std::function<void()> set;
+  } matrices[] = {
+      {"all", [&] { setAll(true); }},
+      {"battle",
+       [&] {
+         setAll(true);
+         for (int l : {9, 10, 11, 12}) world.SetLayerCollision(9, l, false);
+         world.SetLayerCollision(10, 10, false);
+         for (int a : {11, 12})
+           for (int b : {11, 12}) world.SetLayerCollision(a, b, false);
+       }},
+      {"each layer with itself", [&] {
+         setAll(false);
+         for (int l : layers) world.SetLayerCollision(l, l, true);
+       }},
+      {"every other pair", [&] {
+         setAll(false);
+         for (int a : layers)
+           for (int b : layers)
+             if ((a + b) % 2 == 1) world.SetLayerCollision(a, b, true);
+       }},
+      {"random", [&] {
+         setAll(false);
+         for (int a : layers)
+           for (int b : layers)
+             if (coin() % 3 == 0) world.SetLayerCollision(a, b, true);
+       }},
+  };
+  auto bruteForce = [&] {
+    std::set<std::pair<Collider*, Collider*>> out;
+    for (size_t i = 0; i < all.size(); ++i)
+      for (size_t j = i + 1; j < all.size(); ++j) {
+        Collider *a = all[i], *b = all[j];
+        if (!a->InSimulation() || !b->InSimulation() || a->gameObject() == b->gameObject()) continue;
+        if (!a->isTrigger && !b->isTrigger) continue;
+        if (!world.LayersCollide(a->layer(), b->layer())) continue;
+        if (a->Overlaps(*b)) out.insert(std::minmax(a, b));
+      }
+    return out;
+  };
+  for (const Matrix& m : matrices) {
+    m.set();
+    for (float cell : {2.0f, 0.25f}) {  // split cells, and so many cells that they are not split
+      world.SetCellSize(cell);
+      for (int frame = 0; frame < 2; ++frame) {
+        for (size_t i = 0; i < all.size(); i += 3) all[i]->transform()->Translate({step(rng), 0, step(rng)});
+        engine.Step();
+        std::set<std::pair<Collider*, Collider*>> grid;
+        for (auto& pr : world.Contacts()) grid.insert(std::minmax(pr.first, pr.second));
+        auto expected = bruteForce();
+        EXPECT_GT(expected.size(), 10u) << m.name;
+        EXPECT_EQ(grid, expected) << m.name << ", cell " << cell << ", frame " << frame;
+      }
+    }
+  }
+}
+
 // A building tells units from other things by the tag and layer of what touched it.
 TEST_F(PhysicsTest, HandlersSeeTheOtherSidesTagAndLayer) {
   auto* building = Make<BoxCollider>("building", {}, Vec3{2, 2, 2});
