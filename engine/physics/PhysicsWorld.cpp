@@ -197,53 +197,49 @@ void PhysicsWorld::UpdateContacts() {
   if (updating_) return;  // a trigger handler asked again
   updating_ = true;
   const size_t n = colliders_.size();
-  // Triggers first: the layers some live trigger can touch. A non-trigger on
-  // any other layer needs neither its state nor its shape.
-  constexpr uint8_t kTrigger = 32, kLive = 64;
-  state_.resize(n);
-  uint32_t reach = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const Collider* c = colliders_[i];
-    const int layer = ClampLayer(c->gameObject()->layer());
-    uint8_t st = static_cast<uint8_t>(layer);
-    if (c->isTrigger) {
-      st |= kTrigger;
-      if (c->IsActiveAndEnabled()) {
-        st |= kLive;
-        reach |= layerMatrix_[layer];
-      }
-    }
-    state_[i] = st;
-  }
-  entries_.clear();
+  // Only layers some live trigger can touch need non-triggers, with their
+  // state and shape: one pass takes those on the layers reached last time,
+  // and is made again if this time's triggers reach further.
+  uint32_t reach = 0, guess = lastReach_;
   int triggers = 0;
-  float minx = INFINITY, minz = INFINITY, maxx = -INFINITY, maxz = -INFINITY;
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t st = state_[i];
-    const int layer = st & 31;
-    Collider* c = colliders_[i];
-    if (st & kTrigger) {
-      if (!(st & kLive)) continue;
-    } else if (!((reach >> layer) & 1u) || !c->IsActiveAndEnabled()) {
-      continue;
+  float minx, minz, maxx, maxz;
+  for (;;) {
+    entries_.clear();
+    triggers = 0;
+    minx = minz = INFINITY;
+    maxx = maxz = -INFINITY;
+    for (size_t i = 0; i < n; ++i) {
+      Collider* c = colliders_[i];
+      const int layer = ClampLayer(c->gameObject()->layer());
+      const bool trigger = c->isTrigger;
+      if (trigger) {
+        if (!c->IsActiveAndEnabled()) continue;
+        reach |= layerMatrix_[layer];
+      } else if (!((guess >> layer) & 1u) || !c->IsActiveAndEnabled()) {
+        continue;
+      }
+      const WorldShape& shape = phys::CachedShape(*c);
+      if (!shape.valid) continue;
+      Entry& e = entries_.emplace_back();
+      e.box = shape.box;
+      e.mask = layerMatrix_[layer];
+      e.layer = layer;
+      e.trigger = trigger;
+      e.oversize = false;
+      e.go = c->gameObject();
+      e.c = c;
+      e.shape = &shape;
+      triggers += trigger;
+      minx = std::min(minx, e.box.min.x);
+      minz = std::min(minz, e.box.min.z);
+      maxx = std::max(maxx, e.box.max.x);
+      maxz = std::max(maxz, e.box.max.z);
     }
-    const WorldShape& shape = phys::CachedShape(*c);
-    if (!shape.valid) continue;
-    Entry& e = entries_.emplace_back();
-    e.box = shape.box;
-    e.mask = layerMatrix_[layer];
-    e.layer = layer;
-    e.trigger = (st & kTrigger) != 0;
-    e.oversize = false;
-    e.go = c->gameObject();
-    e.c = c;
-    e.shape = &shape;
-    triggers += e.trigger;
-    minx = std::min(minx, e.box.min.x);
-    minz = std::min(minz, e.box.min.z);
-    maxx = std::max(maxx, e.box.max.x);
-    maxz = std::max(maxz, e.box.max.z);
+    if (!(reach & ~guess)) break;
+    guess = reach;
+    reach = 0;
   }
+  lastReach_ = reach;
 
   found_.clear();
   if (triggers > 0) {
@@ -256,8 +252,9 @@ void PhysicsWorld::UpdateContacts() {
     const int nx = static_cast<int>((maxx - minx) / cs) + 1;
     const int nz = static_cast<int>((maxz - minz) / cs) + 1;
     const size_t cells = static_cast<size_t>(nx) * nz;
+    const float perCell = 1.0f / cs;
     auto cellOf = [&](float v, float lo, int count) {
-      int c = static_cast<int>((v - lo) / cs);
+      int c = static_cast<int>((v - lo) * perCell);
       return c < 0 ? 0 : (c >= count ? count - 1 : c);
     };
     uint32_t gridLayers = 0;

@@ -77,10 +77,10 @@ class PhysicsWorld : public EngineSystem {
   float cellSize_ = 2.0f;
   uint64_t nextSerial_ = 0;
   // Reused between ticks.
-  std::vector<uint8_t> state_;  // per collider: layer and trigger flags
   std::vector<Entry> entries_;   // the live colliders, in registration order
   std::vector<int> cellStart_, cellItems_, cursor_, oversize_;
   std::vector<Contact> found_, next_;
+  uint32_t lastReach_ = 0;  // layers live triggers could touch at the last pass
   bool updating_ = false;
 };
 

@@ -1,8 +1,8 @@
 #include "engine/physics/ShapeMath.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -283,8 +283,13 @@ WorldShape MakeSphere(Vec3 center, float radius) {
 }
 
 WorldShape ComputeShape(const Collider& c, bool corners) {
-  const Transform& tr = *c.transform();
   WorldShape s;
+  ComputeShapeInto(c, corners, s);
+  return s;
+}
+
+void ComputeShapeInto(const Collider& c, bool corners, WorldShape& s) {
+  const Transform& tr = *c.transform();
   s.kind = c.shape();
   s.origin = tr.Position();
   s.rot = tr.Rotation();
@@ -347,7 +352,6 @@ WorldShape ComputeShape(const Collider& c, bool corners) {
       break;
     }
   }
-  return s;
 }
 
 bool RaycastShape(const WorldShape& s, Vec3 o, Vec3 dir, float maxDistance, float& t, Vec3& normal) {
@@ -437,56 +441,49 @@ bool OverlapShapes(const WorldShape& a, const WorldShape& b) {
   return Gjk(a, b);
 }
 
-namespace {
-
-template <typename T>
-void Put(ShapeKey& k, const T& v) {
-  std::memcpy(k.bytes + k.size, &v, sizeof v);
-  k.size += static_cast<int>(sizeof v);
-}
-
-}  // namespace
-
-void ShapeKey::Read(const Collider& c, bool corners) {
-  size = 0;
-  Put(*this, static_cast<int>(c.shape()));
-  Put(*this, corners);
-  Put(*this, c.center);
+void ShapeKey::Read(const Collider& c) {
+  auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  transform = c.transform();
+  version = transform->Version();
+  settings[0] = bits(c.center.x);
+  settings[1] = bits(c.center.y);
+  settings[2] = bits(c.center.z);
   switch (c.shape()) {
-    case ColliderShape::Sphere: Put(*this, static_cast<const SphereCollider&>(c).radius); break;
+    case ColliderShape::Sphere:
+      settings[3] = bits(static_cast<const SphereCollider&>(c).radius);
+      break;
     case ColliderShape::Capsule: {
       const auto& cp = static_cast<const CapsuleCollider&>(c);
-      Put(*this, cp.radius);
-      Put(*this, cp.height);
-      Put(*this, cp.direction);
+      settings[3] = bits(cp.radius);
+      settings[4] = bits(cp.height);
+      settings[5] = static_cast<uint32_t>(cp.direction);
       break;
     }
-    case ColliderShape::Box: Put(*this, static_cast<const BoxCollider&>(c).size); break;
+    case ColliderShape::Box: {
+      const Vec3 size = static_cast<const BoxCollider&>(c).size;
+      settings[3] = bits(size.x);
+      settings[4] = bits(size.y);
+      settings[5] = bits(size.z);
+      break;
+    }
     case ColliderShape::HexPrism: {
       const auto& hx = static_cast<const HexPrismCollider&>(c);
-      Put(*this, hx.radius);
-      Put(*this, hx.height);
-      Put(*this, hx.pointyTop);
+      settings[3] = bits(hx.radius);
+      settings[4] = bits(hx.height);
+      settings[5] = hx.pointyTop;
       break;
     }
   }
-  const Transform* t = c.transform();
-  Put(*this, t);
-  Put(*this, t->Version());
-}
-
-bool ShapeKey::operator==(const ShapeKey& o) const {
-  return size == o.size && std::memcmp(bytes, o.bytes, static_cast<size_t>(size)) == 0;
 }
 
 const WorldShape& CachedShape(const Collider& c, bool corners) {
   if (!c.shapeCache_) c.shapeCache_ = new ShapeCache();
   ShapeCache::Slot& slot = c.shapeCache_->slots[corners ? 1 : 0];
   ShapeKey key;
-  key.Read(c, corners);
+  key.Read(c);
   if (!slot.valid || !(key == slot.key)) {
     slot.key = key;
-    slot.shape = ComputeShape(c, corners);
+    ComputeShapeInto(c, corners, slot.shape);
     slot.valid = true;
   }
   return slot.shape;

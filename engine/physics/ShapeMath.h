@@ -29,13 +29,22 @@ struct WorldShape {
 // Without `corners`, boxes and prisms get their frame only (enough for ray
 // tests and point tests, not for overlaps or bounds).
 WorldShape ComputeShape(const Collider& c, bool corners = true);
-// What a collider's world shape is computed from, as bytes: its settings and
-// its transform with that transform's version.
+// The same, written over `s`: a default shape, or one this collider's shape
+// of the same `corners` was last written to (the same fields are written).
+void ComputeShapeInto(const Collider& c, bool corners, WorldShape& s);
+// What a collider's world shape is computed from: its transform with that
+// transform's version, and its settings as bits (the kind never changes).
 struct ShapeKey {
-  unsigned char bytes[80];
-  int size = 0;
-  void Read(const Collider& c, bool corners);
-  bool operator==(const ShapeKey& o) const;
+  const Transform* transform = nullptr;
+  uint64_t version = 0;
+  uint32_t settings[6] = {};  // centre, then the shape's own sizes
+  void Read(const Collider& c);
+  bool operator==(const ShapeKey& o) const {
+    if (version != o.version || transform != o.transform) return false;
+    for (int i = 0; i < 6; ++i)
+      if (settings[i] != o.settings[i]) return false;
+    return true;
+  }
 };
 
 struct ShapeCache {
