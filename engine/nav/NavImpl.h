@@ -3,6 +3,8 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
+#include <vector>
+
 #include "engine/nav/NavMesh.h"
 
 namespace fh {
@@ -13,13 +15,20 @@ struct NavSystem::Impl {
   dtQueryFilter filter;
   int polygons = 0;
   float minY = 0, maxY = 0;  // the mesh's height range
+  // The mesh's one tile, and per polygon of it the height of a level polygon
+  // (every corner and detail point at one height), NaN for a sloped one.
+  const dtMeshTile* tile = nullptr;
+  std::vector<float> levelHeight;
   ~Impl() { Reset(); }
+  void FindLevelPolygons();
   void Reset() {
     if (query) dtFreeNavMeshQuery(query);
     if (mesh) dtFreeNavMesh(mesh);
     query = nullptr;
     mesh = nullptr;
     polygons = 0;
+    tile = nullptr;
+    levelHeight.clear();
   }
 };
 

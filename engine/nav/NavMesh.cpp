@@ -157,6 +157,26 @@ struct RecastScratch {
   }
 };
 
+}  // namespace
+
+void NavSystem::Impl::FindLevelPolygons() {
+  Impl& im = *this;
+  const dtMeshTile* tile = im.tile;
+  im.levelHeight.assign(tile && tile->header ? static_cast<size_t>(tile->header->polyCount) : 0, NAN);
+  for (size_t i = 0; i < im.levelHeight.size(); ++i) {
+    const dtPoly& p = tile->polys[i];
+    if (p.getType() != DT_POLYTYPE_GROUND || p.vertCount == 0) continue;
+    const float y = tile->verts[p.verts[0] * 3 + 1];
+    bool level = true;
+    for (int k = 1; k < p.vertCount && level; ++k) level = tile->verts[p.verts[k] * 3 + 1] == y;
+    const dtPolyDetail& pd = tile->detailMeshes[i];
+    for (unsigned k = 0; k < pd.vertCount && level; ++k) level = tile->detailVerts[(pd.vertBase + k) * 3 + 1] == y;
+    if (level) im.levelHeight[i] = y;
+  }
+}
+
+namespace {
+
 NavBuildResult Fail(std::string why) {
   NavBuildResult r;
   r.error = "navigation mesh: " + std::move(why);
@@ -308,6 +328,8 @@ NavBuildResult NavSystem::Build(const NavBuildInput& in, const NavBuildSettings&
   impl_->polygons = s.pmesh->npolys;
   impl_->minY = cfg.bmin[1];
   impl_->maxY = cfg.bmax[1];
+  impl_->tile = static_cast<const dtNavMesh*>(mesh)->getTile(0);
+  impl_->FindLevelPolygons();
   settings_ = st;
   ++version_;
 

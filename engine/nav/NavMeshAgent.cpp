@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -83,7 +84,10 @@ void NavMeshAgent::ResetPath() {
   s_->pending = false;
   s_->remaining = 0;
   s_->status = NavPathStatus::Invalid;
-  if (s_->placed) s_->corridor.reset(s_->corridor.getFirstPoly(), s_->corridor.getPos());
+  if (s_->placed) {
+    float pos[3] = {s_->pos.x, s_->pos.y, s_->pos.z};
+    s_->corridor.reset(s_->corridor.getFirstPoly(), pos);
+  }
 }
 
 bool NavMeshAgent::Place(Vec3 p) {
@@ -179,7 +183,24 @@ void NavMeshAgent::UpdateCorners() {
   float cv[kMaxCorners * 3];
   unsigned char cf[kMaxCorners];
   dtPolyRef cp[kMaxCorners];
-  int nc = s.corridor.findCorners(cv, cf, cp, kMaxCorners, im.query, &im.filter);
+  int nc = 0;
+  // The corridor's own position is not kept (see MoveOnSurface): corners are
+  // found from the agent's.
+  const float pos[3] = {s.pos.x, s.pos.y, s.pos.z};
+  im.query->findStraightPath(pos, s.corridor.getTarget(), s.corridor.getPath(), s.corridor.getPathCount(), cv, cf,
+                             cp, &nc, kMaxCorners);
+  // Corners the agent already stands on are passed.
+  constexpr float kPassed = 0.01f;
+  int skip = 0;
+  while (skip < nc && !(cf[skip] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) &&
+         dtVdist2DSqr(&cv[skip * 3], pos) <= kPassed * kPassed)
+    ++skip;
+  if (skip > 0) {
+    nc -= skip;
+    std::memmove(cv, cv + skip * 3, sizeof(float) * 3 * static_cast<size_t>(nc));
+    std::memmove(cf, cf + skip, static_cast<size_t>(nc));
+    std::memmove(cp, cp + skip, sizeof(dtPolyRef) * static_cast<size_t>(nc));
+  }
   float rem = 0;
   Vec3 prev = s.pos;
   for (int i = 0; i < nc; ++i) {
@@ -210,7 +231,6 @@ void NavMeshAgent::Step(float dt) {
   }
   if (s.pending) Plan(s.dest, true);
 
-  NavSystem::Impl& im = *system_->impl_;
   Vec3 desired{};
   if (s.hasPath) {
     float left = s.remaining - stoppingDistance;
@@ -250,9 +270,7 @@ void NavMeshAgent::Step(float dt) {
   const Vec3 move = s.vel * dt + push;
   s.push = {};
   if (stepLen > 1e-6f || move.SqrMagnitude() > 1e-12f) {
-    float np[3] = {s.pos.x + move.x, s.pos.y, s.pos.z + move.z};
-    s.corridor.movePosition(np, im.query, &im.filter);
-    Vec3 now = V(s.corridor.getPos());
+    const Vec3 now = MoveOnSurface({s.pos.x + move.x, s.pos.y, s.pos.z + move.z});
     // Velocity follows what the surface allowed (sliding along walls). The
     // neighbours' push moves the agent but gives it no speed of its own, and
     // the walk is never faster than it was before the step.
@@ -266,6 +284,47 @@ void NavMeshAgent::Step(float dt) {
     s.vel = {};
   }
   WriteTransform(dt, heading);
+}
+
+Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
+  State& s = *s_;
+  NavSystem::Impl& im = *system_->impl_;
+  dtPolyRef first = s.corridor.getFirstPoly();
+  const dtMeshTile* tile = nullptr;
+  const dtPoly* poly = nullptr;
+  if (!first || dtStatusFailed(im.mesh->getTileAndPolyByRef(first, &tile, &poly))) return s.pos;
+  float target[3] = {to.x, to.y, to.z}, result[3];
+  float verts[DT_VERTS_PER_POLYGON * 3];
+  for (int i = 0; i < poly->vertCount; ++i) dtVcopy(&verts[i * 3], &tile->verts[poly->verts[i] * 3]);
+  if (dtPointInPolygon(target, verts, poly->vertCount)) {
+    // Still inside the first polygon (nearly every step): the corridor stays.
+    dtVcopy(result, target);
+  } else {
+    const float from[3] = {s.pos.x, s.pos.y, s.pos.z};
+    constexpr int kMaxVisited = 16;
+    dtPolyRef visited[kMaxVisited];
+    int nvisited = 0;
+    if (dtStatusFailed(im.query->moveAlongSurface(first, from, target, &im.filter, result, visited, &nvisited,
+                                                  kMaxVisited)))
+      return s.pos;
+    dtPolyRef path[kMaxPath];
+    int n = s.corridor.getPathCount();
+    std::copy(s.corridor.getPath(), s.corridor.getPath() + n, path);
+    n = dtMergeCorridorStartMoved(path, n, kMaxPath, visited, nvisited);
+    float end[3];
+    dtVcopy(end, s.corridor.getTarget());
+    s.corridor.setCorridor(end, path, n);
+    first = s.corridor.getFirstPoly();
+    im.mesh->getTileAndPolyByRefUnsafe(first, &tile, &poly);
+  }
+  // Stay on top of the surface.
+  float h = s.pos.y;
+  const size_t index = static_cast<size_t>(poly - tile->polys);
+  if (tile == im.tile && index < im.levelHeight.size() && !std::isnan(im.levelHeight[index]))
+    h = im.levelHeight[index];
+  else
+    im.query->getPolyHeight(first, result, &h);
+  return {result[0], h, result[2]};
 }
 
 void NavMeshAgent::WriteTransform(float dt, Vec3 heading) {

@@ -60,6 +60,8 @@ class NavMeshAgent : public Component {
   bool Place(Vec3 p);
   bool Plan(Vec3 target, bool force);
   void WriteTransform(float dt, Vec3 heading);
+  // Where a step toward `to` ends on the surface; moves the corridor's start.
+  Vec3 MoveOnSurface(Vec3 to);
   void UpdateCorners();
 
   NavSystem* system_ = nullptr;

@@ -74,6 +74,33 @@ TEST_F(NavTest, AgentGoesAroundAWallAtItsSpeed) {
   EXPECT_GT(fwd.x, 0.3f);
 }
 
+// Level ground, a ramp up 1.5 over 6, and a level top: the agent keeps to the
+// surface on every step, on level and sloped polygons alike.
+TEST_F(NavTest, AgentOnARampKeepsToTheSurface) {
+  NavBuildInput in;
+  in.AddRectangle({-5, 0, 0}, 10, 6);
+  in.AddTriangle({0, 0, -3}, {6, 1.5f, -3}, {6, 1.5f, 3});
+  in.AddTriangle({0, 0, -3}, {6, 1.5f, 3}, {0, 0, 3});
+  in.AddRectangle({8, 1.5f, 0}, 4, 6);
+  NavBuildResult r = nav.Build(in);
+  ASSERT_TRUE(r.ok) << r.error;
+  auto ground = [](float x) { return x <= 0 ? 0.0f : (x >= 6 ? 1.5f : x * 0.25f); };
+  NavMeshAgent* a = Agent({-8, 0, 0}, 3.0f);
+  ASSERT_TRUE(a->SetDestination({9, 1.5f, 0}));
+  float worst = 0;
+  int frames = 0;
+  while (a->remainingDistance() > 0.01f && frames < 60 * 10) {
+    engine.Step();
+    ++frames;
+    Vec3 p = a->transform()->Position();
+    worst = std::max(worst, std::fabs(p.y - ground(p.x)));
+  }
+  EXPECT_LT(frames, 60 * 10) << "never arrived";
+  EXPECT_LT(worst, 0.15f) << "left the surface";
+  EXPECT_NEAR(a->transform()->Position().x, 9.0f, 0.05f);
+  EXPECT_NEAR(a->transform()->Position().y, 1.5f, 0.1f);
+}
+
 TEST_F(NavTest, DisabledOrStoppedAgentsStayPut) {
   ASSERT_TRUE(nav.Build(WalledField()).ok);
   NavMeshAgent* a = Agent({-6, 0, 4});
