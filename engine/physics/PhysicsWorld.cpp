@@ -200,12 +200,12 @@ void PhysicsWorld::UpdateContacts() {
   // Only layers some live trigger can touch need non-triggers, with their
   // state and shape: one pass takes those on the layers reached last time,
   // and is made again if this time's triggers reach further.
-  uint32_t reach = 0, guess = lastReach_;
-  int triggers = 0;
+  uint32_t reach = 0, guess = lastReach_, present = 0;
   float minx, minz, maxx, maxz;
   for (;;) {
     entries_.clear();
-    triggers = 0;
+    probes_.clear();
+    present = 0;
     minx = minz = INFINITY;
     maxx = maxz = -INFINITY;
     for (size_t i = 0; i < n; ++i) {
@@ -229,7 +229,8 @@ void PhysicsWorld::UpdateContacts() {
       e.go = c->gameObject();
       e.c = c;
       e.shape = &shape;
-      triggers += trigger;
+      if (trigger) probes_.push_back(static_cast<int>(entries_.size() - 1));
+      present |= 1u << layer;
       minx = std::min(minx, e.box.min.x);
       minz = std::min(minz, e.box.min.z);
       maxx = std::max(maxx, e.box.max.x);
@@ -242,7 +243,7 @@ void PhysicsWorld::UpdateContacts() {
   lastReach_ = reach;
 
   found_.clear();
-  if (triggers > 0) {
+  if (!probes_.empty()) {
     const size_t m = entries_.size();
     // Uniform grid on x/z, filled by a counting sort, each cell split by
     // layer so that a trigger walks only the layers it collides with. Shapes
@@ -257,8 +258,7 @@ void PhysicsWorld::UpdateContacts() {
       int c = static_cast<int>((v - lo) * perCell);
       return c < 0 ? 0 : (c >= count ? count - 1 : c);
     };
-    uint32_t gridLayers = 0;
-    for (const Entry& e : entries_) gridLayers |= reach & (1u << e.layer);
+    const uint32_t gridLayers = present & reach;
     int slotOf[32] = {};
     size_t slots = static_cast<size_t>(std::popcount(gridLayers));
     if (slots > 1 && (slots - 1) * cells > 4 * m + 4096) slots = 1;  // too many cells: one bucket for all
@@ -342,27 +342,29 @@ void PhysicsWorld::UpdateContacts() {
         ct = {b.c->serial_, a.c->serial_, b.c, a.c, false};
       found_.push_back(ct);
     };
-    for (size_t i = 0; i < m; ++i) {
+    for (int p : probes_) {
+      const size_t i = static_cast<size_t>(p);
       const Entry& a = entries_[i];
-      if (!a.trigger) continue;
       if (a.oversize) {
         for (size_t j = 0; j < m; ++j) test(a, i, j);
         continue;
       }
       const Runs& r = runsOf(a.layer);
-      if (r.count > 0)
+      const int runCount = r.count;
+      for (int q = 0; q < runCount; ++q) {
+        const size_t lo = static_cast<size_t>(r.lo[q]), hi = static_cast<size_t>(r.hi[q]);
         for (int z = a.z0; z <= a.z1; ++z)
           for (int x = a.x0; x <= a.x1; ++x) {
             const size_t base = (static_cast<size_t>(z) * nx + x) * slots;
-            for (int q = 0; q < r.count; ++q)
-              for (int k = cellStart_[base + r.lo[q]], end = cellStart_[base + r.hi[q]]; k < end; ++k) {
-                const size_t j = static_cast<size_t>(cellItems_[static_cast<size_t>(k)]);
-                const Entry& b = entries_[j];
-                // Each pair once: in the first cell both cover.
-                if (x != std::max(a.x0, b.x0) || z != std::max(a.z0, b.z0)) continue;
-                test(a, i, j);
-              }
+            for (int k = cellStart_[base + lo], end = cellStart_[base + hi]; k < end; ++k) {
+              const size_t j = static_cast<size_t>(cellItems_[static_cast<size_t>(k)]);
+              const Entry& b = entries_[j];
+              // Each pair once: in the first cell both cover.
+              if (x != std::max(a.x0, b.x0) || z != std::max(a.z0, b.z0)) continue;
+              test(a, i, j);
+            }
           }
+      }
       for (int j : oversize_) test(a, i, static_cast<size_t>(j));
     }
     std::sort(found_.begin(), found_.end(),

@@ -78,6 +78,7 @@ class PhysicsWorld : public EngineSystem {
   uint64_t nextSerial_ = 0;
   // Reused between ticks.
   std::vector<Entry> entries_;   // the live colliders, in registration order
+  std::vector<int> probes_;       // the triggers among them
   std::vector<int> cellStart_, cellItems_, cursor_, oversize_;
   std::vector<Contact> found_, next_;
   uint32_t lastReach_ = 0;  // layers live triggers could touch at the last pass

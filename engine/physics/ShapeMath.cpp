@@ -29,7 +29,7 @@ int HexCorner(bool pointyTop, int k) { return (pointyTop ? 3 + 2 * k : 2 * k) % 
 // Side normal k: pointy-top starts at 0 degrees, flat-top at 30.
 int HexSide(bool pointyTop, int k) { return pointyTop ? 2 * k : 2 * k + 1; }
 
-void CoreBounds(WorldShape& s) {
+[[gnu::always_inline]] inline void CoreBounds(WorldShape& s) {
   Vec3 r{s.r, s.r, s.r};
   s.box = {Min3(s.a, s.b) - r, Max3(s.a, s.b) + r};
 }
@@ -42,7 +42,10 @@ void PolyBounds(WorldShape& s) {
   }
 }
 
-Vec3 ToWorld(const WorldShape& s, Vec3 local) { return s.origin + s.rot * Scale(s.scale, local); }
+// Forced inline, like CoreBounds and Support: hot in the contact pass.
+[[gnu::always_inline]] inline Vec3 ToWorld(const WorldShape& s, Vec3 local) {
+  return s.origin + s.rot * Scale(s.scale, local);
+}
 Vec3 ToLocal(const WorldShape& s, Vec3 world) { return Div(s.rot.Inverse() * (world - s.origin), s.scale); }
 
 // Outward planes n.x <= d of a polytope in its local frame.
@@ -111,7 +114,7 @@ bool RayCapsule(Vec3 o, Vec3 dir, Vec3 pa, Vec3 pb, float r, float& t) {
   return true;
 }
 
-Vec3 Support(const WorldShape& s, Vec3 d) {
+[[gnu::always_inline]] inline Vec3 Support(const WorldShape& s, Vec3 d) {
   if (s.kind == ColliderShape::Sphere || s.kind == ColliderShape::Capsule) {
     Vec3 p = Dot(d, s.b - s.a) > 0 ? s.b : s.a;
     float m = d.Magnitude();
