@@ -115,7 +115,7 @@ class Field {
     }
     // The level's list keeps every spawn; keep it to the live ones so that a
     // long run measures the same population (a battle lasts minutes, not hours).
-    std::erase_if(level->CharacterList, [](Character* c) { return c->IsDead; });
+    if (std::erase_if(level->CharacterList, [](Character* c) { return c->IsDead; })) InvalidateUnitPositions();
   }
 
   std::mt19937 _rng;

@@ -51,8 +51,12 @@ TargetChoice FindNearestPlain(const Level& level, const TargetQuery& q);
 // Searches over long unit lists read positions from a snapshot of the list
 // taken once between two navigation steps: the step is the only thing that
 // moves units, and spawns are appended (read when they appear) and idle, so
-// not yet targets. Code that moves units by hand between two searches of one
-// frame calls InvalidateUnitPositions(); short lists are always read live.
+// not yet targets. The snapshot holds each unit once, in order of its first
+// listing, with its side, and leaves out units dead when it was taken: only
+// JoinLevel, which lists the unit again, gives a unit a new life and side.
+// Code that moves units by hand between two searches of one frame, or edits
+// a unit list other than by appending, calls InvalidateUnitPositions(); short
+// lists are always read live.
 void InvalidateUnitPositions();
 // Makes the engine invalidate the snapshots after every navigation step.
 void WatchUnitPositions();

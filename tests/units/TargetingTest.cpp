@@ -2,7 +2,9 @@
 // ties, live enemy units only, claim limits, reach bounds, the double
 // archer's second target and the area sweeps.
 #include "tests/units/UnitFixture.h"
+#include <algorithm>
 #include <random>
+#include <string>
 
 #include "units/Targeting.h"
 
@@ -253,6 +255,145 @@ TEST_F(SearchAgreementTest, SnapshotSearchesAgreeWithThePlainPasses) {
   EXPECT_GT(units, 200);
   EXPECT_GT(buildings, 50);
 }
+
+}  // namespace
+}  // namespace fh
+
+namespace fh {
+namespace {
+
+// Long lists (searched through the snapshot) where units are listed again
+// after a new life, die between two searches or tie in distance: the cases
+// where a unit's first listing must stand for all of its listings.
+class RelistingTest : public UnitTest {
+ public:
+  struct Case {
+    const char* name;
+    // Lists the case's Red units (after the fillers) and returns the one expected nearest to the origin.
+    Character* (*play)(RelistingTest&);
+    friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+  };
+
+  RelistingTest() {
+    for (int i = 0; i < 70; ++i) Stander(CharacterType::Card1, TeamColor::Blue, {static_cast<float>(i - 35), 0, 40});
+  }
+  Character* Unit(Vec3 at, TeamColor color = TeamColor::Red) { return Stander(CharacterType::Card3, color, at); }
+  // Takes (or reuses) the snapshot.
+  Character* Look() { return FindNearest(*level, Units()).character; }
+  void NextEpoch() { engine.Step(1.0 / 60); }
+  void Kill(Character* c) { c->Die(false, true, false); }
+  // Dies, goes back to its pool and is spawned from it again: listed once more.
+  Character* Reborn(Character* c, TeamColor color, Vec3 at, bool stepBetween = false) {
+    Kill(c);
+    if (stepBetween) {  // the next step's snapshot leaves it out
+      NextEpoch();
+      Look();
+    }
+    c->Pool->Despawn(c->gameObject());
+    Character* again = Unit(at, color);
+    EXPECT_EQ(again, c) << "the pool hands out the same unit";
+    return again;
+  }
+  void ListAgain(Character* c) { level->CharacterList.push_back(c); }
+  static TargetQuery Units() {
+    TargetQuery q;
+    q.color = TeamColor::Blue;
+    q.buildings = false;
+    return q;
+  }
+};
+
+const RelistingTest::Case kRelistingCases[] = {
+    {"LaterListingsOfTheFirstOfATie",
+     [](RelistingTest& t) {
+       Character* a = t.Unit({0, 0, 2});
+       Character* b = t.Unit({-2, 0, 0});
+       t.ListAgain(b);
+       t.ListAgain(a);
+       return a;
+     }},
+    {"TieWithAUnitBackFromThePoolInTheSameStep",
+     [](RelistingTest& t) {
+       Character* b = t.Unit({0, 0, 2});
+       t.Unit({2, 0, 0});
+       t.Look();
+       return t.Reborn(b, TeamColor::Red, {0, 0, -2});  // its first listing comes first
+     }},
+    {"TieWithAUnitBackFromThePoolAfterAStep",
+     [](RelistingTest& t) {
+       Character* b = t.Unit({0, 0, 2});
+       t.Unit({2, 0, 0});
+       t.Look();
+       return t.Reborn(b, TeamColor::Red, {-2, 0, 0}, true);
+     }},
+    {"AUnitBackElsewhereIsWhereItIsNow",
+     [](RelistingTest& t) {
+       Character* a = t.Unit({0, 0, 1});
+       Character* b = t.Unit({0, 0, 2});
+       t.Look();
+       t.Reborn(a, TeamColor::Red, {0, 0, 3});
+       return b;
+     }},
+    {"AUnitBackForAnotherSide",
+     [](RelistingTest& t) {
+       Character* a = t.Unit({0, 0, 1}, TeamColor::Blue);
+       t.Unit({0, 0, 2});
+       t.Look();
+       return t.Reborn(a, TeamColor::Red, {0, 0, 1});
+     }},
+    {"AUnitBackForTheSearchersSide",
+     [](RelistingTest& t) {
+       Character* a = t.Unit({0, 0, 1});
+       Character* b = t.Unit({0, 0, 2});
+       t.Look();
+       t.Reborn(a, TeamColor::Blue, {0, 0, 1});
+       return b;
+     }},
+    {"DyingAfterTheSnapshot",
+     [](RelistingTest& t) {
+       Character* a = t.Unit({0, 0, 1});
+       Character* b = t.Unit({0, 0, 2});
+       t.Look();
+       t.Kill(a);
+       return b;
+     }},
+    {"DeadAndListedAgain",
+     [](RelistingTest& t) {
+       Character* a = t.Unit({0, 0, 1});
+       Character* b = t.Unit({0, 0, 2});
+       t.Kill(a);
+       t.NextEpoch();
+       t.Look();
+       t.ListAgain(a);
+       return b;
+     }},
+};
+
+class RelistingCaseTest : public RelistingTest, public ::testing::WithParamInterface<RelistingTest::Case> {};
+
+TEST_P(RelistingCaseTest, SearchesReadEachUnitOnceAtItsFirstListing) {
+  Character* expect = GetParam().play(*this);
+  ASSERT_GE(level->CharacterList.size(), 64u);  // long enough for the snapshot
+  TargetQuery q = Units();
+  for (int pass = 0; pass < 2; ++pass) {  // with the snapshot taken before or at the search
+    TargetChoice fast = FindNearest(*level, q), plain = FindNearestPlain(*level, q);
+    EXPECT_EQ(fast.character, expect) << "pass " << pass;
+    EXPECT_EQ(plain.character, expect) << "pass " << pass;
+    EXPECT_EQ(fast.sqrDistance, plain.sqrDistance);
+
+    std::vector<Character*> swept, once;
+    UnitsInRadius(*level, q.color, q.from, 30, swept);
+    for (Character* c : level->CharacterList)
+      if (IsLiveEnemy(q.color, *c) && SqrDistance(q.from, c->Position()) < 30 &&
+          std::find(once.begin(), once.end(), c) == once.end())
+        once.push_back(c);
+    EXPECT_EQ(swept, once) << "pass " << pass;
+    NextEpoch();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, RelistingCaseTest, ::testing::ValuesIn(kRelistingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace fh
