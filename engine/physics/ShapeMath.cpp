@@ -444,46 +444,51 @@ bool OverlapShapes(const WorldShape& a, const WorldShape& b) {
   return Gjk(a, b);
 }
 
-void ShapeKey::Read(const Collider& c) {
+namespace {
+
+// Inlined into the shape cache's check, which runs for every collider every pass.
+[[gnu::always_inline]] inline void ReadKey(ShapeKey& k, const Collider& c) {
   auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
-  transform = c.transform();
-  version = transform->Version();
-  settings[0] = bits(c.center.x);
-  settings[1] = bits(c.center.y);
-  settings[2] = bits(c.center.z);
+  k.transform = c.transform();
+  k.version = k.transform->Version();
+  k.settings[0] = bits(c.center.x);
+  k.settings[1] = bits(c.center.y);
+  k.settings[2] = bits(c.center.z);
   switch (c.shape()) {
     case ColliderShape::Sphere:
-      settings[3] = bits(static_cast<const SphereCollider&>(c).radius);
+      k.settings[3] = bits(static_cast<const SphereCollider&>(c).radius);
       break;
     case ColliderShape::Capsule: {
       const auto& cp = static_cast<const CapsuleCollider&>(c);
-      settings[3] = bits(cp.radius);
-      settings[4] = bits(cp.height);
-      settings[5] = static_cast<uint32_t>(cp.direction);
+      k.settings[3] = bits(cp.radius);
+      k.settings[4] = bits(cp.height);
+      k.settings[5] = static_cast<uint32_t>(cp.direction);
       break;
     }
     case ColliderShape::Box: {
       const Vec3 size = static_cast<const BoxCollider&>(c).size;
-      settings[3] = bits(size.x);
-      settings[4] = bits(size.y);
-      settings[5] = bits(size.z);
+      k.settings[3] = bits(size.x);
+      k.settings[4] = bits(size.y);
+      k.settings[5] = bits(size.z);
       break;
     }
     case ColliderShape::HexPrism: {
       const auto& hx = static_cast<const HexPrismCollider&>(c);
-      settings[3] = bits(hx.radius);
-      settings[4] = bits(hx.height);
-      settings[5] = hx.pointyTop;
+      k.settings[3] = bits(hx.radius);
+      k.settings[4] = bits(hx.height);
+      k.settings[5] = hx.pointyTop;
       break;
     }
   }
 }
 
+}  // namespace
+
 const WorldShape& CachedShape(const Collider& c, bool corners) {
   if (!c.shapeCache_) c.shapeCache_ = new ShapeCache();
   ShapeCache::Slot& slot = c.shapeCache_->slots[corners ? 1 : 0];
   ShapeKey key;
-  key.Read(c);
+  ReadKey(key, c);
   if (!slot.valid || !(key == slot.key)) {
     slot.key = key;
     ComputeShapeInto(c, corners, slot.shape);

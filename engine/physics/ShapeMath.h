@@ -38,7 +38,6 @@ struct ShapeKey {
   const Transform* transform = nullptr;
   uint64_t version = 0;
   uint32_t settings[6] = {};  // centre, then the shape's own sizes
-  void Read(const Collider& c);
   bool operator==(const ShapeKey& o) const {
     if (version != o.version || transform != o.transform) return false;
     for (int i = 0; i < 6; ++i)
