@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 
 #include "engine/core/Routine.h"
@@ -66,6 +67,9 @@ class Component {
   bool destroyed_ = false;
   bool noUpdate_ = false;
   bool noLateUpdate_ = false;
+  // Out of the scene's Update (0) / LateUpdate (1) list while it cannot run.
+  bool parked_[2] = {false, false};
+  uint64_t order_ = 0;  // creation order in the scene
 };
 
 }  // namespace fh

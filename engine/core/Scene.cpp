@@ -22,6 +22,7 @@ void Component::SetEnabled(bool on) {
   if (!awoken_ || destroyed_) return;
   if (on && !live_ && owner_->ActiveInHierarchy()) {
     live_ = true;
+    owner_->scene_->Unpark(this);
     OnEnable();
   } else if (!on && live_) {
     live_ = false;
@@ -92,6 +93,7 @@ void GameObject::RefreshActive(bool wasActive) {
           scene_->Wake(c);
         } else if (c->enabled_ && !c->live_) {
           c->live_ = true;
+          scene_->Unpark(c);
           c->OnEnable();
         }
       } else {
@@ -153,8 +155,9 @@ GameObject* Scene::CreateObject(std::string name, Transform* parent) {
 }
 
 void Scene::Register(Component* c) {
-  updateList_.push_back(c);
-  lateUpdateList_.push_back(c);
+  c->order_ = ++nextOrder_;
+  update_.items.push_back(c);
+  lateUpdate_.items.push_back(c);
   if (buildDepth_ > 0) {
     pendingAwake_.push_back(c);
   } else if (c->owner_->ActiveInHierarchy()) {
@@ -164,6 +167,7 @@ void Scene::Register(Component* c) {
 
 void Scene::Wake(Component* c) {
   c->awoken_ = true;
+  Unpark(c);
   c->Awake();
   if (!c->destroyed_ && c->enabled_ && !c->live_ && c->owner_->ActiveInHierarchy()) {
     c->live_ = true;
@@ -179,37 +183,113 @@ void Scene::Destroy(GameObject* go) {
   hasDestroyed_ = true;
 }
 
+void Scene::Unpark(Component* c) {
+  if (c->parked_[0]) {
+    c->parked_[0] = false;
+    update_.woken.push_back(c);
+  }
+  if (c->parked_[1]) {
+    c->parked_[1] = false;
+    lateUpdate_.woken.push_back(c);
+  }
+}
+
+void Scene::UnparkHierarchy(GameObject* root) {
+  std::vector<GameObject*> all;
+  root->CollectHierarchy(all);
+  for (GameObject* go : all)
+    for (auto& c : go->components_) Unpark(c.get());
+}
+
+void Scene::Merge(PassList& l) {
+  if (l.woken.empty()) return;
+  auto byOrder = [](const Component* a, const Component* b) { return a->order_ < b->order_; };
+  std::sort(l.woken.begin(), l.woken.end(), byOrder);
+  const size_t mid = l.items.size();
+  l.items.insert(l.items.end(), l.woken.begin(), l.woken.end());
+  std::inplace_merge(l.items.begin(), l.items.begin() + static_cast<std::ptrdiff_t>(mid), l.items.end(), byOrder);
+  l.woken.clear();
+}
+
+// Visits the list in creation order. A component that comes back while the
+// pass runs is visited in its place if the pass has not gone by it yet, as
+// it would have been had it stayed; components created during the pass wait
+// for the next one.
+template <typename F>
+void Scene::RunPass(PassList& l, int which, F step) {
+  Merge(l);
+  const size_t n = l.items.size();
+  uint64_t last = 0;
+  bool holes = false;
+  for (size_t i = 0;;) {
+    Component* c = nullptr;
+    bool fromItems = false;
+    if (!l.woken.empty()) {
+      const uint64_t limit = i < n ? l.items[i]->order_ : UINT64_MAX;
+      size_t best = l.woken.size();
+      for (size_t k = 0; k < l.woken.size(); ++k) {
+        uint64_t o = l.woken[k]->order_;
+        if (o > last && o < limit && (best == l.woken.size() || o < l.woken[best]->order_)) best = k;
+      }
+      if (best < l.woken.size()) {
+        c = l.woken[best];
+        l.woken.erase(l.woken.begin() + static_cast<std::ptrdiff_t>(best));
+        l.taken.push_back(c);
+      }
+    }
+    if (!c) {
+      if (i >= n) break;
+      c = l.items[i++];
+      fromItems = true;
+    }
+    last = c->order_;
+    if (step(c) != PassStep::Park) continue;
+    c->parked_[which] = true;
+    if (fromItems) {
+      l.items[i - 1] = nullptr;
+      holes = true;
+    } else {
+      l.taken.pop_back();
+    }
+  }
+  if (holes) std::erase(l.items, nullptr);
+  l.woken.insert(l.woken.end(), l.taken.begin(), l.taken.end());
+  l.taken.clear();
+  Merge(l);
+}
+
 void Scene::UpdateComponents() {
   bool dropped = false;
-  size_t n = updateList_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = updateList_[i];
-    if (!c || c->destroyed_ || !c->awoken_ || !c->enabled_) continue;
+  RunPass(update_, 0, [&](Component* c) {
     GameObject* go = c->owner_;
-    if (go->pendingDestroy_ || !go->ActiveInHierarchy()) continue;
+    if (c->destroyed_ || go->pendingDestroy_) return PassStep::Skipped;
+    // Only a state change that delivers OnEnable (or wakes it) lets it run again.
+    if (!c->awoken_ || !c->enabled_ || !go->ActiveInHierarchy()) return c->live_ ? PassStep::Skipped : PassStep::Park;
     if (!c->started_) {
       c->started_ = true;
       c->Start();
-      if (c->destroyed_ || !c->enabled_ || go->pendingDestroy_ || !go->ActiveInHierarchy()) continue;
+      if (c->destroyed_ || !c->enabled_ || go->pendingDestroy_ || !go->ActiveInHierarchy()) return PassStep::Skipped;
     }
     c->Update();
     dropped |= c->noUpdate_;
-  }
+    return PassStep::Ran;
+  });
   // A component whose Update is the base one leaves the list once started.
-  if (dropped) std::erase_if(updateList_, [](Component* c) { return c && c->noUpdate_ && c->started_; });
+  if (dropped) std::erase_if(update_.items, [](Component* c) { return c->noUpdate_ && c->started_; });
 }
 
 void Scene::LateUpdateComponents() {
   bool dropped = false;
-  size_t n = lateUpdateList_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = lateUpdateList_[i];
-    if (!c || c->destroyed_ || !c->started_ || !c->enabled_) continue;
-    if (c->owner_->pendingDestroy_ || !c->owner_->ActiveInHierarchy()) continue;
+  RunPass(lateUpdate_, 1, [&](Component* c) {
+    GameObject* go = c->owner_;
+    if (c->destroyed_ || go->pendingDestroy_) return PassStep::Skipped;
+    if (!c->awoken_ || !c->enabled_ || !go->ActiveInHierarchy()) return c->live_ ? PassStep::Skipped : PassStep::Park;
+    if (!c->started_) return PassStep::Skipped;
     c->LateUpdate();
     dropped |= c->noLateUpdate_;
-  }
-  if (dropped) std::erase_if(lateUpdateList_, [](Component* c) { return c && c->noLateUpdate_; });
+    return PassStep::Ran;
+  });
+  if (dropped) std::erase_if(lateUpdate_.items, [](Component* c) { return c->noLateUpdate_; });
 }
 
 void Scene::ProcessDestroyed() {
@@ -242,8 +322,12 @@ void Scene::ProcessDestroyed() {
     // Only this pass's objects go: one destroyed by an OnDestroy above is still
     // attached to its parent and is handled by the next pass.
     std::unordered_set<GameObject*> gone(doomed.begin(), doomed.end());
-    std::erase_if(updateList_, [&](Component* c) { return gone.count(c->owner_) != 0; });
-    std::erase_if(lateUpdateList_, [&](Component* c) { return gone.count(c->owner_) != 0; });
+    for (PassList* l : {&update_, &lateUpdate_}) {
+      auto doomedComponent = [&](Component* c) { return c && gone.count(c->owner_) != 0; };
+      std::erase_if(l->items, doomedComponent);
+      std::erase_if(l->woken, doomedComponent);
+      std::erase_if(l->taken, doomedComponent);
+    }
     std::erase_if(pendingAwake_, [&](Component* c) { return gone.count(c->owner_) != 0; });
     std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& o) { return gone.count(o.get()) != 0; });
   }

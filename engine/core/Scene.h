@@ -84,6 +84,7 @@ class Scene {
  private:
   friend class GameObject;
   friend class Component;
+  friend class Transform;
   void Register(Component* c);
   void Wake(Component* c);
   void DestroyNow(GameObject* root);
@@ -91,8 +92,24 @@ class Scene {
 
   std::string name_;
   std::vector<std::unique_ptr<GameObject>> objects_;
-  std::vector<Component*> updateList_;      // components that may still have an Update to run
-  std::vector<Component*> lateUpdateList_;  // ... a LateUpdate
+  // A per-frame pass over components in creation order. A component that
+  // cannot run (disabled, inactive or not awake) leaves the list when a pass
+  // meets it and comes back, in its place, once it may run again.
+  struct PassList {
+    std::vector<Component*> items;  // by creation order
+    std::vector<Component*> woken;  // back since the last merge
+    std::vector<Component*> taken;  // woken ones a running pass has reached
+  };
+  enum class PassStep { Ran, Skipped, Park };
+  template <typename F>
+  void RunPass(PassList& list, int which, F step);
+  static void Merge(PassList& list);
+  // Called wherever a component may have become able to run.
+  void Unpark(Component* c);
+  void UnparkHierarchy(GameObject* root);
+
+  PassList update_, lateUpdate_;
+  uint64_t nextOrder_ = 0;
   std::vector<Component*> pendingAwake_;
   std::map<std::string, Builder> builders_;
   std::string pendingLoad_;

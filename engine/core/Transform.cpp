@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/Scene.h"
+
 namespace fh {
 
 void Transform::DetachFromParent() {
@@ -26,6 +28,7 @@ void Transform::Changed() {
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent == parent_ || parent == this) return;
   if (parent && parent->IsChildOf(this)) return;  // would make a cycle
+  const bool wasActive = owner_ && owner_->ActiveInHierarchy();
   Vec3 wp = Position();
   Quat wr = Rotation();
   Vec3 ws = LossyScale();
@@ -40,6 +43,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
   }
   Changed();
+  // Active now through its new parent: what waited out of the frame passes may run.
+  if (owner_ && !wasActive && owner_->ActiveInHierarchy()) owner_->scene().UnparkHierarchy(owner_);
 }
 
 Vec3 Transform::KeepPosition() const {

@@ -144,6 +144,49 @@ TEST_F(SceneTest, ComponentsAddedDuringUpdateStartNextFrame) {
   EXPECT_EQ(spawned->updates, 1);
 }
 
+// Components that could not run and may again keep their place in creation
+// order, also when that happens during the pass: one ahead of the pass runs
+// in the same frame, one behind it from the next.
+TEST_F(SceneTest, ComponentsThatMayRunAgainKeepTheirPlace) {
+  std::vector<Probe*> p;
+  for (const char* n : {"a", "b", "c", "d"}) p.push_back(scene.CreateObject(n)->AddComponent<Probe>(n));
+  auto* pooled = scene.CreateObject("e");
+  pooled->SetActive(false);
+  auto* e = pooled->AddComponent<Probe>("e");
+  auto* shelf = scene.CreateObject("shelf");
+  auto* f = scene.CreateObject("f", &shelf->transform())->AddComponent<Probe>("f");
+  auto updates = [&] {
+    log.clear();
+    engine.Step();
+    std::vector<std::string> out;
+    for (const std::string& l : log)
+      if (l.size() > 7 && l.compare(l.size() - 7, 7, ".Update") == 0) out.push_back(l.substr(0, l.size() - 7));
+    return out;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(updates(), (V{"a", "b", "c", "d", "f"}));
+  p[1]->SetEnabled(false);
+  p[3]->SetEnabled(false);
+  shelf->SetActive(false);
+  EXPECT_EQ(updates(), (V{"a", "c"}));
+  EXPECT_EQ(updates(), (V{"a", "c"}));
+  p[2]->onUpdate = [&] {
+    p[1]->SetEnabled(true);   // behind the pass
+    p[3]->SetEnabled(true);   // ahead of it
+    pooled->SetActive(true);  // never awake before, ahead
+  };
+  EXPECT_EQ(updates(), (V{"a", "c", "d", "e"}));
+  p[2]->onUpdate = nullptr;
+  EXPECT_EQ(updates(), (V{"a", "b", "c", "d", "e"}));
+  // Taken off an inactive parent without a new OnEnable: it runs again all the same.
+  f->gameObject()->transform().SetParent(nullptr);
+  EXPECT_EQ(updates(), (V{"a", "b", "c", "d", "e", "f"}));
+  pooled->SetActive(false);
+  p[0]->SetEnabled(false);
+  EXPECT_EQ(updates(), (V{"b", "c", "d", "f"}));
+  EXPECT_EQ(e->updates, 3);
+}
+
 // The scene stops calling the base Update and LateUpdate once they have run;
 // a component that overrides only one of them still gets its Start and its own calls.
 class LateOnly : public Component {
