@@ -21,6 +21,10 @@ constexpr int kMaxCorners = 3;
 constexpr float kRetargetDistance = 1.5f;
 // Within this many radii of its end, an agent pushed by others stops there.
 constexpr float kCrowdArrival = 3.0f;
+// Path corners are found again after this many steps, or sooner when the
+// agent enters another polygon, nears its corner or has been pushed aside by
+// its radius; in between it walks at the corner it has.
+constexpr int kCornerSteps = 6;
 
 Vec3 V(const float* p) { return {p[0], p[1], p[2]}; }
 float Dist2D(Vec3 a, Vec3 b) {
@@ -44,6 +48,10 @@ struct NavMeshAgent::State {
   NavPathStatus status = NavPathStatus::Invalid;
   float remaining = 0;
   Vec3 steer;
+  float beyondSteer = 0;      // path length from the steering corner on
+  dtPolyRef cornerPoly = 0;   // first polygon when the corners were found
+  int cornerAge = 0;          // steps since
+  float pushedSince = 0;      // how far neighbours pushed it since
   Vec3 push;  // from SeparateAgents, applied by the next step
   State() { corridor.init(kMaxPath); }
 };
@@ -211,6 +219,22 @@ void NavMeshAgent::UpdateCorners() {
   if (nc == 0 || !(cf[nc - 1] & DT_STRAIGHTPATH_END)) rem += Dist2D(prev, s.target);
   s.remaining = rem;
   s.steer = nc > 0 ? V(cv) : s.target;
+  s.beyondSteer = rem - Dist2D(s.pos, s.steer);
+  s.cornerPoly = s.corridor.getFirstPoly();
+  s.cornerAge = 0;
+  s.pushedSince = 0;
+}
+
+void NavMeshAgent::FollowCorners(float pushed) {
+  State& s = *s_;
+  const float toSteer = Dist2D(s.pos, s.steer);
+  s.pushedSince += pushed;
+  if (++s.cornerAge >= kCornerSteps || s.corridor.getFirstPoly() != s.cornerPoly || s.pushedSince > radius ||
+      toSteer < std::max(radius, speed * (1.0f / 30.0f))) {
+    UpdateCorners();
+    return;
+  }
+  s.remaining = toSteer + s.beyondSteer;
 }
 
 void NavMeshAgent::Step(float dt) {
@@ -279,7 +303,7 @@ void NavMeshAgent::Step(float dt) {
     s.vel = m > cap ? (m > 1e-9f ? walked * (cap / m) : Vec3{}) : walked;
     s.pos = now;
     // Remaining distance and the next corner as seen from where the agent now is.
-    if (s.hasPath) UpdateCorners();
+    if (s.hasPath) FollowCorners(push.Magnitude());
   } else {
     s.vel = {};
   }

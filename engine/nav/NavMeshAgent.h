@@ -63,6 +63,8 @@ class NavMeshAgent : public Component {
   // Where a step toward `to` ends on the surface; moves the corridor's start.
   Vec3 MoveOnSurface(Vec3 to);
   void UpdateCorners();
+  // Keeps the corners while they still serve (see kCornerSteps).
+  void FollowCorners(float pushed);
 
   NavSystem* system_ = nullptr;
   size_t index_ = 0;
