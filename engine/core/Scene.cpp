@@ -226,14 +226,25 @@ void Scene::RunPass(PassList& l, int which, F step) {
     bool fromItems = false;
     if (!l.woken.empty()) {
       const uint64_t limit = i < n ? l.items[i]->order_ : UINT64_MAX;
-      size_t best = l.woken.size();
-      for (size_t k = 0; k < l.woken.size(); ++k) {
-        uint64_t o = l.woken[k]->order_;
-        if (o > last && o < limit && (best == l.woken.size() || o < l.woken[best]->order_)) best = k;
+      constexpr size_t kNone = SIZE_MAX;
+      size_t best = kNone;
+      for (size_t k = 0; k < l.woken.size();) {
+        const uint64_t o = l.woken[k]->order_;
+        if (o <= last) {
+          // Behind the pass: it waits for the next one and is not looked at again
+          // (best is always an earlier place, so the swap leaves it be).
+          l.taken.push_back(l.woken[k]);
+          l.woken[k] = l.woken.back();
+          l.woken.pop_back();
+          continue;
+        }
+        if (o < limit && (best == kNone || o < l.woken[best]->order_)) best = k;
+        ++k;
       }
-      if (best < l.woken.size()) {
+      if (best != kNone) {
         c = l.woken[best];
-        l.woken.erase(l.woken.begin() + static_cast<std::ptrdiff_t>(best));
+        l.woken[best] = l.woken.back();
+        l.woken.pop_back();
         l.taken.push_back(c);
       }
     }

@@ -98,7 +98,7 @@ class Scene {
   struct PassList {
     std::vector<Component*> items;  // by creation order
     std::vector<Component*> woken;  // back since the last merge
-    std::vector<Component*> taken;  // woken ones a running pass has reached
+    std::vector<Component*> taken;  // woken ones a running pass has reached or passed
   };
   enum class PassStep { Ran, Skipped, Park };
   template <typename F>

@@ -160,10 +160,8 @@ struct RecastScratch {
 }  // namespace
 
 void NavSystem::Impl::FindLevelPolygons() {
-  Impl& im = *this;
-  const dtMeshTile* tile = im.tile;
-  im.levelHeight.assign(tile && tile->header ? static_cast<size_t>(tile->header->polyCount) : 0, NAN);
-  for (size_t i = 0; i < im.levelHeight.size(); ++i) {
+  levelHeight.assign(tile && tile->header ? static_cast<size_t>(tile->header->polyCount) : 0, NAN);
+  for (size_t i = 0; i < levelHeight.size(); ++i) {
     const dtPoly& p = tile->polys[i];
     if (p.getType() != DT_POLYTYPE_GROUND || p.vertCount == 0) continue;
     const float y = tile->verts[p.verts[0] * 3 + 1];
@@ -171,7 +169,7 @@ void NavSystem::Impl::FindLevelPolygons() {
     for (int k = 1; k < p.vertCount && level; ++k) level = tile->verts[p.verts[k] * 3 + 1] == y;
     const dtPolyDetail& pd = tile->detailMeshes[i];
     for (unsigned k = 0; k < pd.vertCount && level; ++k) level = tile->detailVerts[(pd.vertBase + k) * 3 + 1] == y;
-    if (level) im.levelHeight[i] = y;
+    if (level) levelHeight[i] = y;
   }
 }
 
