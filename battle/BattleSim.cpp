@@ -18,6 +18,8 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/input/InputScript.h"
+#include "engine/resources/JsonText.h"
 #include "leveldata/LevelJson.h"
 #include "players/GameConfig.h"
 #include "players/HudEvents.h"
@@ -32,10 +34,7 @@ std::map<std::string, SimScript::Action>& Actions() {
   return a;
 }
 
-std::string Shown(const json& v) {
-  std::string s = v.dump();
-  return s.size() > 40 ? s.substr(0, 37) + "..." : s;
-}
+std::string Shown(const json& v) { return JsonShown(v); }
 
 // Reads one step object; the first fault ends the parse.
 class StepReader {
@@ -68,6 +67,8 @@ class StepReader {
     }
     double v = _step[key].get<double>();
     if (!std::isfinite(v)) FailField(key, "must be a finite number");
+    // Times and points stay far from where a sum or a float would overflow.
+    else if (std::fabs(v) > kMaxScriptSeconds) FailField(key, "must be within -1000000..1000000");
     return v;
   }
   // A pointer step aims at "building" or at "x" and "z".
