@@ -7,7 +7,9 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <memory>
 #include <climits>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -15,6 +17,7 @@
 #include "battle/BattleSim.h"
 #include "battle/RemoteConfig.h"
 #include "battle/SettingsJson.h"
+#include "engine/core/Event.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/input/InputScript.h"
@@ -473,6 +476,47 @@ TEST_F(HostileProfileTest, BackupsCorruptStoresAndTemporariesDoNotPileUp) {
   ASSERT_TRUE(s.Flush());
   EXPECT_EQ(Count(".prefs.json."), kKeptTemporaries);
   EXPECT_EQ(PrefsStore(prefs).GetInt("x"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Ending subscriptions one by one (a scene of many buildings torn down) keeps
+// the order and the count of the rest, also when it happens during a raise.
+TEST(HostileEventTest, EndingManySubscriptionsKeepsTheRestInOrder) {
+  Event<int> e;
+  std::vector<int> calls;
+  std::vector<Subscription> subs;
+  for (int i = 0; i < 1000; ++i) subs.push_back(e.Subscribe([&calls, i](int) { calls.push_back(i); }));
+  for (int i = 0; i < 1000; i += 3) subs[static_cast<size_t>(i)].Reset();
+  EXPECT_EQ(e.ListenerCount(), 666u);
+  e.Raise(0);
+  ASSERT_EQ(calls.size(), 666u);
+  EXPECT_TRUE(std::is_sorted(calls.begin(), calls.end()));
+  EXPECT_EQ(calls[0], 1);
+
+  // A listener that ends the others during a raise: none of them runs after.
+  calls.clear();
+  auto killer = e.Subscribe([&](int) {
+    for (auto& s : subs) s.Reset();
+  });
+  auto late = e.Subscribe([&](int) { calls.push_back(-1); });
+  e.Raise(0);
+  EXPECT_EQ(calls.size(), 667u) << "every earlier one, then the one after the killer";
+  EXPECT_EQ(calls.back(), -1);
+  EXPECT_EQ(e.ListenerCount(), 2u);
+  calls.clear();
+  e.Raise(0);
+  EXPECT_EQ(calls, std::vector<int>{-1});
+  // A captured object goes when its subscription ends, not at a later sweep.
+  auto token = std::make_shared<int>(1);
+  std::weak_ptr<int> watch = token;
+  auto holder = e.Subscribe([token](int) {});
+  token.reset();
+  EXPECT_FALSE(watch.expired());
+  holder.Reset();
+  EXPECT_TRUE(watch.expired());
 }
 
 }  // namespace
