@@ -56,7 +56,7 @@ class StepReader {
     for (auto it = _step.begin(); it != _step.end() && _ok; ++it) {
       bool known = it.key() == "comment";
       for (const char* k : keys) known = known || it.key() == k;
-      if (!known) Fail("unknown field \"" + it.key() + "\"");
+      if (!known) Fail("unknown field " + JsonShown(json(it.key())));
     }
   }
   double Number(const char* key, double fallback) {
@@ -128,7 +128,7 @@ std::optional<SimScript> SimScript::Parse(const std::string& text, const std::st
   };
   if (!j.is_object()) return fail("expected an object with \"steps\"");
   for (auto it = j.begin(); it != j.end(); ++it)
-    if (it.key() != "steps" && it.key() != "comment") return fail("unknown field \"" + it.key() + "\"");
+    if (it.key() != "steps" && it.key() != "comment") return fail("unknown field " + JsonShown(json(it.key())));
   if (!j.contains("steps") || !j["steps"].is_array()) return fail("\"steps\" must be an array");
 
   SimScript script;

@@ -97,7 +97,7 @@ class EventReader {
     for (auto it = ev_.begin(); it != ev_.end(); ++it) {
       bool ok = it.key() == "comment";
       for (const char* k : allowed) ok |= it.key() == k;
-      if (!ok) Fail("\"" + it.key() + "\" does not belong in this event");
+      if (!ok) Fail(JsonShown(json(it.key())) + " does not belong in this event");
     }
   }
   bool Has(const char* key) const { return ev_.contains(key); }
@@ -183,7 +183,7 @@ void ReadEvent(const EventReader& r, double at, int line, size_t index, std::vec
         s->hasPos = true;
       }
     } else {
-      r.Fail("\"pointer\" must be \"down\", \"move\", \"up\" or \"tap\", got \"" + action + "\"");
+      r.Fail("\"pointer\" must be \"down\", \"move\", \"up\" or \"tap\", got " + JsonShown(json(action)));
     }
     return;
   }
@@ -192,7 +192,7 @@ void ReadEvent(const EventReader& r, double at, int line, size_t index, std::vec
   if (!key) {
     std::string known;
     for (const auto& kn : kKeyNames) known += std::string(known.empty() ? "" : ", ") + kn.first;
-    r.Fail("unknown key \"" + name + "\" (known: " + known + ")");
+    r.Fail("unknown key " + JsonShown(json(name)) + " (known: " + known + ")");
   }
   std::string action = r.Has("action") ? r.String("action") : "tap";
   r.OnlyKeys(action == "tap" ? std::initializer_list<const char*>{"at", "key", "action", "hold"}
@@ -204,7 +204,7 @@ void ReadEvent(const EventReader& r, double at, int line, size_t index, std::vec
   } else if (action == "up") {
     add(InputStep::Kind::KeyUp, at)->key = *key;
   } else if (action != "down") {
-    r.Fail("\"action\" must be \"down\", \"up\" or \"tap\", got \"" + action + "\"");
+    r.Fail("\"action\" must be \"down\", \"up\" or \"tap\", got " + JsonShown(json(action)));
   }
 }
 
@@ -229,7 +229,7 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
     if (!doc.is_object() || !doc.contains("events") || !doc["events"].is_array())
       throw ScriptError{"expected an object with an \"events\" list"};
     for (auto it = doc.begin(); it != doc.end(); ++it)
-      if (it.key() != "events" && it.key() != "comment") throw ScriptError{"unknown key \"" + it.key() + "\""};
+      if (it.key() != "events" && it.key() != "comment") throw ScriptError{"unknown key " + JsonShown(json(it.key()))};
     const json& events = doc["events"];
     std::vector<int> lines = EventLines(text);
     std::vector<std::string> where;
