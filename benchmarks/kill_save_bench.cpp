@@ -4,7 +4,8 @@
 // found saved before is lost (the gold it counts never goes back).
 //   kill_save_bench [ROUNDS (500)] [SEED (1)]
 // Prints the rounds, the corrupt, rejected and lost records (all must be 0),
-// and the save temporaries left in the data directory.
+// and the save temporaries left in the data directory (the newest two once
+// a save runs 5 s later).
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
     pid_t pid = fork();
     if (pid < 0) return 2;
     if (pid == 0) SaveForever(file);
-    usleep(200 + rng() % 8000);
+    usleep(500 + rng() % 20000);
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -79,11 +80,24 @@ int main(int argc, char** argv) {
     lastGold = load.user.Gold;
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  size_t temporaries = 0;
-  for (auto& e : fs::directory_iterator(dir)) temporaries += e.path().filename().string().rfind(".prefs.json.", 0) == 0;
-  std::printf("kills %d  rounds that saved %d  saves in all %d  corrupt %d  rejected %d  lost %d  temporaries left %zu"
-              "  (%.1f s)\n",
-              rounds, saved, lastGold, corrupt, rejected, lost, temporaries, seconds);
+  auto count = [&] {
+    size_t n = 0;
+    for (auto& e : fs::directory_iterator(dir)) n += e.path().filename().string().rfind(".prefs.json.", 0) == 0;
+    return n;
+  };
+  size_t killedTemporaries = count();
+  // Temporaries younger than 5 s are spared (another save may be writing
+  // them); one save after that leaves the newest two.
+  sleep(6);
+  {
+    PrefsStore store(file);
+    store.SetInt("after", 1);
+    store.Flush();
+  }
+  size_t temporaries = count();
+  std::printf("kills %d  rounds that saved %d  saves in all %d  corrupt %d  rejected %d  lost %d  (%.1f s)\n"
+              "temporaries of killed saves %zu, after the next save %zu\n",
+              rounds, saved, lastGold, corrupt, rejected, lost, seconds, killedTemporaries, temporaries);
   std::error_code ec;
   fs::remove_all(dir, ec);
   return corrupt + rejected + lost == 0 ? 0 : 1;
