@@ -44,6 +44,10 @@ constexpr int kOverlaySortingOrder = 1000;  // above the popups
 
 ControllerManager::~ControllerManager() = default;
 
+UserController* ControllerManager::User() {
+  return Instance && Instance->UserController ? Instance->UserController : UserController::Instance;
+}
+
 void ControllerManager::Awake() {
   // 1. The engine's log is off from here on (errors still reach stderr).
   Log::SetEnabled(false);

@@ -71,6 +71,9 @@ class ControllerManager : public Component {
   // services have seen it).
   static inline Event<const std::string&> SceneActivated;
 
+  // The record's owner: the registry's, or the one live UserController without a registry.
+  static fh::UserController* User();
+
   // Throws the persistent objects away and starts again from "StarterScene" (no fade).
   void RestartGame();
   // The application quits: a battle in progress costs a life, and the
