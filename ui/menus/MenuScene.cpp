@@ -341,7 +341,7 @@ GameObject* PlaceholderPage(const char* name, GameObject* dragArea, const std::s
 void BuildMenuScene(Scene& scene) {
   Scene::BuildScope scope(scene);
   MenuLook look = MenuLook::Load();
-  scene.CreateObject("MenuSceneController");
+  scene.CreateObject("MenuSceneController")->AddComponent<MenuSceneController>();
 
   GameObject* root = UiFactory::CanvasRoot("MainMenuUI", 0);
   auto* menu = root->AddComponent<MainMenuUI>();
