@@ -30,7 +30,9 @@ class SceneFlowTest : public test::ShellFixture {
 
 TEST_F(SceneFlowTest, HomeInThePauseLeadsBackToTheMenuThroughTheFade) {
   ToBattle();
-  OpenPause();
+  Tap("GameplayCanvas/PauseButton");
+  Run(0.3);
+  ASSERT_NE(dynamic_cast<PausePopup*>(Popups().ActivePopup()), nullptr);
   Tap("PausePopup/HomeButton");
   EXPECT_TRUE(cm->SceneLoadingController->IsChangingScene());
   ASSERT_TRUE(RunToScene("MenuScene"));
