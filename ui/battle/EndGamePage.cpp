@@ -95,10 +95,11 @@ Routine EndGamePage::RateUsRoutine(int level) {
   if (!skip && popups && popups->HasTemplate(PopupKind::RateUs)) {
     // Continues once the rating popup has come and gone.
     auto shown = std::make_shared<Popup*>(nullptr);
+    Popup** seen = shown.get();
     if (popups->ShowPopup(PopupKind::RateUs, [shown](Popup& p) { *shown = &p; }))
-      co_await WaitUntil([shown] {
+      co_await WaitUntil([seen] {
         PopupController* pc = PopupController::Instance;
-        return !pc || (*shown && pc->ActivePopup() != *shown);
+        return !pc || (*seen && pc->ActivePopup() != *seen);
       });
   }
   ShowEndGamePage(true, level, LevelStars());
@@ -128,7 +129,9 @@ Routine EndGamePage::EndGameRoutine(bool isLevelCompleted, int level, int starCo
     RouletteUI->OpenPage(level, onSpin);
   else
     onSpin(false);  // no lucky-spin screen in this build: its turn passes at once
-  co_await WaitUntil([spin] { return spin->done; });
+  // (Plain pointers in the awaited conditions: the frame's shared_ptr keeps them alive.)
+  Turn* spinTurn = spin.get();
+  co_await WaitUntil([spinTurn] { return spinTurn->done; });
 
   auto piggy = std::make_shared<Turn>();
   auto onPiggy = [piggy] { piggy->done = true; };
@@ -140,7 +143,8 @@ Routine EndGamePage::EndGameRoutine(bool isLevelCompleted, int level, int starCo
       if (UserController* u = User()) Progression::FillPiggyBank(*u, ConfigController::IsAndroid());
     onPiggy();
   }
-  co_await WaitUntil([piggy] { return piggy->done; });
+  Turn* piggyTurn = piggy.get();
+  co_await WaitUntil([piggyTurn] { return piggyTurn->done; });
 
   _isAtLeastOneRewardedWatched = spin->watched;
   SetUpResultsPage(starCount, isLevelCompleted, level);

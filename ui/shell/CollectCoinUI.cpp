@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Ui.h"
 #include "ui/shell/PopupWidgets.h"
@@ -65,9 +66,10 @@ void CollectRewardUI::Collect(int from, int amount, std::function<void()> onComp
 }
 
 Routine CollectRewardUI::Haptics() {
-  co_await WaitSeconds(kCountDelay);
+  // Each one timed from the start, so frame steps do not add up.
+  double start = Time::GameTime();
   for (int i = 0; i < kVibrations; ++i) {
-    if (i > 0) co_await WaitSeconds(kVibrationGap);
+    co_await WaitSeconds(start + kCountDelay + kVibrationGap * i - Time::GameTime());
     if (Vibrate) Vibrate();
   }
 }
