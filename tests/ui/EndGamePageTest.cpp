@@ -14,12 +14,16 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/platform/Window.h"
+#include "engine/render/GlBackend.h"
+#include "engine/render/Renderer.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/ui/Ui.h"
 #include "profile/ConfigController.h"
 #include "profile/UserController.h"
 #include "tests/profile/ProfileFixture.h"
+#include "tests/render/XDisplay.h"
 #include "tests/ui/ScreenFixture.h"
 #include "ui/battle/EndGamePage.h"
 #include "ui/menus/StarChestUI.h"
@@ -428,6 +432,47 @@ TEST_F(EndGameTest, TapsOnTheWayOutChangeTheSceneOnce) {
   engine.Step();
   engine.Step();
   EXPECT_EQ(loads, 1);
+}
+
+// Drawn in a real window: the results card of a win with the multiplier offered, and of a loss.
+// FORTHOLD_SCREENSHOT_DIR keeps the pictures (endgame-win-offer.png, endgame-loss-card.png).
+TEST_F(EndGameTest, DrawsTheResultsCardInAWindow) {
+  test::DriverLeakScope leaks;
+  test::XDisplay display;
+  if (!display.ok()) GTEST_SKIP() << "no X server could be started";
+  Window window;
+  std::string err;
+  if (!test::OpenTestWindow(window, 540, 960, &err)) GTEST_SKIP() << err;
+  const char* keep = std::getenv("FORTHOLD_SCREENSHOT_DIR");
+  auto backend = MakeGlBackend(&err);
+  ASSERT_TRUE(backend) << err;
+  Renderer renderer(std::move(backend));
+  auto texts = [&] { return renderer.LastFrame().overlay.Texts(); };
+  auto has = [&](const std::string& t) {
+    auto all = texts();
+    return std::find(all.begin(), all.end(), t) != all.end();
+  };
+  for (bool won : {true, false}) {
+    SCOPED_TRACE(won);
+    ads.RewardedLoaded = won;
+    if (won) {
+      Start(5);
+      Win(14);
+    } else {
+      engine.scene().LoadSceneNow(kGameplaySceneName);
+      engine.Step(0.0);
+      GameController::Instance->OnLevelFailed();
+    }
+    engine.Advance(1.5 + 2.8);
+    renderer.Render();
+    EXPECT_TRUE(has(won ? "LEVEL COMPLETED" : "LEVEL FAILED"));
+    EXPECT_TRUE(has(won ? "+20" : "+10"));
+    EXPECT_EQ(has("x5"), won);
+    EXPECT_EQ(has("CONTINUE"), !won);
+    if (keep)
+      EXPECT_TRUE(renderer.SaveScreenshot(std::filesystem::path(keep) / (won ? "endgame-win-offer.png" : "endgame-loss-card.png"), &err))
+          << err;
+  }
 }
 
 }  // namespace

@@ -175,7 +175,12 @@ void EndGamePage::SetUpResultsPage(int starCount, bool isLevelCompleted, int lev
       Color c = isLevelCompleted ? PopupStyle::Ribbon() : Look.LossRibbon;
       img->color = c;
       img->colorTop = Lerp(c, Color::White(), 0.3f);
+      if (ResultText) ResultText->outlineColor = Lerp(c, Color::Black(), 0.75f);
     }
+  if (StarsText) {
+    StarsText->color = isLevelCompleted ? PopupStyle::Gold() : Lerp(PopupStyle::Ink(), Color::White(), 0.2f);
+    StarsText->outlineWidth = isLevelCompleted ? 5 : 0;
+  }
   Show(ContinueButton, false);
   _isRewardedVideoWatched = false;
   int gold = u ? u->GetGold() : 0;
@@ -213,6 +218,7 @@ void EndGamePage::SetUpResultsPage(int starCount, bool isLevelCompleted, int lev
     if (StarsText) StarsText->text = "LEVEL " + std::to_string(level);
   }
   _offering = offer;
+  if (u) u->SaveCurrentUser(true);  // the level's result is on disk before the player moves on
   BattleLog::Emit("level_reward",
                   {{"level", level}, {"won", isLevelCompleted}, {"gold", _rewardGold}, {"stars", isLevelCompleted ? starCount : 0}});
   if (!offer) Show(ContinueButton, true);
@@ -270,7 +276,10 @@ void EndGamePage::OnRewardedAdClosed() {
     if (ConfigController::Instance) ConfigController::Instance->ConsumeDailyRewarded();
     int total = _rewardedMultiplier * _rewardGold;
     int extra = total - _rewardGold;  // the single reward is already paid
-    if (UserController* u = User()) u->SetGold(u->GetGold() + extra);
+    if (UserController* u = User()) {
+      u->SetGold(u->GetGold() + extra);
+      u->SaveCurrentUser(true);
+    }
     if (RewardGoldText) RewardGoldText->text = Plus(total);
     Delay(kMultipliedCoinDelay, [this, total] { PlayCoins(total); });
     BattleLog::Emit("multiplier_reward", {{"multiplier", _rewardedMultiplier}, {"gold", extra}});
@@ -339,8 +348,8 @@ Text* Outlined(Text* t, Color outline, float width) {
 // Soft rings of `color` behind the card.
 GameObject* Glow(GameObject* parent, const char* name, Vec2 pos, Color color) {
   GameObject* g = UiFactory::Node(name, parent, {0.5f, 0.5f}, pos, {0, 0});
-  const float sizes[] = {1500, 1220, 980};
-  const float alphas[] = {0.12f, 0.18f, 0.26f};
+  const float sizes[] = {1380, 1180, 1000};
+  const float alphas[] = {0.08f, 0.12f, 0.18f};
   for (int i = 0; i < 3; ++i) {
     Color c = color;
     c.a = alphas[i];
@@ -391,7 +400,7 @@ EndGamePage* MakeEndGamePage(Scene& scene) {
   page->GetComponent<RectTransform>()->Stretch();
   ui->Page = page;
   ui->PageGroup = page->AddComponent<CanvasGroup>();
-  GameObject* backdrop = UiFactory::Panel("Backdrop", page, {0.5f, 0.5f}, {0, 0}, {0, 0}, Color(0.02f, 0.03f, 0.08f, 0.66f));
+  GameObject* backdrop = UiFactory::Panel("Backdrop", page, {0.5f, 0.5f}, {0, 0}, {0, 0}, Color(0.02f, 0.03f, 0.08f, 0.74f));
   backdrop->GetComponent<RectTransform>()->Stretch();
 
   ui->LossBackground = Glow(page, "LossBackground", {0, look.CardY}, look.LossGlow);

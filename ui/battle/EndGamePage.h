@@ -45,14 +45,14 @@ class IPiggyBankPage {
 // What the editor would set: counts, sizes, places and colours of the results card.
 struct EndGameLook {
   int CoinImages = 10;
-  Vec2 CardSize{900, 1160};
-  float CardY = -40;
-  float StarsY = 390;
-  float RewardY = 200;
-  float SliderY = -20;
+  Vec2 CardSize{900, 1020};
+  float CardY = -30;
+  float StarsY = 320;
+  float RewardY = 150;
+  float SliderY = -40;
   float SliderScale = 1.6f;
-  float ButtonY = -230;
-  float NoThanksY = -410;
+  float ButtonY = -215;
+  float NoThanksY = -385;
   Color WinGlow = Color::Hex(0xffd54a);
   Color LossGlow = Color::Hex(0x7d8aa6);
   Color LossRibbon = Color::Hex(0xd9534a);
