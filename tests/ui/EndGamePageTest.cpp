@@ -20,6 +20,7 @@
 #include "engine/input/Input.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/ui/Ui.h"
+#include "players/Autoplayer.h"
 #include "profile/ConfigController.h"
 #include "profile/UserController.h"
 #include "tests/profile/ProfileFixture.h"
@@ -165,6 +166,23 @@ TEST_F(EndGameTest, WinAtLevelTwoPaysOnceCountsTheCoinsAndGoesBackToTheMenu) {
   // Level 2: no interstitial even though one is ready.
   Leave(page->ContinueButton);
   EXPECT_EQ(ads.InterstitialsShown, 0);
+}
+
+// No shortcut: the autoplayer takes every building, the level's own end check
+// announces the win, and the page pays the stars the battle counted.
+TEST_F(EndGameTest, AnAutoplayedBattleEndsOnTheResultsPage) {
+  Start(1);
+  engine.System<Autoplayer>();
+  for (int i = 0; i < 180 * 60 && !page->IsShown(); ++i) engine.Step();
+  ASSERT_TRUE(page->IsShown()) << "the battle did not end in 180 s";
+  ASSERT_EQ(GameController::Instance->CurrentState(), GameState::Win);
+  int stars = CurrentLevel()->StarCount();
+  EXPECT_EQ(user->GetLevel(), 2);
+  EXPECT_EQ(user->GetGold(), 20);
+  EXPECT_EQ(user->GetStarChest(), stars);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["stars"], stars);
+  Leave(page->ContinueButton);
 }
 
 struct ChestCase {
