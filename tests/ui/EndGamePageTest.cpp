@@ -172,17 +172,23 @@ TEST_F(EndGameTest, WinAtLevelTwoPaysOnceCountsTheCoinsAndGoesBackToTheMenu) {
 // announces the win, and the page pays the stars the battle counted.
 TEST_F(EndGameTest, AnAutoplayedBattleEndsOnTheResultsPage) {
   Start(1);
+  int stars = -1;  // as counted when the battle was won (units fighting on add more)
+  Subscription won = GameController::StateChanged.Subscribe([&](GameState s, int) {
+    if (s == GameState::Win) stars = CurrentLevel()->StarCount();
+  });
   engine.System<Autoplayer>();
   for (int i = 0; i < 180 * 60 && !page->IsShown(); ++i) engine.Step();
   ASSERT_TRUE(page->IsShown()) << "the battle did not end in 180 s";
   ASSERT_EQ(GameController::Instance->CurrentState(), GameState::Win);
-  int stars = CurrentLevel()->StarCount();
+  EXPECT_GT(stars, 0);
   EXPECT_EQ(user->GetLevel(), 2);
   EXPECT_EQ(user->GetGold(), 20);
   EXPECT_EQ(user->GetStarChest(), stars);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["stars"], stars);
-  Leave(page->ContinueButton);
+  page->ContinueButton->Click();  // the autoplayer owns the pointer
+  engine.Step();
+  EXPECT_TRUE(AtMenu());
 }
 
 struct ChestCase {
