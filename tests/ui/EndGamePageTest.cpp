@@ -140,6 +140,7 @@ TEST_F(EndGameTest, WinAtLevelTwoPaysOnceCountsTheCoinsAndGoesBackToTheMenu) {
   EXPECT_TRUE(Shown(page->GoldParent));
   EXPECT_TRUE(Shown(page->WinBackground));
   EXPECT_FALSE(Shown(page->LossBackground));
+  EXPECT_FALSE(Shown(page->LifeText->gameObject()));
   EXPECT_TRUE(Shown(page->ContinueButton));
   EXPECT_FALSE(Shown(page->RewardedButton));
   EXPECT_FALSE(Shown(page->NoThanksButton));
@@ -247,6 +248,8 @@ TEST_P(EndGameFailTest, ALossCostsALifeLowersTheDifficultyAndPaysTen) {
   EXPECT_EQ(StarChestUI::CollectedStar, 0);
   EXPECT_EQ(page->ResultText->text, "LEVEL FAILED");
   EXPECT_EQ(page->RewardGoldText->text, "+10");
+  EXPECT_EQ(page->LifeText->text, "\u2665 " + std::to_string(c.wantLives) + "/5");
+  EXPECT_TRUE(Shown(page->LifeText->gameObject()));
   EXPECT_TRUE(Shown(page->RewardGoldParent));
   EXPECT_FALSE(Shown(page->GoldParent));
   EXPECT_FALSE(Shown(page->WinBackground));

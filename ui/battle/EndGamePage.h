@@ -56,6 +56,8 @@ struct EndGameLook {
   Color WinGlow = Color::Hex(0xffd54a);
   Color LossGlow = Color::Hex(0x7d8aa6);
   Color LossRibbon = Color::Hex(0xd9534a);
+  // Canvas height kept in view on landscape screens (portrait ones use the 1080 x 1920 canvas).
+  float LandscapeHeight = 1560;
   // From assets/ui/EndGame.json; the built-in values (and a logged error) when it cannot be read.
   static EndGameLook Load();
 };
@@ -90,6 +92,7 @@ class EndGamePage : public Component {
   GameObject* LossBackground = nullptr;
   GameObject* Ribbon = nullptr;
   Text* StarsText = nullptr;
+  Text* LifeText = nullptr;  // lives left, after a loss
   Button* RewardedButton = nullptr;  // "ClaimButton"
   Button* NoThanksButton = nullptr;
   // The later screens; until they exist their turn passes at once.
@@ -115,6 +118,7 @@ class EndGamePage : public Component {
 
  protected:
   void Awake() override;
+  void Update() override;
   void OnDestroy() override;
 
  private:
