@@ -114,7 +114,10 @@ TEST_F(EndGameTest, WinAtLevelTwoPaysOnceCountsTheCoinsAndGoesBackToTheMenu) {
   user->SetGold(100);
   user->SetDifficultyLevel(4);
   ads.InterstitialLoaded = true;
+  while (user->GetSessionCount() < 1) user->IncreaseSessionCount();
   Start(2);
+  int firstSession = 0;
+  page->SendFirstSessionLevelEvents = [&](int) { ++firstSession; };
   Win(3);
   EXPECT_FALSE(user->IsUserInGame());  // cleared when the sequence starts
   engine.Advance(1.4);
@@ -145,6 +148,7 @@ TEST_F(EndGameTest, WinAtLevelTwoPaysOnceCountsTheCoinsAndGoesBackToTheMenu) {
   EXPECT_FALSE(Shown(page->RewardedButton));
   EXPECT_FALSE(Shown(page->NoThanksButton));
   EXPECT_EQ(page->GoldText->text, "100");
+  EXPECT_EQ(firstSession, 0);  // from level 3 only
 
   // The coins fly after 1 s and the counter reaches the new gold 2 s later.
   engine.Advance(1.1);
@@ -203,7 +207,10 @@ TEST_P(EndGameChestTest, ChestsFillAndStopAtTheirCaps) {
   const ChestCase& c = GetParam();
   user->SetStarChest(c.starChest);
   user->SetLevelChest(c.levelChest);
+  while (user->GetSessionCount() < 1) user->IncreaseSessionCount();
   Start(3);
+  std::vector<int> firstSession;
+  page->SendFirstSessionLevelEvents = [&](int level) { firstSession.push_back(level); };
   Win(c.stars);
   engine.Advance(1.6);
   ASSERT_TRUE(page->IsShown());
@@ -211,6 +218,7 @@ TEST_P(EndGameChestTest, ChestsFillAndStopAtTheirCaps) {
   EXPECT_EQ(user->GetLevelChest(), c.wantLevelChest);
   EXPECT_EQ(StarChestUI::StarBefore, c.starChest);
   EXPECT_EQ(StarChestUI::CollectedStar, c.stars);
+  EXPECT_EQ(firstSession, std::vector<int>{3});  // first session, level 3
 }
 
 INSTANTIATE_TEST_SUITE_P(Caps, EndGameChestTest,

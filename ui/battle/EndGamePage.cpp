@@ -205,6 +205,8 @@ void EndGamePage::SetUpResultsPage(int starCount, bool isLevelCompleted, int lev
 
   bool offer = false;
   if (isLevelCompleted) {
+    if (u && u->GetSessionCount() == 1 && level >= 3 && level <= 15 && SendFirstSessionLevelEvents)
+      SendFirstSessionLevelEvents(level);
     _rewardGold = u ? Progression::ApplyLevelReward(*u, true, starCount) : Progression::kWinGold;
     if (RewardGoldText) RewardGoldText->text = Plus(_rewardGold);
     StarChestUI::CollectedStar = starCount;

@@ -99,6 +99,9 @@ class EndGamePage : public Component {
   ILuckySpinPage* RouletteUI = nullptr;
   IPiggyBankPage* PiggyBankUI = nullptr;
   EndGameLook Look;
+  // The analytics service's first-session level events (sent for levels 3 to 15 won in the
+  // first session); nothing while no analytics service is wired.
+  std::function<void(int level)> SendFirstSessionLevelEvents;
 
   void OnStateChanged(GameState state, int level);
   void ShowEndGamePage(bool isLevelCompleted, int level, int starCount);
