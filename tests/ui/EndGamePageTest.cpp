@@ -196,6 +196,66 @@ TEST_F(EndGameTest, AnAutoplayedBattleEndsOnTheResultsPage) {
   EXPECT_TRUE(AtMenu());
 }
 
+// Stand-ins for the lucky-spin and piggy-bank screens: they hold their callbacks.
+struct HeldSpin : ILuckySpinPage {
+  std::vector<int> levels;
+  std::function<void(bool)> done;
+  void OpenPage(int level, std::function<void(bool)> cb) override {
+    levels.push_back(level);
+    done = std::move(cb);
+  }
+};
+struct HeldPiggy : IPiggyBankPage {
+  std::vector<bool> wins;
+  std::function<void()> done;
+  void ShowPiggyBank(bool isWin, std::function<void()> cb) override {
+    wins.push_back(isWin);
+    done = std::move(cb);
+  }
+};
+
+TEST_F(EndGameTest, LuckySpinThenPiggyBankThenTheResultsAndASpinVideoKeepsTheInterstitialAway) {
+  ads.InterstitialLoaded = true;
+  Start(3);
+  HeldSpin spin;
+  HeldPiggy piggy;
+  page->RouletteUI = &spin;
+  page->PiggyBankUI = &piggy;
+  Win();
+  engine.Advance(1.6);
+  ASSERT_EQ(spin.levels, std::vector<int>{3});
+  EXPECT_TRUE(user->IsLastLevelWin());
+  EXPECT_TRUE(piggy.wins.empty());
+  engine.Advance(2.0);
+  EXPECT_FALSE(page->IsShown());
+  spin.done(true);  // a rewarded video was watched on the wheel
+  engine.Step();
+  ASSERT_EQ(piggy.wins, std::vector<bool>{true});
+  EXPECT_FALSE(page->IsShown());
+  piggy.done();
+  engine.Step();
+  ASSERT_TRUE(page->IsShown());
+  EXPECT_EQ(user->GetPiggyBankGold(), 0);  // the piggy-bank screen fills it, not the page
+  EXPECT_TRUE(page->IsAtLeastOneRewardedWatched());
+  engine.Advance(0.3);  // faded in
+  Leave(page->ContinueButton);
+  EXPECT_EQ(ads.InterstitialsShown, 0);
+  // A late callback from a screen that outlived the page reaches nothing.
+  spin.done(false);
+  piggy.done();
+}
+
+TEST(EndGameRulesTest, LuckySpinAndPiggyBankTurns) {
+  EXPECT_FALSE(IsLuckySpinDue(2, true));
+  EXPECT_TRUE(IsLuckySpinDue(3, true));
+  EXPECT_FALSE(IsLuckySpinDue(3, false));
+  EXPECT_FALSE(IsLuckySpinDue(4, true));
+  EXPECT_TRUE(IsLuckySpinDue(6, true));
+  EXPECT_TRUE(IsPiggyBankFillDue(true, false));
+  EXPECT_FALSE(IsPiggyBankFillDue(true, true));
+  EXPECT_FALSE(IsPiggyBankFillDue(false, false));
+}
+
 struct ChestCase {
   int starChest, stars, levelChest;
   int wantStarChest, wantLevelChest;

@@ -136,10 +136,14 @@ Routine EndGamePage::EndGameRoutine(bool isLevelCompleted, int level, int starCo
     spin->watched = watched;
     spin->done = true;
   };
-  if (RouletteUI)
+  if (RouletteUI) {
     RouletteUI->OpenPage(level, onSpin);
-  else
-    onSpin(false);  // no lucky-spin screen in this build: its turn passes at once
+  } else {
+    // No lucky-spin screen in this build: its turn passes at once, shown or not.
+    if (IsLuckySpinDue(level, IAdService::Current().IsRewardedVideoLoaded()))
+      Log::Info("EndGamePage: the lucky spin is due after level ", level, " (no lucky-spin screen yet)");
+    onSpin(false);
+  }
   // (Plain pointers in the awaited conditions: the frame's shared_ptr keeps them alive.)
   Turn* spinTurn = spin.get();
   co_await WaitUntil([spinTurn] { return spinTurn->done; });
@@ -150,8 +154,8 @@ Routine EndGamePage::EndGameRoutine(bool isLevelCompleted, int level, int starCo
     PiggyBankUI->ShowPiggyBank(isLevelCompleted, onPiggy);
   } else {
     // No piggy-bank screen yet: the bank fills as its animation's end would.
-    if (isLevelCompleted)
-      if (UserController* u = User()) Progression::FillPiggyBank(*u, ConfigController::IsAndroid());
+    if (IsPiggyBankFillDue(isLevelCompleted, ConfigController::IsAndroid()))
+      if (UserController* u = User()) Progression::FillPiggyBank(*u, false);
     onPiggy();
   }
   Turn* piggyTurn = piggy.get();

@@ -42,6 +42,10 @@ class IPiggyBankPage {
   virtual void ShowPiggyBank(bool isWin, std::function<void()> onComplete) = 0;
 };
 
+// The two screens' own "show or call back at once" rules.
+inline bool IsLuckySpinDue(int level, bool rewardedReady) { return level > 2 && level % 3 == 0 && rewardedReady; }
+inline bool IsPiggyBankFillDue(bool isWin, bool isAndroid) { return isWin && !isAndroid; }
+
 // What the editor would set: counts, sizes, places and colours of the results card.
 struct EndGameLook {
   int CoinImages = 10;
