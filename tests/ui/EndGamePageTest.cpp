@@ -3,7 +3,9 @@
 // interstitial on leaving and the way back to the menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "battle/BattleLog.h"
@@ -564,9 +566,10 @@ TEST_F(EndGameTest, DrawsTheResultsCardInAWindow) {
     EXPECT_TRUE(has(won ? "+20" : "+10"));
     EXPECT_EQ(has("x5"), won);
     EXPECT_EQ(has("CONTINUE"), !won);
-    if (keep)
-      EXPECT_TRUE(renderer.SaveScreenshot(std::filesystem::path(keep) / (won ? "endgame-win-offer.png" : "endgame-loss-card.png"), &err))
-          << err;
+    if (keep) {
+      auto file = std::filesystem::path(keep) / (won ? "endgame-win-offer.png" : "endgame-loss-card.png");
+      EXPECT_TRUE(renderer.SaveScreenshot(file, &err)) << err;
+    }
   }
 }
 
