@@ -532,7 +532,7 @@ TEST_F(EndGameTest, TapsOnTheWayOutChangeTheSceneOnce) {
 }
 
 // Drawn in a real window: the results card of a win with the multiplier offered, and of a loss.
-// FORTHOLD_SCREENSHOT_DIR keeps the pictures (endgame-win-offer.png, endgame-loss-card.png).
+// FORTHOLD_SHOT_DIR keeps the pictures (endgame-win-offer.png, endgame-loss-card.png).
 TEST_F(EndGameTest, DrawsTheResultsCardInAWindow) {
   test::DriverLeakScope leaks;
   test::XDisplay display;
@@ -540,7 +540,7 @@ TEST_F(EndGameTest, DrawsTheResultsCardInAWindow) {
   Window window;
   std::string err;
   if (!test::OpenTestWindow(window, 540, 960, &err)) GTEST_SKIP() << err;
-  const char* keep = std::getenv("FORTHOLD_SCREENSHOT_DIR");
+  const char* keep = std::getenv("FORTHOLD_SHOT_DIR");
   auto backend = MakeGlBackend(&err);
   ASSERT_TRUE(backend) << err;
   Renderer renderer(std::move(backend));
