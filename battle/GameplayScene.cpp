@@ -14,7 +14,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/resources/Resources.h"
-#include "units/Character.h"
 #include "units/UnitsInstall.h"
 
 namespace fh {
@@ -87,8 +86,10 @@ void BuildGameplayScene(Scene& scene) {
   if (auto text = Resources::LoadText("Battle/GameMaterials", &err)) {
     if (!materials->LoadFromJson(*text, "Battle/GameMaterials.json", &err)) Log::Error(err, "; using the built-in materials");
   }
+  // The units' star reaches the victim's level through InstallUnits; the level
+  // must not listen to the units' event as well, or every kill counts twice.
   InstallUnits(materials);
-  UnitOps::Current().SubscribeIncreaseStar = [](std::function<void()> h) { return Character::IncreaseStar.Subscribe(std::move(h)); };
+  UnitOps::Current().SubscribeIncreaseStar = nullptr;
 
   GameObject* camObj = scene.CreateObject("Main Camera");
   camObj->SetTag("MainCamera");
