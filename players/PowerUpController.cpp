@@ -32,6 +32,14 @@ std::optional<double> PowerUpController::OfferDelay(int playerLevel, bool lastLe
   return lastLevelWon ? kOfferDelayAfterWin : kOfferDelayAfterLoss;
 }
 
+PowerUpType PowerUpController::ChooseOfferType(const IPowerUpStock* s) {
+  PowerUpType byDraw = Random::Range(0, 2) == 0 ? PowerUpType::Army : PowerUpType::Freeze;
+  if (!s || !s->GetPowerUpEnabled()) return byDraw;
+  if (s->GetFreezeCount() > s->GetArmyCount()) return PowerUpType::Army;
+  if (s->GetFreezeCount() < s->GetArmyCount()) return PowerUpType::Freeze;
+  return byDraw;
+}
+
 void PowerUpController::Awake() {
   _userController = BattleServices::Current().Progress;
   _stock = PowerUpServices::Current().Stock;
@@ -62,7 +70,8 @@ void PowerUpController::OnStateChanged(GameState state, int /*level*/) {
 
 void PowerUpController::HandleSpawn() {
   int level = _userController ? _userController->GetLevel() : 1;
-  bool lastWon = _userController ? !_userController->IsLastPlayedLevelFailed() : true;
+  // The stored result: a new session after a lost level still gets the early offer.
+  bool lastWon = _userController ? _userController->IsLastLevelWin() : true;
   std::optional<double> delay = OfferDelay(level, lastWon);
   if (!delay) return;
   Delay(*delay, [this] {
@@ -81,7 +90,7 @@ void PowerUpController::OnBuildingLost() {
 void PowerUpController::SpawnPowerUp() {
   bool loaded = _advertisementController && _advertisementController->IsRewardedVideoLoaded();
   if (loaded) {
-    _offerType = Random::Range(0, 2) == 0 ? PowerUpType::Freeze : PowerUpType::Army;
+    _offerType = ChooseOfferType(_stock);
     _offerShown = true;
   }
   if (BattleLog::Enabled()) {
@@ -89,7 +98,7 @@ void PowerUpController::SpawnPowerUp() {
     if (_offerType) line["type"] = *_offerType == PowerUpType::Freeze ? "freeze" : "army";
     BattleLog::Emit("power_up_offer", line);
   }
-  PowerUpOfferDecided.Raise(loaded);
+  PowerUpOfferDecided.Raise(loaded, _offerType.value_or(PowerUpType::Freeze));
 }
 
 void PowerUpController::UseBoosters() {

@@ -30,8 +30,9 @@ class PowerUpController : public Component {
  public:
   static inline Event<> LightningBoosterUsed;
   static inline Event<> ManaBoosterUsed;
-  // The offer was decided: true when it was shown (a video was loaded).
-  static inline Event<bool> PowerUpOfferDecided;
+  // The offer was decided: true when it was shown (a video was loaded), and
+  // the power-up it offers (meaningful when shown). The bubble shows that type.
+  static inline Event<bool, PowerUpType> PowerUpOfferDecided;
 
   static constexpr double kOfferDelayAfterWin = 30.0;
   static constexpr double kOfferDelayAfterLoss = 2.0;
@@ -44,6 +45,9 @@ class PowerUpController : public Component {
 
   // Seconds from Playing to the timed offer; none on level 1.
   static std::optional<double> OfferDelay(int playerLevel, bool lastLevelWon);
+  // The power-up an offer gives: one draw from {0, 1}; with power-ups enabled
+  // the smaller stock wins and the draw only breaks a tie.
+  static PowerUpType ChooseOfferType(const IPowerUpStock* stock);
 
   void OnStateChanged(GameState state, int level);
   void OnBuildingLost();
