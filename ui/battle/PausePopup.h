@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine/core/Event.h"
+#include "players/HudEvents.h"
 #include "ui/shell/Popup.h"
 
 namespace fh {
@@ -15,7 +16,7 @@ class Transform;
 
 class PausePopup : public Popup {
  public:
-  static inline Event<> HomeClicked;
+  static inline Event<>& HomeClicked = HudEvents::HomeClicked;
   // What restart asked of the play popup it opened last.
   struct PlayRequest {
     bool hideClose;
