@@ -119,12 +119,14 @@ void PowerUpController::UseLightningBooster(std::function<void()> onComplete) {
   if (BattleLog::Enabled()) BattleLog::Emit("booster", {{"booster", "lightning"}});
   LightningBoosterUsed.Raise();
   AnnouncementPicture* p = &LightningImage;
+  p->Visible = true;
   Sequence s = Tween::Sequence();
   s.Insert(0.0f, Tween::AnchorMoveY(p, 500.0f, 0.5f))
       .Insert(1.0f, ScaleTo(p, 1.3f, 0.25f).SetLoops(2, LoopType::Yoyo))
       .Insert(1.5f, Tween::AnchorMoveY(p, 1094.0f, 0.5f))
       .SetTarget(gameObject())
-      .OnComplete([onComplete] {
+      .OnComplete([p, onComplete] {
+        p->Visible = false;
         if (onComplete) onComplete();
       });
 }
@@ -135,6 +137,7 @@ void PowerUpController::UseManaBooster(std::function<void()> onComplete) {
   AnnouncementPicture* p = &ManaImage;
   Vec2 picture = p->AnchoredPosition();
   Vec2 icon = ManaIconPosition;
+  p->Visible = true;
   Sequence s = Tween::Sequence();
   s.Insert(0.0f, Tween::AnchorMoveY(p, 500.0f, 0.5f))
       .Insert(0.5f, ScaleTo(p, 1.3f, 0.3f))
@@ -142,7 +145,8 @@ void PowerUpController::UseManaBooster(std::function<void()> onComplete) {
       .Insert(0.8f, MoveBy(p, {icon.x - picture.x, 0}, 0.5f))
       .Insert(0.8f, MoveBy(p, {0, picture.y - icon.y - 60}, 0.5f).SetEase(Ease::InSine))
       .SetTarget(gameObject())
-      .OnComplete([onComplete] {
+      .OnComplete([p, onComplete] {
+        p->Visible = false;
         if (onComplete) onComplete();
       });
 }

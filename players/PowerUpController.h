@@ -22,6 +22,7 @@ class IRewardedVideoSource;
 struct AnnouncementPicture {
   Vec2 Position;
   float Scale = 1.0f;
+  bool Visible = false;  // while its announcement plays
   Vec2 AnchoredPosition() const { return Position; }
   void SetAnchoredPosition(Vec2 p) { Position = p; }
 };
@@ -38,8 +39,9 @@ class PowerUpController : public Component {
   static constexpr double kOfferDelayAfterLoss = 2.0;
 
   // Scene data (the HUD is not built yet: the pictures are plain data).
-  AnnouncementPicture LightningImage{{0, -300}, 1.0f};
-  AnnouncementPicture ManaImage{{0, -300}, 1.0f};
+  // Start positions above the screen's top edge; the HUD sets them from its data.
+  AnnouncementPicture LightningImage{{0, 1320}, 1.0f};
+  AnnouncementPicture ManaImage{{0, 1320}, 1.0f};
   Vec2 ManaIconPosition{-380, 880};
   Vec2 SpawnPosition{0, 400};
 

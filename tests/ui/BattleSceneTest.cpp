@@ -10,11 +10,15 @@
 
 #include "battle/BattleLog.h"
 #include "battle/Building.h"
+#include "battle/Grid.h"
+#include "battle/TutorialController.h"
 #include "battle/GameController.h"
 #include "battle/Level.h"
 #include "battle/LevelController.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/Ui.h"
 #include "players/HudEvents.h"
 #include "players/InputController.h"
@@ -22,6 +26,7 @@
 #include "players/PowerUpController.h"
 #include "players/PowerUpStock.h"
 #include "tests/ui/ScreenFixture.h"
+#include "ui/battle/BattleHints.h"
 #include "ui/battle/GameplayUI.h"
 #include "ui/battle/GoldLabels.h"
 #include "ui/battle/PausePopup.h"
@@ -159,13 +164,6 @@ std::optional<Vec2> CenterOf(Scene& scene, const std::string& root, const std::s
   return std::nullopt;
 }
 
-void Tap(Engine& engine, Vec2 at) {
-  Input::PointerPress(at);
-  Input::PointerRelease(at);
-  engine.Step();
-  engine.Step();
-}
-
 void PressEscape(Engine& engine) {
   Input::KeyPress(Key::Escape);
   engine.Step();
@@ -207,6 +205,156 @@ TEST_F(BattleSceneTest, HomeInThePausePopupExitsTheBattleForTheMenu) {
   engine.Step();
   EXPECT_EQ(states, (std::vector<GameState>{GameState::Exit}));
   EXPECT_TRUE(menuBuilt) << "no interstitial loaded: the menu opens at once";
+}
+
+}  // namespace
+
+namespace {
+
+bool InsideScreen(GameObject* root) {
+  std::vector<RectTransform*> rects;
+  root->GetComponentsInChildren<RectTransform>(rects, false);
+  for (RectTransform* r : rects) {
+    Rect s = r->ScreenRect();
+    if (s.w <= 0) continue;
+    if (s.x < -0.5f || s.y < -0.5f || s.x + s.w > Screen::Width() + 0.5f || s.y + s.h > Screen::Height() + 0.5f) return false;
+  }
+  return true;
+}
+
+std::string Lines(GameObject* hint) {
+  std::string out;
+  std::vector<Text*> texts;
+  hint->GetComponentsInChildren<Text>(texts, false);
+  for (Text* t : texts)
+    if (t->gameObject()->name().rfind("Line", 0) == 0) out += (out.empty() ? "" : " ") + t->text;
+  return out;
+}
+
+TEST_F(BattleSceneTest, TheFirstLevelDrawsItsThreeHintsWhereTheyPoint) {
+  OpenLevel("screen/three_buildings.json", 1);
+  auto* tutorial = engine.scene().FindObjectOfType<TutorialController>();
+  auto* hud = engine.scene().FindObjectOfType<GameplayUI>();
+  ASSERT_NE(tutorial, nullptr);
+  GameObject* upgrade = tutorial->UpgradeInfoTransform;
+  ASSERT_NE(upgrade, nullptr);
+  EXPECT_TRUE(upgrade->transform().IsChildOf(hud->HudRect->transform())) << "drawn on the HUD";
+  EXPECT_FALSE(upgrade->activeSelf());
+  engine.Advance(1.1);
+  ASSERT_TRUE(upgrade->activeSelf());
+  EXPECT_EQ(Lines(upgrade), "TAP YOUR TOWER TO UPGRADE IT");
+  EXPECT_TRUE(InsideScreen(upgrade));
+  // The hand stands just under the player's tower, pointing up at it.
+  Building* home = CurrentLevel()->BuildingList[0];
+  Vec2 tower = ScreenOf(home->transform()->Position());
+  auto hand = CenterOf(engine.scene(), "UpgradeInfo", "Hand");
+  ASSERT_TRUE(hand);
+  EXPECT_NEAR(hand->x, tower.x, 0.01f * Screen::Width());
+  EXPECT_LT(hand->y, tower.y);
+  EXPECT_GT(hand->y, tower.y - 0.2f * Screen::Height());
+
+  home->UpgradeBuilding();
+  engine.Advance(2.1);
+  GameObject* gold = tutorial->GoldInfoTransform;
+  ASSERT_TRUE(gold->activeSelf());
+  EXPECT_FALSE(upgrade->activeSelf());
+  EXPECT_EQ(Lines(gold), "YOUR GOLD PAYS FOR UNITS AND UPGRADES");
+  EXPECT_TRUE(InsideScreen(gold));
+  Rect counter = hud->GoldGroup->GetComponent<RectTransform>()->ScreenRect();
+  auto goldHand = CenterOf(engine.scene(), "GoldInfo", "Hand");
+  ASSERT_TRUE(goldHand);
+  EXPECT_GT(goldHand->x, counter.x);
+  EXPECT_LT(goldHand->x, counter.x + counter.w) << "under the gold counter";
+  EXPECT_LT(goldHand->y, counter.y);
+
+  engine.Advance(6.0);
+  GameObject* spawn = tutorial->SpawnInfoTransform;
+  ASSERT_TRUE(spawn->activeSelf());
+  EXPECT_FALSE(gold->activeSelf());
+  EXPECT_TRUE(InsideScreen(spawn));
+  // The hand points down at the player's own ground.
+  auto spawnHand = CenterOf(engine.scene(), "SpawnInfo", "Hand");
+  ASSERT_TRUE(spawnHand);
+  Rect h = engine.scene().Find("SpawnInfo")->GetComponent<RectTransform>()->ScreenRect();
+  RaycastHit hit;
+  ASSERT_TRUE(CastFromScreen({h.x, h.y}, hit));
+  Grid* tile = nullptr;
+  for (Transform* t = &hit.collider->gameObject()->transform(); t && !tile; t = t->Parent())
+    tile = t->gameObject()->GetComponent<Grid>();
+  ASSERT_NE(tile, nullptr);
+  EXPECT_EQ(tile->GetColor(), TeamColor::Blue);
+  EXPECT_GT(spawnHand->y, h.y) << "above the point it shows";
+}
+
+TEST_F(BattleSceneTest, OtherLevelsDrawNoHints) {
+  OpenLevel("screen/three_buildings.json", 2);
+  engine.Advance(1.5);
+  EXPECT_EQ(engine.scene().FindObjectOfType<TutorialHintsUI>(), nullptr);
+}
+
+TEST_F(BattleSceneTest, BoosterPicturesFlyAcrossTheScreenAndTheManaOneEndsInTheCoin) {
+  stock.LightningBoosterCount = stock.ManaBoosterCount = 1;
+  stock.LightningBoosterSelected = stock.ManaBoosterSelected = true;
+  BoosterChoice::Recompute(stock);
+  OpenLevel("screen/three_buildings.json", 20);
+  BoosterChoice::IsLightningBoosterUsed = BoosterChoice::IsManaBoosterUsed = false;
+  auto* view = engine.scene().FindObjectOfType<BoosterAnnouncementsUI>();
+  ASSERT_NE(view, nullptr);
+  GameObject* lightning = view->Lightning;
+  GameObject* mana = view->Mana;
+  ASSERT_TRUE(lightning && mana);
+  auto* powerUps = engine.scene().FindObjectOfType<PowerUpController>();
+  engine.Advance(0.6);
+  ASSERT_TRUE(lightning->activeSelf());
+  EXPECT_FALSE(mana->activeSelf()) << "mana follows the lightning";
+  EXPECT_NEAR(lightning->GetComponent<RectTransform>()->anchoredPosition.y, 500, 1);
+  EXPECT_EQ(lightning->GetComponent<RectTransform>()->anchoredPosition, powerUps->LightningImage.Position);
+  EXPECT_TRUE(InsideScreen(lightning)) << "wholly on screen while it is announced";
+  engine.Advance(1.5);
+  EXPECT_FALSE(lightning->activeSelf()) << "gone when its announcement ends";
+  ASSERT_TRUE(mana->activeSelf());
+  engine.Advance(0.6);
+  EXPECT_TRUE(InsideScreen(mana));
+  engine.Advance(0.75);
+  EXPECT_FALSE(mana->activeSelf());
+  // Its last position is over the HUD's gold coin.
+  Vec2 end = powerUps->ManaImage.Position;
+  auto* hud = engine.scene().FindObjectOfType<GameplayUI>();
+  Rect coin = hud->ManaIcon->ScreenRect();
+  float k = hud->HudRect->Size().x / static_cast<float>(Screen::Width());
+  Vec2 coinCanvas{(coin.x + coin.w / 2) * k - hud->HudRect->Size().x / 2,
+                  (coin.y + coin.h / 2) * k - hud->HudRect->Size().y / 2};
+  EXPECT_NEAR(end.x, coinCanvas.x, 5);
+  EXPECT_NEAR(end.y, coinCanvas.y, 80);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BattleHintsSettingsTest, TheShippedFileLoadsAndBrokenOnesNameTheKey) {
+  BattleHintsSettings s;
+  std::string err;
+  ASSERT_TRUE(s.LoadFromJson(ReadText(std::filesystem::path(FORTHOLD_ASSET_DIR) / "Battle" / "Hints.json"), "Hints.json", &err))
+      << err;
+  EXPECT_EQ(s.Upgrade.Lines, (std::vector<std::string>{"TAP YOUR TOWER", "TO UPGRADE IT"}));
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"[1]", "Hints.json: not a JSON object"},
+      {R"({"Tutorial":{"Gold":{"Hand":[1]}}})", "Hints.json: Tutorial.Gold: \"Hand\" = [1]: expected 2 numbers"},
+      {R"({"Tutorial":{"Upgrade":{"Lines":[]}}})", "Hints.json: Tutorial.Upgrade: \"Lines\" = []: expected a list of text lines"},
+      {R"({"Tutorial":{"HandSize":"big"}})", "Hints.json: Tutorial: \"HandSize\" = \"big\": expected a number"},
+  };
+  for (const Case& c : cases) {
+    BattleHintsSettings keep;
+    keep.FontSize = 12;
+    std::string e;
+    EXPECT_FALSE(keep.LoadFromJson(c.text, "Hints.json", &e)) << c.text;
+    EXPECT_EQ(e, c.error);
+    EXPECT_EQ(keep.FontSize, 12) << "a failed load changes nothing";
+  }
 }
 
 }  // namespace
