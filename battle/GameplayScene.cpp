@@ -50,11 +50,7 @@ bool GameplayCameraSettings::LoadFromJson(const std::string& text, const std::st
 }
 
 GameplayCameraSettings GameplayCameraSettings::Load() {
-  GameplayCameraSettings s;
-  std::string err;
-  auto text = Resources::LoadText("Battle/Camera", &err);
-  if (!text || !s.LoadFromJson(*text, "Battle/Camera.json", &err)) Log::Error(err, "; using the built-in camera");
-  return s;
+  return LoadSettingsResource<GameplayCameraSettings>("Battle/Camera", "camera");
 }
 
 namespace {

@@ -97,13 +97,7 @@ bool BattleHintsSettings::LoadFromJson(const std::string& text, const std::strin
   return true;
 }
 
-BattleHintsSettings BattleHintsSettings::Load() {
-  BattleHintsSettings s;
-  std::string err;
-  auto text = Resources::LoadText("Battle/Hints", &err);
-  if (!text || !s.LoadFromJson(*text, "Battle/Hints.json", &err)) Log::Error(err, "; using the built-in hints");
-  return s;
-}
+BattleHintsSettings BattleHintsSettings::Load() { return LoadSettingsResource<BattleHintsSettings>("Battle/Hints", "hints"); }
 
 // ---- Widgets
 
