@@ -2,10 +2,14 @@
 // or release a frame, so none is lost to the once-a-frame reading.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <string>
 #include <vector>
 
 #include "engine/input/Input.h"
+#include "engine/platform/Window.h"
+#include "tests/render/XDisplay.h"
 
 using namespace fh;
 
@@ -88,6 +92,36 @@ TEST_F(InputQueueTest, FedDuringAFrameBeforeAnyChangeCountsForThatFrame) {
   Input::Reset();
   EXPECT_EQ(Input::PendingPointerEvents(), 0u);
   EXPECT_FALSE(Input::GetPointer());
+}
+
+// A real window: a click whose press and release the event pump finds together.
+TEST_F(InputQueueTest, AQuickClickThroughTheWindowsEventPumpIsNotLost) {
+  test::DriverLeakScope leaks;
+  test::XDisplay display;
+  if (!display.ok()) GTEST_SKIP() << "no X server could be started";
+  Window window;
+  std::string err;
+  if (!test::OpenTestWindow(window, 200, 300, &err)) GTEST_SKIP() << err;
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  Input::Reset();
+  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = 50;
+    e.button.y = 100;  // window coordinates: from the top
+    SDL_PushEvent(&e);
+  }
+  window.PumpEvents();
+  auto f = Frames(2);
+  EXPECT_TRUE(f[0].down && f[0].held);
+  EXPECT_TRUE(f[1].up && !f[1].held);
+  float sx = static_cast<float>(window.Width()) / 200, sy = static_cast<float>(window.Height()) / 300;
+  EXPECT_NEAR(f[0].pos.x, 50 * sx, 1);
+  EXPECT_NEAR(f[0].pos.y, window.Height() - 100 * sy, 1) << "screen points count from the bottom";
+  window.Close();
 }
 
 }  // namespace
