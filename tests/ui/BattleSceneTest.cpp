@@ -179,10 +179,13 @@ TEST_F(BattleSceneTest, EscapeOpensThePausePopupAndClosesItAgain) {
   engine.Advance(0.5);
   ASSERT_NE(dynamic_cast<PausePopup*>(PopupController::Instance->ActivePopup()), nullptr);
   EXPECT_EQ(pauses, (std::vector<bool>{true}));
-  PressEscape(engine);
+  Input::KeyPress(Key::Escape);
+  engine.Step();
+  Input::KeyRelease(Key::Escape);
+  PressEscape(engine);  // again while it closes
   engine.Advance(0.5);
   EXPECT_FALSE(PopupController::Instance->IsPopupActive());
-  EXPECT_EQ(pauses, (std::vector<bool>{true, false})) << "closed like its X: the battle goes on";
+  EXPECT_EQ(pauses, (std::vector<bool>{true, false})) << "closed like its X, once: the battle goes on";
   PressEscape(engine);
   engine.Advance(0.5);
   EXPECT_TRUE(PopupController::Instance->IsPopupActive()) << "and opens again";

@@ -63,6 +63,7 @@ class PausePopup : public Popup {
   std::function<void(PauseState)> _onComplete;
   bool _isRestartClicked = false;
   bool _isHomeClicked = false;
+  bool _isContinueClicked = false;
   bool _isInterstitialShown = false;
   SubscriptionSet _subs;
 };
