@@ -17,6 +17,7 @@
 #include "players/PlayerTemplates.h"
 #include "ui/battle/BattleHints.h"
 #include "ui/battle/BattleView.h"
+#include "ui/battle/EndGamePage.h"
 #include "ui/battle/GameplayUI.h"
 #include "ui/battle/PausePopup.h"
 #include "ui/battle/PurchasePopups.h"
@@ -85,6 +86,7 @@ void AddGameplayPresentation(Scene& scene, const GameplayScreenOptions&) {
   GameplayUI* hud = MakeGameplayUI(scene);
   if (auto* game = scene.FindObjectOfType<GameController>()) game->_gameplayUI = hud;
   AddBattleHints(scene, hud);
+  AddEndGamePage(scene);
 }
 
 GameplayScreen OpenGameplayScreen(Engine& engine, const GameplayScreenOptions& options) {
