@@ -18,6 +18,10 @@ all=(level record_json record_older prefs input_script sim_script settings remot
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 
+if ! command -v clang++ >/dev/null; then
+  echo "fuzz.sh: needs clang with libFuzzer (Debian: apt-get install clang); the test suite does not" >&2
+  exit 2
+fi
 dir=build/fuzz
 if [ ! -f "$dir/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORTHOLD_FUZZ=ON \
