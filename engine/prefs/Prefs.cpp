@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -108,15 +109,12 @@ bool PrefsStore::Deserialize(const std::string& text, std::string* error) {
     if (v.contains("s") && v["s"].is_string()) {
       parsed[k] = v["s"].get<std::string>();
     } else if (v.contains("i") && v["i"].is_number_integer()) {
+      // Beyond 32 bits reads as the nearest 32-bit value: one entry never
+      // costs the whole store.
       const json& i = v["i"];
-      bool fits = i.is_number_unsigned() ? i.get<uint64_t>() <= uint64_t(std::numeric_limits<int>::max())
-                                         : i.get<int64_t>() >= std::numeric_limits<int>::min() &&
-                                               i.get<int64_t>() <= std::numeric_limits<int>::max();
-      if (!fits) {
-        if (error) *error = "entry " + key + " = " + JsonShown(i) + " is outside the 32-bit integer range";
-        return false;
-      }
-      parsed[k] = static_cast<int>(i.get<int64_t>());
+      int64_t x = i.is_number_unsigned() ? static_cast<int64_t>(std::min<uint64_t>(i.get<uint64_t>(), INT64_MAX))
+                                         : i.get<int64_t>();
+      parsed[k] = static_cast<int>(std::clamp<int64_t>(x, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     } else if (v.contains("f") && v["f"].is_number()) {
       // Beyond float range reads as the largest float, never as infinity.
       double d = v["f"].get<double>();

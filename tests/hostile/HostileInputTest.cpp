@@ -289,10 +289,11 @@ TEST_F(HostileTest, APreferenceBeyondFloatRangeKeepsTheWholeStore) {
   for (auto& e : fs::directory_iterator(dir.path()))
     EXPECT_EQ(e.path().filename().string().find("corrupt"), std::string::npos) << e.path();
 
-  std::string error;
   PrefsStore s;
-  EXPECT_FALSE(s.Deserialize(R"({"count":{"i":4294967296}})", &error));
-  EXPECT_EQ(error, "entry \"count\" = 4294967296 is outside the 32-bit integer range");
+  ASSERT_TRUE(s.Deserialize(R"({"count":{"i":4294967296},"low":{"i":-9223372036854775807},"big":{"i":18446744073709551615}})"));
+  EXPECT_EQ(s.GetInt("count"), INT_MAX);
+  EXPECT_EQ(s.GetInt("low"), INT_MIN);
+  EXPECT_EQ(s.GetInt("big"), INT_MAX);
 }
 
 TEST_F(HostileTest, DirectoriesFifosDevicesAndHugeFilesAreNotRead) {
