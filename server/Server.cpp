@@ -482,6 +482,7 @@ struct Server::Impl {
     http.new_task_queue = [n = settings.Threads] { return new httplib::ThreadPool(n); };
     http.set_read_timeout(5, 0);
     http.set_write_timeout(5, 0);
+    http.set_keep_alive_timeout(2);
     http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
       // One line per request: no query string, headers or bodies.
       std::fprintf(stderr, "%s %s %d %zu %s\n", req.method.c_str(), req.path.c_str(), res.status, res.body.size(),

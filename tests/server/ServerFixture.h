@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "TestUtil.h"
+#include "tests/TestUtil.h"
 #include "server/Database.h"
 #include "server/Server.h"
 #include "server/ServerSettings.h"
