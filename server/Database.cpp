@@ -92,9 +92,11 @@ class SqliteDatabase : public Database {
       pool_.Add(db);
       if (i == 0) {
         Run(db, "PRAGMA journal_mode=WAL", {});
-        Run(db, "PRAGMA synchronous=NORMAL", {});
         for (const char* s : kSchema) Run(db, SchemaSql(s, false), {});
       }
+      // With the write-ahead log a commit survives a crash of the process;
+      // the last commits may be lost only when the machine loses power.
+      Run(db, "PRAGMA synchronous=NORMAL", {});
     }
   }
   ~SqliteDatabase() override { Close(); }

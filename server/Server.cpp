@@ -4,6 +4,8 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <httplib.h>
@@ -482,6 +484,9 @@ struct Server::Impl {
     http.new_task_queue = [n = settings.Threads] { return new httplib::ThreadPool(n); };
     http.set_read_timeout(5, 0);
     http.set_write_timeout(5, 0);
+    // A game sends a request every few seconds at most: each connection
+    // carries one request, so no worker thread waits on an idle client.
+    http.set_keep_alive_max_count(1);
     http.set_keep_alive_timeout(2);
     http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
       // One line per request: no query string, headers or bodies.
@@ -568,9 +573,31 @@ struct Server::Impl {
 Server::Server(ServerSettings settings, Database& db) : impl_(std::make_unique<Impl>(std::move(settings), db)) {}
 Server::~Server() { Stop(); }
 
+namespace {
+// The HTTP library listens with a backlog of 5, so that a burst of new
+// connections waits for TCP's one-second retransmission. Listening again on
+// the bound socket raises the backlog.
+void RaiseBacklog(int port) {
+  for (int fd = 3; fd < 4096; ++fd) {
+    int listening = 0;
+    socklen_t len = sizeof listening;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening) continue;
+    sockaddr_storage addr{};
+    socklen_t alen = sizeof addr;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0) continue;
+    int p = addr.ss_family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port)
+            : addr.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port)
+                                         : -1;
+    if (p == port) ::listen(fd, 1024);
+  }
+}
+}  // namespace
+
 int Server::Bind(int port) {
-  if (port == 0) return impl_->http.bind_to_any_port(impl_->settings.Bind);
-  return impl_->http.bind_to_port(impl_->settings.Bind, port) ? port : -1;
+  int bound = port == 0 ? impl_->http.bind_to_any_port(impl_->settings.Bind)
+                        : (impl_->http.bind_to_port(impl_->settings.Bind, port) ? port : -1);
+  if (bound > 0) RaiseBacklog(bound);
+  return bound;
 }
 bool Server::Serve() { return impl_->http.listen_after_bind(); }
 void Server::Stop() {

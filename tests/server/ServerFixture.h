@@ -37,6 +37,7 @@ class PgSchema {
     std::random_device rd;
     name_ = "t" + std::to_string(rd()) + std::to_string(rd());
     conn_ = PQconnectdb(base.c_str());
+    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     if (PQstatus(conn_) == CONNECTION_OK) Run("CREATE SCHEMA " + name_);
     std::string sep = base.find('?') == std::string::npos ? "?" : "&";
     address_ = base + sep + "options=-csearch_path%3D" + name_;
