@@ -2,6 +2,7 @@
 
 #include "backend/BackendSettings.h"
 #include "backend/NetworkController.h"
+#include "battle/BattleLog.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "profile/RemoteConfigAnswer.h"
@@ -147,6 +148,17 @@ void QuillAnalyticsController::FetchRemoteConfig() {
     std::string error;
     if (r.success) ApplyRemoteConfigAnswer(&r.body, abTest, Remote, &error);
     else ApplyRemoteConfigAnswer(nullptr, abTest, Remote, &error);
+    if (BattleLog::Enabled()) {
+      BattleLog::Line line = {{"fetched", Remote.IsRemoteConfigFetched}, {"variant", abTest ? "B" : "A"}};
+      if (Remote.IsRemoteConfigFetched) {
+        line["levels"] = Remote.RemoteConfig.levels.size();
+        line["stickmanCost"] = Remote.RemoteConfig.stickmanCost;
+        line["buildingUpgradeCosts"] = Remote.RemoteConfig.buildingUpgradeCosts;
+      } else {
+        line["error"] = error;
+      }
+      BattleLog::Emit("remote_config", line);
+    }
     if (OnComplete) OnComplete();
   });
 }

@@ -28,6 +28,7 @@ class UserController;
 class UserPowerUpStock;
 class UserProgress;
 class IAdService;
+class ProfileNetwork;
 
 class ControllerManager : public Component {
  public:
@@ -91,6 +92,7 @@ class ControllerManager : public Component {
   bool _registered = false;  // this one is Instance
   std::unique_ptr<UserProgress> _progress;
   std::unique_ptr<UserPowerUpStock> _stock;
+  std::unique_ptr<ProfileNetwork> _profileNetwork;  // the record's requests, through NetworkController
   Subscription _sceneLoaded;
   // Persistent objects that belong to the registry besides its own.
   std::vector<GameObject*> _owned;
