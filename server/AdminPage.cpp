@@ -135,7 +135,7 @@ std::string RenderAdminPage(Database& db, const std::string& gameId, long long n
   }
 
   // Revenue by day over the last 30 days.
-  std::vector<Bar> revenue;
+  std::vector<Bar> revenue, purchases;
   long long today = nowMs / kDay;
   std::map<long long, std::pair<double, long long>> byDay;
   for (auto& r : db.Exec("SELECT received_at / " + std::to_string(kDay) +
@@ -148,7 +148,8 @@ std::string RenderAdminPage(Database& db, const std::string& gameId, long long n
   for (long long d = first; d <= today; ++d) {
     auto [money, count] = byDay.count(d) ? byDay[d] : std::pair<double, long long>{0, 0};
     totalRevenue += money;
-    revenue.push_back({Day(d), money, "$" + Num(money, 2) + (count ? " +" + std::to_string(count) + " IAP" : "")});
+    revenue.push_back({Day(d), money, "$" + Num(money, 2)});
+    purchases.push_back({Day(d), double(count), std::to_string(count)});
   }
 
   std::string html =
@@ -166,6 +167,7 @@ std::string RenderAdminPage(Database& db, const std::string& gameId, long long n
   html += Chart("Level funnel (players per level)", played, won, "played", "won");
   html += Chart("Retention by day since first request", retention, {}, "share of players active", "");
   html += Chart("Advertising revenue by day (US$)", revenue, {}, "revenue", "");
+  html += Chart("Purchases by day", purchases, {}, "purchases", "");
   html += "</body></html>";
   return html;
 }
