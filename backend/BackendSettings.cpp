@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Paths.h"
+#include "engine/core/SettingsFile.h"
 
 namespace fh {
 
@@ -71,26 +72,12 @@ std::optional<BackendSettings> BackendSettings::Parse(const std::string& text, s
 std::filesystem::path BackendSettings::DefaultFile() { return Paths::ConfigDir() / "backend.json"; }
 
 std::optional<BackendSettings> BackendSettings::LoadFile(const std::filesystem::path& file, std::string* error) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return Defaults();
-  std::string text, err;
-  if (!ReadFile(file, text, &err)) {
-    if (error) *error = err;
-    return std::nullopt;
-  }
-  auto s = Parse(text, &err);
-  if (!s && error) *error = "settings file " + file.string() + ": " + err;
-  return s;
+  return LoadSettingsFile<BackendSettings>(file, error);
 }
 
 const BackendSettings& BackendSettings::Current() { return CurrentMutable(); }
 void BackendSettings::Set(BackendSettings settings) { CurrentMutable() = std::move(settings); }
 
-bool BackendSettings::LoadCurrent(std::string* error) {
-  auto s = LoadFile(DefaultFile(), error);
-  if (!s) return false;
-  Set(std::move(*s));
-  return true;
-}
+bool BackendSettings::LoadCurrent(std::string* error) { return LoadSettingsInto(DefaultFile(), CurrentMutable(), error); }
 
 }  // namespace fh
