@@ -29,6 +29,7 @@ class UserPowerUpStock;
 class UserProgress;
 class IAdService;
 class ProfileNetwork;
+class IPopupService;
 
 class ControllerManager : public Component {
  public:
@@ -72,6 +73,9 @@ class ControllerManager : public Component {
   // services have seen it).
   static inline Event<const std::string&> SceneActivated;
 
+  // The record's owner: the registry's, or the one live UserController without a registry.
+  static fh::UserController* User();
+
   // Throws the persistent objects away and starts again from "StarterScene" (no fade).
   void RestartGame();
   // The application quits: a battle in progress costs a life, and the
@@ -93,6 +97,7 @@ class ControllerManager : public Component {
   std::unique_ptr<UserProgress> _progress;
   std::unique_ptr<UserPowerUpStock> _stock;
   std::unique_ptr<ProfileNetwork> _profileNetwork;  // the record's requests, through NetworkController
+  std::unique_ptr<IPopupService> _popups;
   Subscription _sceneLoaded;
   // Persistent objects that belong to the registry besides its own.
   std::vector<GameObject*> _owned;
