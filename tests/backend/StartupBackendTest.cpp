@@ -9,6 +9,7 @@
 #include "backend/BackendSettings.h"
 #include "backend/NetworkController.h"
 #include "backend/QuillAnalyticsController.h"
+#include "battle/CreativeController.h"
 #include "players/GameConfig.h"
 #include "tests/server/ServerFixture.h"
 #include "tests/shell/ShellFixture.h"
@@ -92,6 +93,25 @@ TEST_F(StartupBackendTest, WithoutAServerTheGameStartsAndPlaysOnWithTheBuiltInVa
   EXPECT_FALSE(static_cast<QuillAnalyticsController*>(cm->QuillAnalyticsController)->IsRemoteConfigFetched());
   EXPECT_EQ(cm->GameConfig->StickmanCost, 10);
   EXPECT_EQ(cm->GameConfig->BuildingUpgradeCosts.front(), 50);
+}
+
+}  // namespace
+}  // namespace fh::test
+
+namespace fh::test {
+namespace {
+
+TEST_F(StartupBackendTest, TheCreativeSectionOfTheSettingsTurnsOnTheCaptureMode) {
+  ProfileSettings settings = ProfileSettings::Defaults();
+  settings.Creative = R"({"IsEnabled": true, "MenuGold": 4321, "GameGold": 900, "ShowGold": false})";
+  ProfileSettings::Set(settings);
+  Launch();
+  ASSERT_TRUE(RunToScene("MenuScene"));
+  EXPECT_TRUE(cm->CreativeController->IsEnabled);
+  EXPECT_FALSE(cm->CreativeController->ShowGold);
+  EXPECT_EQ(cm->CreativeController->GameGold, 900);
+  EXPECT_EQ(User().GetGold(), 4321) << "the capture mode's menu gold on the first frame";
+  ProfileSettings::Set(ProfileSettings::Defaults());
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "players/PowerUpStock.h"
 #include "profile/ChestController.h"
 #include "profile/ConfigController.h"
+#include "profile/ProfileSettings.h"
 #include "profile/Progression.h"
 #include "profile/SettingsController.h"
 #include "profile/UserController.h"
@@ -158,6 +159,10 @@ void BuildControllerManager(Scene& scene, bool openAudio) {
   cm->SceneLoadingController = go->AddComponent<SceneLoadingController>();
   cm->SettingsController = go->AddComponent<SettingsController>();
   cm->CreativeController = go->AddComponent<CreativeController>();
+  // The capture-mode switches of the profile settings' "creative" section.
+  std::string creativeError;
+  if (!ApplyCreativeSettings(*cm->CreativeController, &creativeError))
+    Log::Error("creative settings not applied: ", creativeError);
   cm->ChestController = go->AddComponent<ChestController>();
   cm->GameConfig = go->AddComponent<GameConfig>();
   cm->AdvertisementController = &IAdService::Current();

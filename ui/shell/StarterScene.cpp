@@ -8,6 +8,7 @@
 #include "backend/NetworkController.h"
 #include "backend/QuillAnalyticsController.h"
 #include "profile/ConfigController.h"
+#include "profile/ProfileSettings.h"
 #include "profile/UserController.h"
 #include "ui/shell/ControllerManager.h"
 #include "ui/shell/MenuLook.h"
@@ -66,6 +67,7 @@ void StarterSceneController::Start() {
   auto* quill = static_cast<QuillAnalyticsController*>(cm->QuillAnalyticsController);
   if (network) network->Init();
   _userController->InitUser();
+  if (cm->CreativeController) ApplyCreativeMenuGold(*cm->CreativeController, *_userController);
   if (quill) quill->Init();
   _configController->Init();
   if (_userController->GetSessionCount() == 0) _configController->EnterAvailableAbTests();
