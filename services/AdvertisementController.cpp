@@ -13,7 +13,8 @@ namespace fh {
 
 void AdvertisementController::Awake() {
   Instance = this;
-  IAdService::Set(this);
+  // Screens use this service unless one was set on purpose (a test's double).
+  if (IAdService::IsStandIn()) IAdService::Set(this);
   BuildCallbacks();
 }
 

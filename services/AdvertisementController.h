@@ -11,12 +11,16 @@
 #include "battle/Services.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "players/PowerUpStock.h"
 #include "services/AdProvider.h"
 #include "ui/shell/Ads.h"
 
 namespace fh {
 
-class AdvertisementController : public Component, public IAdService, public IAdvertisingService {
+class AdvertisementController : public Component,
+                                public IAdService,
+                                public IAdvertisingService,
+                                public IRewardedVideoSource {
  public:
   static inline AdvertisementController* Instance = nullptr;
   static inline Event<bool> TrackingEnabled;

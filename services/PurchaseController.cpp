@@ -184,8 +184,13 @@ void PurchaseController::OnPurchaseComplete(const StorePurchase& p) {
   while (ids.size() > kDeliveredKept) ids.erase(ids.begin());
   real.SetString(kDeliveredKey, ids.dump());
   user->SaveCurrentUser(true);
+  // The store hears of the delivery only once it is on disk; otherwise the
+  // purchase is reported again at the next start.
+  std::string err;
+  bool saved = !real.File().empty() && real.FlushAndWait(&err);
   if (AfterDelivery) AfterDelivery();
-  store_->ConfirmPendingPurchase(p);
+  if (saved) store_->ConfirmPendingPurchase(p);
+  else Log::Error("PurchaseController: delivery of ", p.TransactionId, " not saved yet: ", err);
 
   if (BattleLog::Enabled())
     BattleLog::Emit("purchase_delivered", {{"product", id}, {"transaction", p.TransactionId}, {"gold", gold}});

@@ -2,9 +2,12 @@
 
 namespace fh {
 namespace {
-IAdService*& Slot() {
+LocalAds& StandIn() {
   static LocalAds local;
-  static IAdService* current = &local;
+  return local;
+}
+IAdService*& Slot() {
+  static IAdService* current = &StandIn();
   return current;
 }
 }  // namespace
@@ -18,10 +21,8 @@ const char* RewardedTypeName(RewardedType type) {
 }
 
 IAdService& IAdService::Current() { return *Slot(); }
-void IAdService::Set(IAdService* service) {
-  static LocalAds fallback;
-  Slot() = service ? service : &fallback;
-}
+void IAdService::Set(IAdService* service) { Slot() = service ? service : &StandIn(); }
+bool IAdService::IsStandIn() { return Slot() == &StandIn(); }
 
 bool IAdService::ShowRewardedVideo(RewardedType type, std::function<void(bool)> onClosed) {
   if (!IsRewardedVideoLoaded()) return false;

@@ -49,6 +49,8 @@ class IAdService {
   // The service the screens use (a process-wide LocalAds until one is set).
   static IAdService& Current();
   static void Set(IAdService* service);
+  // Whether Current() is still the process-wide stand-in (nothing was set).
+  static bool IsStandIn();
 };
 
 class LocalAds : public IAdService {

@@ -7,6 +7,7 @@
 #include "engine/ui/Ui.h"
 #include "profile/ConfigController.h"
 #include "profile/UserController.h"
+#include "services/AdvertisementController.h"
 #include "ui/shell/ControllerManager.h"
 #include "ui/shell/MenuLook.h"
 #include "ui/shell/SceneLoadingController.h"
@@ -61,6 +62,7 @@ void StarterSceneController::Start() {
   _userController = cm->UserController;
   _configController = cm->ConfigController;
   _userController->InitUser();
+  if (AdvertisementController::Instance) AdvertisementController::Instance->Init();
   _configController->Init();
   if (_userController->GetSessionCount() == 0) _configController->EnterAvailableAbTests();
   cm->SceneLoadingController->OpenScene("MenuScene", SceneTransition::Black);
