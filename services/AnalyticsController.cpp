@@ -362,6 +362,7 @@ void GameAnalyticsController::OnDestroy() {
 }
 
 void GameAnalyticsController::OnStateChanged(GameState state, int level) {
+  if (state == GameState::Loading) AnalyticsSink::CurrentBattle = level;
   const char* status = state == GameState::Loading ? "Start"
                        : state == GameState::Win   ? "Complete"
                        : state == GameState::Fail  ? "Fail"

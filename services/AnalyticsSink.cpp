@@ -66,6 +66,7 @@ void AnalyticsSink::Write(const std::string& name, const Params& params) {
                    .count();
   line["t"] = BattleLog::Stamp();
   line["level"] = UserController::Instance ? UserController::Instance->GetLevel() : 0;
+  line["battle"] = CurrentBattle;
   line["name"] = name;
   line["params"] = params.is_object() ? params : Params::object();
   std::string text = line.dump() + "\n";

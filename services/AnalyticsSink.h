@@ -1,6 +1,7 @@
 #pragma once
 // One sink per named analytics service: each event is one JSON line
-//   {"ts": epoch seconds, "t": game seconds, "level": player level, "name": ..., "params": {...}}
+//   {"ts": epoch seconds, "t": game seconds, "level": player level,
+//    "battle": level of the last battle started (0 before one), "name": ..., "params": {...}}
 // appended to <data dir>/analytics/<service>.jsonl. A file that would grow
 // past the size bound is rotated (<service>.1.jsonl ... up to the kept
 // count, the oldest dropped). Every event is also emitted to the event log
@@ -31,6 +32,9 @@ class AnalyticsSink {
   void Write(const std::string& name, const Params& params = Params::object());
   const std::string& Service() const { return service_; }
   uint64_t Written() const { return written_; }
+
+  // The level of the battle started last (set when a battle loads).
+  static inline int CurrentBattle = 0;
 
   // Size bound and kept files (settings "analytics": maxFileBytes, keepFiles).
   static inline uint64_t MaxFileBytes = 1 << 20;

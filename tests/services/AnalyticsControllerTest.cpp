@@ -7,6 +7,7 @@
 #include "services/AdProvider.h"
 #include "services/AdvertisementController.h"
 #include "services/AnalyticsController.h"
+#include "services/AnalyticsFunnel.h"
 #include "services/PurchaseController.h"
 #include "services/TrackingController.h"
 #include "tests/services/ServicesFixture.h"
@@ -157,6 +158,35 @@ TEST_F(AnalyticsTest, AttributionStartsOnce) {
   size_t starts = Count("attribution", "start");
   AdvertisementController::TrackingEnabled.Raise(true);
   EXPECT_EQ(Count("attribution", "start"), starts);
+}
+
+TEST_F(AnalyticsTest, FunnelCountsBattlesImpressionsAndRevenuePerLevel) {
+  GameController::StateChanged.Raise(GameState::Loading, 4);
+  analytics->OnAdRevenuePaid(Impression(0.012));
+  GameController::StateChanged.Raise(GameState::Win, 4);
+  analytics->OnAdRevenuePaid(Impression(0.008));  // on the end screen: still level 4's
+  GameController::StateChanged.Raise(GameState::Loading, 5);
+  GameController::StateChanged.Raise(GameState::Fail, 5);
+  GameController::StateChanged.Raise(GameState::Loading, 5);
+  PurchaseController::IAPRevenueGenerated.Raise(1.5);
+  // A torn last line (the game was killed mid-write) is skipped, not fatal.
+  std::ofstream(AnalyticsSink::Dir() / "firebase.jsonl", std::ios::app) << "{\"name\": \"ad_imp";
+
+  Funnel f = ReadFunnel(AnalyticsSink::Dir());
+  ASSERT_EQ(f.Levels.count(4), 1u);
+  const FunnelRow& l4 = f.Levels[4];
+  EXPECT_EQ(l4.Starts, 1);
+  EXPECT_EQ(l4.Wins, 1);
+  EXPECT_EQ(l4.AdImpressions, 2);
+  EXPECT_NEAR(l4.Revenue, 0.02, 1e-12);
+  const FunnelRow& l5 = f.Levels[5];
+  EXPECT_EQ(l5.Starts, 2);
+  EXPECT_EQ(l5.Fails, 1);
+  EXPECT_NEAR(l5.Revenue, 1.5, 1e-12);
+  EXPECT_EQ(f.Total.Starts, 3);
+  EXPECT_EQ(f.BadLines, 1);
+  EXPECT_EQ(f.Json()["total"]["adImpressions"], 2);
+  EXPECT_NE(f.Text().find("total"), std::string::npos);
 }
 
 TEST(AnalyticsFormat, ThresholdTexts) {
