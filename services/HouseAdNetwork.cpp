@@ -311,7 +311,7 @@ void HouseAdNetwork::UpdateCountdown() {
     if (s.format == Format::Rewarded)
       s.countdown->text = over ? "Reward earned!" : "Reward in " + std::to_string(secs);
     else
-      s.countdown->text = over ? "" : std::to_string(secs);
+      s.countdown->text = over ? "" : "Close in " + std::to_string(secs);
   }
   // An interstitial can be closed once its countdown ran out; a rewarded
   // video any time (closing it early forfeits the reward).
