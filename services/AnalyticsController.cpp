@@ -218,41 +218,30 @@ void AnalyticsController::AdMilestone(const std::string& day, const std::string&
   _facebook.CustomEvent(name, {{"count", n}});
 }
 
-void AnalyticsController::OnInterstitialAdOpened() {
+void AnalyticsController::CountAd(bool interstitial) {
   if (!Usr()) return;
-  int n = Usr()->GetInterstitialCount() + 1;
-  Usr()->SetInterstitialCount(n);
+  int n = (interstitial ? Usr()->GetInterstitialCount() : Usr()->GetRewardedCount()) + 1;
+  if (interstitial) Usr()->SetInterstitialCount(n);
+  else Usr()->SetRewardedCount(n);
+  std::string counter = (interstitial ? "InterstitialCount" : "RewardedCount") + std::to_string(n);
   if (n <= 30) {
-    Firebase("InterstitialCount" + std::to_string(n), {{"count", n}});
-    _facebook.CustomEvent("InterstitialCount" + std::to_string(n), {{"count", n}});
+    Firebase(counter, {{"count", n}});
+    _facebook.CustomEvent(counter, {{"count", n}});
   }
-  if (Usr()->IsWithinDay0() && InList(InterstitialD0(), n)) {
-    InterstitalEvent.Raise("D0", n);
-    AdMilestone("D0", "INT", n);
+  auto& raised = interstitial ? InterstitalEvent : RewardedEvent;
+  const char* type = interstitial ? "INT" : "RV";
+  if (Usr()->IsWithinDay0() && InList(interstitial ? InterstitialD0() : RewardedD0(), n)) {
+    raised.Raise("D0", n);
+    AdMilestone("D0", type, n);
   }
-  if (Usr()->IsWithinDay7() && InList(InterstitialD7(), n)) {
-    InterstitalEvent.Raise("D7", n);
-    AdMilestone("D7", "INT", n);
+  if (Usr()->IsWithinDay7() && InList(interstitial ? InterstitialD7() : RewardedD7(), n)) {
+    raised.Raise("D7", n);
+    AdMilestone("D7", type, n);
   }
 }
 
-void AnalyticsController::OnRewardedAdRewarded() {
-  if (!Usr()) return;
-  int n = Usr()->GetRewardedCount() + 1;
-  Usr()->SetRewardedCount(n);
-  if (n <= 30) {
-    Firebase("RewardedCount" + std::to_string(n), {{"count", n}});
-    _facebook.CustomEvent("RewardedCount" + std::to_string(n), {{"count", n}});
-  }
-  if (Usr()->IsWithinDay0() && InList(RewardedD0(), n)) {
-    RewardedEvent.Raise("D0", n);
-    AdMilestone("D0", "RV", n);
-  }
-  if (Usr()->IsWithinDay7() && InList(RewardedD7(), n)) {
-    RewardedEvent.Raise("D7", n);
-    AdMilestone("D7", "RV", n);
-  }
-}
+void AnalyticsController::OnInterstitialAdOpened() { CountAd(true); }
+void AnalyticsController::OnRewardedAdRewarded() { CountAd(false); }
 
 void AnalyticsController::OnTimeEvent() {
   if (!Usr()) return;

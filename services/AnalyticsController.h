@@ -78,6 +78,7 @@ class AnalyticsController : public Component {
  private:
   void Firebase(const std::string& name, const AnalyticsSink::Params& p = AnalyticsSink::Params::object(),
                 bool always = false);
+  void CountAd(bool interstitial);
   void AdMilestone(const std::string& day, const std::string& type, int n);
   void LevelMilestone(const std::string& day, int level);
   void RevenueMilestones(const std::string& day, const std::string& type, double oldV, double newV);

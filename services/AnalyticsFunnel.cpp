@@ -84,8 +84,9 @@ nlohmann::ordered_json Funnel::Json() const {
   nlohmann::ordered_json j;
   j["levels"] = nlohmann::ordered_json::array();
   for (const auto& [level, r] : Levels) {
-    auto e = row(r);
-    e["level"] = level;
+    nlohmann::ordered_json e = {{"level", level}};
+    nlohmann::ordered_json fields = row(r);
+    for (auto it = fields.begin(); it != fields.end(); ++it) e[it.key()] = it.value();
     j["levels"].push_back(e);
   }
   j["total"] = row(Total);

@@ -11,23 +11,12 @@
 #include "engine/core/Time.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/Ui.h"
+#include "services/OverlayGuard.h"
 #include "services/ServiceSettings.h"
 #include "ui/shell/PopupWidgets.h"
 
 namespace fh {
 namespace {
-
-// Clears the network's pointers when the overlay's objects go away (a scene
-// cleared by a test, the process ending).
-class AdOverlayGuard : public Component {
- public:
-  HouseAdNetwork* Network = nullptr;
-
- protected:
-  void OnDestroy() override {
-    if (Network) Network->ForgetOverlay(gameObject());
-  }
-};
 
 bool ParseColor(const nlohmann::json& j, Color& out) {
   if (!j.is_string()) return false;
@@ -126,7 +115,7 @@ HouseAdNetwork::HouseAdNetwork(Config config, std::vector<AdCreative> creatives)
 HouseAdNetwork::~HouseAdNetwork() {
   showing_.reset();
   if (canvas_ && Engine::Exists()) {
-    if (auto* g = canvas_->GetComponent<AdOverlayGuard>()) g->Network = nullptr;
+    if (auto* g = canvas_->GetComponent<OverlayGuard>()) g->OnGone = nullptr;
     Scene::Current().Destroy(canvas_);
   }
 }
@@ -322,7 +311,7 @@ GameObject* HouseAdNetwork::Canvas() {
   if (canvas_) return canvas_;
   canvas_ = UiFactory::CanvasRoot("AdCanvas", kSortingOrder);
   canvas_->MarkPersistent();
-  canvas_->AddComponent<AdOverlayGuard>()->Network = this;
+  canvas_->AddComponent<OverlayGuard>()->OnGone = [this](GameObject* go) { ForgetOverlay(go); };
   return canvas_;
 }
 

@@ -15,6 +15,7 @@
 #include "engine/core/Time.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/Ui.h"
+#include "services/OverlayGuard.h"
 #include "services/ServiceSettings.h"
 #include "ui/shell/PopupWidgets.h"
 
@@ -25,16 +26,6 @@ int64_t EpochSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
-
-class SheetGuard : public Component {
- public:
-  LocalStore* Store = nullptr;
-
- protected:
-  void OnDestroy() override {
-    if (Store) Store->ForgetSheet(gameObject());
-  }
-};
 
 // A prepared statement that finalises itself.
 struct Stmt {
@@ -228,7 +219,7 @@ LocalStore::LocalStore(Config config, StoreCatalog catalog, const std::string& l
 
 LocalStore::~LocalStore() {
   if (sheetCanvas_ && Engine::Exists()) {
-    if (auto* g = sheetCanvas_->GetComponent<SheetGuard>()) g->Store = nullptr;
+    if (auto* g = sheetCanvas_->GetComponent<OverlayGuard>()) g->OnGone = nullptr;
     Scene::Current().Destroy(sheetCanvas_);
   }
 }
@@ -367,7 +358,7 @@ void LocalStore::ForgetSheet(GameObject* root) {
 void LocalStore::CloseSheet() {
   sheetProduct_.reset();
   if (sheetCanvas_ && Engine::Exists()) {
-    if (auto* g = sheetCanvas_->GetComponent<SheetGuard>()) g->Store = nullptr;
+    if (auto* g = sheetCanvas_->GetComponent<OverlayGuard>()) g->OnGone = nullptr;
     Scene::Current().Destroy(sheetCanvas_);
   }
   sheetCanvas_ = nullptr;
@@ -378,7 +369,7 @@ void LocalStore::BuildSheet(const CatalogEntry& e) {
   Scene::BuildScope scope(Scene::Current());
   sheetCanvas_ = UiFactory::CanvasRoot("StoreSheetCanvas", kSortingOrder);
   sheetCanvas_->MarkPersistent();
-  sheetCanvas_->AddComponent<SheetGuard>()->Store = this;
+  sheetCanvas_->AddComponent<OverlayGuard>()->OnGone = [this](GameObject* go) { ForgetSheet(go); };
   GameObject* root = UiFactory::Node("PurchaseSheetUI", sheetCanvas_, {0.5f, 0.5f}, {0, 0}, {0, 0});
   root->GetComponent<RectTransform>()->Stretch();
   root->AddComponent<Image>()->color = Color(0, 0, 0, 0.55f);
