@@ -9,6 +9,7 @@
 #include "services/NotificationController.h"
 #include "services/PurchaseController.h"
 #include "services/ServiceSettings.h"
+#include "services/VibrationController.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace fh::test {
@@ -49,6 +50,7 @@ class WholeGameServicesTest : public ShellFixture {
       Tap("EndGamePage/ClaimButton");
       ASSERT_TRUE(WaitFor("RewardedAdUI"));
       ASSERT_TRUE(WaitFor("EndGamePage/ContinueButton", 20)) << "the video closes itself after its countdown";
+      Run(3.0);  // the coins fly
       Tap("EndGamePage/ContinueButton");
     }
     ASSERT_TRUE(RunToScene("MenuScene"));
@@ -115,6 +117,12 @@ TEST_F(WholeGameServicesTest, InterstitialsFromLevelThreeUntilAdRemovalIsBought)
   Battle(End::NoThanks);
   EXPECT_EQ(Shown("interstitial"), 1u) << "none once ad removal is owned";
   EXPECT_EQ(Shown("banner"), banners);
+
+  // The coins' vibrations, and the battle scene asked for notification permission once.
+  ASSERT_NE(VibrationController::Instance, nullptr);
+  EXPECT_GT(VibrationController::Instance->Played(), 0);
+  EXPECT_EQ(NotificationController::Instance->Permission(), "Denied") << "no desktop notifications in this run";
+  EXPECT_EQ(Count("notification_permission"), 1u);
 
   // Every battle's start and end went to analytics; the funnel reads them back.
   Funnel f = ReadFunnel(AnalyticsSink::Dir());
