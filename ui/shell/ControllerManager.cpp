@@ -46,9 +46,22 @@ uint32_t ClockMilliseconds() {
 
 constexpr int kOverlaySortingOrder = 1000;  // above the popups
 
+// The battle's popup requests, served by the popup controller.
+class ShellPopupService : public IPopupService {
+ public:
+  void ShowSettingsPopup(std::function<void()>) override {
+    PopupController* p = PopupController::Instance;
+    if (p && p->HasTemplate(PopupKind::Settings)) p->ShowPopup(PopupKind::Settings, nullptr);
+  }
+};
+
 }  // namespace
 
 ControllerManager::~ControllerManager() = default;
+
+UserController* ControllerManager::User() {
+  return Instance && Instance->UserController ? Instance->UserController : UserController::Instance;
+}
 
 void ControllerManager::Awake() {
   // 1. The engine's log is off from here on (errors still reach stderr).
@@ -94,6 +107,8 @@ void ControllerManager::InstallBattleServices() {
   auto* ads = dynamic_cast<fh::AdvertisementController*>(AdvertisementController);
   if (ads) s.Ads = ads;
   if (auto* n = dynamic_cast<fh::NotificationController*>(NotificationController)) s.Notifications = n;
+  _popups = std::make_unique<ShellPopupService>();
+  s.Popups = _popups.get();
   BattleServices::Install(s);
   const IRewardedVideoSource* video = PowerUpServices::Current().Ads;
   if (ads) video = ads;
