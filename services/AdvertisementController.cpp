@@ -123,6 +123,14 @@ void AdvertisementController::Emit(const char* event, const char* format, const 
   BattleLog::Emit(event, f);
 }
 
+namespace {
+AdInfo ForUnit(const std::string& unit) {
+  AdInfo info;
+  info.AdUnitIdentifier = unit;
+  return info;
+}
+}  // namespace
+
 void AdvertisementController::BuildCallbacks() {
   AdCallbacks& c = callbacks_;
   c.SdkInitialized = [this] { OnSdkInitialized(); };
@@ -135,7 +143,7 @@ void AdvertisementController::BuildCallbacks() {
   };
   c.InterstitialLoadFailed = [this](const std::string& unit, int code) {
     Log::Info("MAXOnInterstitialFailedEvent -> AdUnitId: ", unit, " - ErrorCode: ", code);
-    Emit("ad_failed", "interstitial", AdInfo{"", unit}, code);
+    Emit("ad_failed", "interstitial", ForUnit(unit), code);
     Crash("OnInterstitialFail");
     Retry(&AdvertisementController::LoadInterstitial);
   };
@@ -155,7 +163,7 @@ void AdvertisementController::BuildCallbacks() {
   };
   c.InterstitialDisplayFailed = [this](const std::string& unit, int code) {
     Log::Info("MAXOnInterstitialFailedToDisplayEvent -> AdUnitId: ", unit, " - ErrorCode: ", code);
-    AdInfo info{"", unit};
+    AdInfo info = ForUnit(unit);
     Emit("ad_failed", "interstitial", info, code);
     GaAdEvent("FailedShow", "Interstitial", info);
     OnInterstitialFailedToShow.Raise();
@@ -169,12 +177,12 @@ void AdvertisementController::BuildCallbacks() {
   };
   c.RewardedLoadFailed = [this](const std::string& unit, int code) {
     Log::Info("MAXOnRewardedVideoFailedEvent -> AdUnitId: ", unit, " - Error: ", code);
-    Emit("ad_failed", "rewarded", AdInfo{"", unit}, code);
+    Emit("ad_failed", "rewarded", ForUnit(unit), code);
     Retry(&AdvertisementController::LoadRewardedVideo);
   };
   c.RewardedDisplayFailed = [this](const std::string& unit, int code) {
     Log::Info("MAXOnRewardedAdFailedToDisplayEvent -> AdUnitId: ", unit, " - Error: ", code);
-    AdInfo info{"", unit};
+    AdInfo info = ForUnit(unit);
     Emit("ad_failed", "rewarded", info, code);
     GaAdEvent("FailedShow", "RewardedVideo", info);
     NextFrame([this] { OnRewardedAdFailedToDisplay.Raise(); });
@@ -203,7 +211,7 @@ void AdvertisementController::BuildCallbacks() {
   };
   c.BannerLoadFailed = [this](const std::string& unit, int code) {
     Log::Info("MAXOnBannerAdLoadFailedEvent -> AdUnitId: ", unit, " - ErrorCode: ", code);
-    Emit("ad_failed", "banner", AdInfo{"", unit}, code);
+    Emit("ad_failed", "banner", ForUnit(unit), code);
     Retry(&AdvertisementController::LoadBanner);
   };
   c.RevenuePaid = [this](const AdInfo& info) {

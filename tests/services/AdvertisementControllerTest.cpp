@@ -53,7 +53,7 @@ class FakeAdNetwork : public IAdProvider {
     initialized = true;
     cb->SdkInitialized();
   }
-  AdInfo Info(const char* format, double revenue = 0) { return {"Google AdMob", "unit", "", format, revenue}; }
+  AdInfo Info(const char* format, double revenue = 0) { return {"Google AdMob", "unit", "", format, revenue, ""}; }
 };
 
 class AdsTest : public ServicesTest {

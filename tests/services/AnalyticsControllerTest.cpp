@@ -28,7 +28,7 @@ class AnalyticsTest : public ServicesTest {
     engine.Advance(1.6);
     events.clear();
   }
-  AdInfo Impression(double r) { return {"House Ads", "unit", "", "INTER", r}; }
+  AdInfo Impression(double r) { return {"House Ads", "unit", "", "INTER", r, ""}; }
   std::vector<std::string> Milestones(const std::string& prefix) const {
     std::vector<std::string> out;
     for (const auto& n : Sent("firebase"))
@@ -98,7 +98,9 @@ TEST_F(AnalyticsTest, LevelWinsSendLevelEventsWithinTheirLimits) {
     EXPECT_EQ(Count("analytics", "LEVEL" + n), c.levelEvent ? 1u : 0u) << c.level;
     EXPECT_EQ(Count("analytics", "LVL" + n + "ACHIEVED"), c.levelEvent ? 1u : 0u) << c.level;
     EXPECT_EQ(Count("attribution", "event"), c.attribution ? 1u : 0u) << c.level;
-    if (c.milestone) EXPECT_EQ(Count("analytics", c.milestone), 2u) << c.level;
+    if (c.milestone) {
+      EXPECT_EQ(Count("analytics", c.milestone), 2u) << c.level;
+    }
     EXPECT_EQ(Count("analytics", "D7LVL" + n), 0u) << "milestones above 50 are not sent";
     auto prog = Events("analytics", "progression");
     ASSERT_EQ(prog.size(), 1u);
