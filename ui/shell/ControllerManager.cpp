@@ -28,7 +28,13 @@
 #include "profile/UserController.h"
 #include "profile/UserPowerUpStock.h"
 #include "profile/UserProgress.h"
+#include "services/AdvertisementController.h"
+#include "services/AnalyticsController.h"
 #include "services/AudioController.h"
+#include "services/NotificationController.h"
+#include "services/PurchaseController.h"
+#include "services/TrackingController.h"
+#include "services/VibrationController.h"
 #include "ui/battle/GameplayScreen.h"
 #include "ui/menus/MenuPopups.h"
 #include "ui/shell/Ads.h"
@@ -108,10 +114,15 @@ void ControllerManager::InstallBattleServices() {
     s.Remote = &quill->Remote;
     s.Reporter = quill;
   }
+  auto* ads = dynamic_cast<fh::AdvertisementController*>(AdvertisementController);
+  if (ads) s.Ads = ads;
+  if (auto* n = dynamic_cast<fh::NotificationController*>(NotificationController)) s.Notifications = n;
   _popups = std::make_unique<ShellPopupService>();
   s.Popups = _popups.get();
   BattleServices::Install(s);
-  PowerUpServices::Install({_stock.get(), PowerUpServices::Current().Ads});
+  const IRewardedVideoSource* video = PowerUpServices::Current().Ads;
+  if (ads) video = ads;
+  PowerUpServices::Install({_stock.get(), video});
 }
 
 void ControllerManager::OnSceneLoaded(const std::string& name) {
@@ -127,7 +138,8 @@ void ControllerManager::OnDestroy() {
   if (Instance == this) Instance = nullptr;
   BattleServices& s = BattleServices::Current();
   if (UserController) UserController->SetNetwork(nullptr);
-  if (s.Progress == _progress.get() || s.Config == GameConfig || s.Creative == CreativeController) {
+  if (s.Progress == _progress.get() || s.Config == GameConfig || s.Creative == CreativeController ||
+      (AdvertisementController && s.Ads == dynamic_cast<IAdvertisingService*>(AdvertisementController))) {
     BattleServices::Install({});
   }
   if (PowerUpServices::Current().Stock == _stock.get()) PowerUpServices::Install({});
@@ -165,7 +177,15 @@ void BuildControllerManager(Scene& scene, bool openAudio) {
     Log::Error("creative settings not applied: ", creativeError);
   cm->ChestController = go->AddComponent<ChestController>();
   cm->GameConfig = go->AddComponent<GameConfig>();
-  cm->AdvertisementController = &IAdService::Current();
+  // The device services (a test that set its own ad double keeps it).
+  cm->AnalyticsController = go->AddComponent<fh::AnalyticsController>();
+  auto* ads = go->AddComponent<fh::AdvertisementController>();
+  cm->AdvertisementController = IAdService::IsStandIn() ? ads : &IAdService::Current();
+  cm->VibrationController = go->AddComponent<fh::VibrationController>();
+  cm->NotificationController = go->AddComponent<fh::NotificationController>();
+  cm->TrackingController = go->AddComponent<fh::TrackingController>();
+  cm->PurchaseController = go->AddComponent<fh::PurchaseController>();
+  cm->GameAnalyticsController = go->AddComponent<fh::GameAnalyticsController>();
 
   // The back-end: its client, the flags, and the reporting service. The
   // record's nickname and country requests go through the client.

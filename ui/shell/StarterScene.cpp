@@ -10,6 +10,7 @@
 #include "profile/ConfigController.h"
 #include "profile/ProfileSettings.h"
 #include "profile/UserController.h"
+#include "services/AdvertisementController.h"
 #include "ui/shell/ControllerManager.h"
 #include "ui/shell/MenuLook.h"
 #include "ui/shell/SceneLoadingController.h"
@@ -68,6 +69,7 @@ void StarterSceneController::Start() {
   if (network) network->Init();
   _userController->InitUser();
   if (cm->CreativeController) ApplyCreativeMenuGold(*cm->CreativeController, *_userController);
+  if (AdvertisementController::Instance) AdvertisementController::Instance->Init();
   if (quill) quill->Init();
   _configController->Init();
   if (_userController->GetSessionCount() == 0) _configController->EnterAvailableAbTests();
