@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "battle/GameplayScene.h"
 #include "battle/Level.h"
 #include "players/LevelCheck.h"
@@ -52,9 +54,12 @@ TEST_F(LevelCheckTest, RowsAndTable) {
   std::vector<LevelCheckRow> rows;
   std::string error;
   int heard = 0;
-  ASSERT_TRUE(RunLevelCheck(o, rows, &error, [&](const LevelCheckRow&) { ++heard; })) << error;
+  ASSERT_TRUE(RunLevelCheck(o, rows, &error, [&](int done, int total) {
+    EXPECT_EQ(done, ++heard);
+    EXPECT_EQ(total, 2);
+  })) << error;
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(heard, 1);
+  EXPECT_EQ(heard, 2);
   EXPECT_EQ(rows[0].Runs, 2);
   EXPECT_EQ(rows[0].Wins + rows[0].Fails + rows[0].Timeouts, 2);
   EXPECT_GT(rows[0].MedianSeconds, 0);
@@ -63,6 +68,44 @@ TEST_F(LevelCheckTest, RowsAndTable) {
 
   o.Levels = {9999};
   rows.clear();
+  EXPECT_FALSE(RunLevelCheck(o, rows, &error));
+  EXPECT_NE(error.find("level 9999"), std::string::npos) << error;
+}
+
+TEST_F(LevelCheckTest, WorkerProcessesGiveTheSameRowsAsOneProcess) {
+  LevelCheckOptions o;
+  o.Levels = {1, 2};
+  o.Difficulties = {0, 4};
+  o.Seeds = 2;
+  o.Until = 200;
+  std::vector<LevelCheckRow> alone, parallel;
+  std::string error;
+  ASSERT_TRUE(RunLevelCheck(o, alone, &error)) << error;
+  o.Jobs = 3;
+  int heard = 0;
+  ASSERT_TRUE(RunLevelCheck(o, parallel, &error, [&](int done, int total) {
+    EXPECT_EQ(done, ++heard);
+    EXPECT_EQ(total, 8);
+  })) << error;
+  EXPECT_EQ(heard, 8);
+  ASSERT_EQ(parallel.size(), 4u);
+  for (size_t i = 0; i < alone.size(); ++i) {
+    EXPECT_EQ(parallel[i].Level, alone[i].Level);
+    EXPECT_EQ(parallel[i].Difficulty, alone[i].Difficulty);
+    EXPECT_EQ(parallel[i].Wins, alone[i].Wins) << i;
+    EXPECT_EQ(parallel[i].LostSeeds, alone[i].LostSeeds) << i;
+    EXPECT_DOUBLE_EQ(parallel[i].MedianSeconds, alone[i].MedianSeconds) << i;
+    EXPECT_DOUBLE_EQ(parallel[i].GameSeconds, alone[i].GameSeconds) << i;
+  }
+  auto json = nlohmann::json::parse(LevelCheckJson(parallel));
+  ASSERT_EQ(json.size(), 4u);
+  EXPECT_EQ(json[3]["level"], 2);
+  EXPECT_EQ(json[3]["difficulty"], 4);
+  EXPECT_EQ(json[3]["wins"], parallel[3].Wins);
+
+  // A level that cannot be played is reported from a worker too.
+  o.Levels = {1, 9999};
+  std::vector<LevelCheckRow> rows;
   EXPECT_FALSE(RunLevelCheck(o, rows, &error));
   EXPECT_NE(error.find("level 9999"), std::string::npos) << error;
 }
