@@ -8,13 +8,15 @@
 #include "app/Commands.h"
 #include "engine/core/Log.h"
 #include "players/LevelCheck.h"
+#include "players/PlayersSim.h"
 
 namespace fh::app {
 namespace {
 
 const char* kUsage =
     "usage: forthold levelcheck [--levels A-B|N,...] [--difficulties D,...] [--seeds N] [--jobs N]\n"
-    "                           [--until SECONDS] [--json] [--ap-NAME VALUE ...]\n"
+    "                           [--until SECONDS] [--json] [--cards ID:LEVEL,... [--selected-card ID]]\n"
+    "                           [--ap-NAME VALUE ...]\n"
     "\n"
     "Plays every level of assets/LevelsJSON with the autoplayer on seeds 1..N at each difficulty and prints\n"
     "a table of wins and median battle lengths (docs/levels.md). Battles run in parallel worker processes;\n"
@@ -25,6 +27,10 @@ const char* kUsage =
     "  --jobs N              worker processes (default: one per core)\n"
     "  --until SECONDS       game seconds before a battle counts as a timeout (default 600)\n"
     "  --json                the rows as a JSON array instead of the table\n"
+    "  --cards ID:LEVEL,...  the player's cards (default: at each level the cards a player typically holds\n"
+    "                        there: every card unlocked by then, one upgrade level per eight levels since\n"
+    "                        its unlock, the strongest selected)\n"
+    "  --selected-card ID    the card played with --cards (default: the first listed)\n"
     "  --ap-NAME VALUE       an autoplayer parameter (forthold help sim)\n"
     "\n"
     "A progress bar is drawn while standard output is a terminal.\n"
@@ -83,6 +89,14 @@ int RunLevelCheckCommand(const std::vector<std::string>& args) {
       if (!(o.Until > 0) || o.Until > 360000) throw ArgError{"--until wants game seconds above 0 (at most 360000)"};
     } else if (f == "--json") {
       json = true;
+    } else if (f == "--cards" || f == "--selected-card") {
+      PlayersSimSetup parsed;
+      std::string error;
+      int used = parsed.ParseFlag(args, i, &error);
+      if (used <= 0) throw ArgError{error.empty() ? f + " needs a value" : error};
+      i += static_cast<size_t>(used - 1);
+      if (parsed.Cards) o.Cards = *parsed.Cards;
+      if (parsed.SelectedCard) o.SelectedCard = *parsed.SelectedCard;
     } else if (f.rfind("--ap-", 0) == 0) {
       std::string error;
       if (!o.Params.Set(f.substr(5), FlagValue(args, i), &error)) throw ArgError{error};

@@ -16,6 +16,7 @@
 
 #include "battle/BattleSim.h"
 #include "engine/resources/Resources.h"
+#include "players/CardCatalog.h"
 #include "players/PlayersSim.h"
 
 namespace fh {
@@ -49,8 +50,15 @@ Outcome Play(const std::vector<Battle>& battles, int index, const LevelCheckOpti
   Outcome out;
   out.Index = index;
   std::string result, why;
+  PlayerCards cards;
+  if (o.Cards.empty()) {
+    cards = TypicalCards(b.Level);
+  } else {
+    cards.Cards = o.Cards;
+    cards.Selected = o.SelectedCard >= 0 ? o.SelectedCard : o.Cards.front().Id;
+  }
   out.Ran = RunAutoplayedBattle(b.Level, b.Difficulty, static_cast<unsigned>(b.Seed), o.Until, o.Params, result,
-                                out.Seconds, &why);
+                                out.Seconds, &why, &cards);
   std::snprintf(out.Result, sizeof out.Result, "%s", result.c_str());
   std::snprintf(out.Error, sizeof out.Error, "%s", why.c_str());
   return out;
@@ -174,12 +182,32 @@ std::vector<int> StoredLevelNumbers() {
   return out;
 }
 
+PlayerCards TypicalCards(int playerLevel) {
+  PlayerCards out;
+  float best = -1;
+  for (const CardConfig& c : CardConfigs()) {
+    if (c.UnlocksAtLevel > playerLevel) continue;
+    int upgrade = std::clamp(1 + (playerLevel - c.UnlocksAtLevel) / 8, 1, std::max(1, c.MaxLevel));
+    out.Cards.push_back({c.Id, upgrade});
+    if (float power = c.PowerAt(upgrade); power > best) {
+      best = power;
+      out.Selected = c.Id;
+    }
+  }
+  if (out.Cards.empty()) out.Cards.push_back({0, 1});
+  return out;
+}
+
 bool RunAutoplayedBattle(int level, int difficulty, unsigned seed, double until, const AutoplayParams& params,
-                         std::string& result, double& seconds, std::string* error) {
+                         std::string& result, double& seconds, std::string* error, const PlayerCards* cards) {
   PlayersSimSetup& setup = PlayersSimSetup::Current();
   setup.Reset();
   setup.Autoplay = true;
   setup.Params = params;
+  if (cards) {
+    setup.Cards = cards->Cards;
+    setup.SelectedCard = cards->Selected;
+  }
   SimOptions o;
   o.LevelNumber = level;
   o.PlayerLevel = level;

@@ -4,10 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "battle/BattleSim.h"
 #include "battle/GameplayScene.h"
 #include "battle/Level.h"
+#include "players/CardCatalog.h"
 #include "players/LevelCheck.h"
 #include "players/PlayerTemplates.h"
+#include "players/PlayersSim.h"
 
 using namespace fh;
 
@@ -108,4 +111,64 @@ TEST_F(LevelCheckTest, WorkerProcessesGiveTheSameRowsAsOneProcess) {
   std::vector<LevelCheckRow> rows;
   EXPECT_FALSE(RunLevelCheck(o, rows, &error));
   EXPECT_NE(error.find("level 9999"), std::string::npos) << error;
+}
+
+TEST(TypicalCardsTest, EveryUnlockedCardOneStepPerEightLevelsTheStrongestSelected) {
+  PlayerCards first = TypicalCards(1);
+  ASSERT_EQ(first.Cards.size(), 1u);
+  EXPECT_EQ(first.Cards[0], (OwnedCard{0, 1}));
+  EXPECT_EQ(first.Selected, 0);
+
+  const CardConfig& bowman = CardConfigOf(1);
+  PlayerCards atUnlock = TypicalCards(bowman.UnlocksAtLevel);
+  ASSERT_EQ(atUnlock.Cards.size(), 2u);
+  EXPECT_EQ(atUnlock.Cards[1], (OwnedCard{1, 1}));
+  EXPECT_EQ(atUnlock.Cards[0].UpgradeLevel, 1 + (bowman.UnlocksAtLevel - 1) / 8);
+
+  PlayerCards last = TypicalCards(200);
+  ASSERT_EQ(last.Cards.size(), CardConfigs().size());
+  float best = 0;
+  for (const OwnedCard& c : last.Cards) {
+    EXPECT_LE(c.UpgradeLevel, CardConfigOf(c.Id).MaxLevel);
+    best = std::max(best, CardConfigOf(c.Id).PowerAt(c.UpgradeLevel));
+  }
+  int selectedLevel = 0;
+  for (const OwnedCard& c : last.Cards)
+    if (c.Id == last.Selected) selectedLevel = c.UpgradeLevel;
+  EXPECT_FLOAT_EQ(CardConfigOf(last.Selected).PowerAt(selectedLevel), best);
+}
+
+TEST_F(LevelCheckTest, EveryPlayerLevelOpensAStoredLevelAndPlays) {
+  // Up to 150 the player's level is the level played; beyond, a replay of one of levels 5-150.
+  for (int player : {1, 2, 10, 11, 49, 50, 99, 149, 150, 151, 152, 175, 199, 200}) {
+    for (bool failed : {false, true}) {
+      if (failed && player <= 150) continue;
+      PlayersSimSetup& setup = PlayersSimSetup::Current();
+      setup.Reset();
+      setup.Autoplay = true;
+      SimOptions o;
+      o.PlayerLevel = player;
+      o.LastPlayedLevel = 77;
+      o.LastLevelFailed = failed;
+      o.Seed = static_cast<uint32_t>(player);
+      o.Until = 4;
+      SimSummary summary;
+      std::string error;
+      ASSERT_TRUE(RunBattleSim(o, nullptr, {}, summary, &error)) << "player level " << player << ": " << error;
+      setup.Reset();
+      EXPECT_EQ(summary.PlayerLevel, player);
+      EXPECT_EQ(summary.Result, "Timeout") << "player level " << player << " still fighting after 4 s";
+      const std::string prefix = "LevelsJSON/Level";
+      ASSERT_EQ(summary.Record.rfind(prefix, 0), 0u) << summary.Record;
+      int played = std::stoi(summary.Record.substr(prefix.size()));
+      if (player <= 150) {
+        EXPECT_EQ(played, player);
+      } else if (failed) {
+        EXPECT_EQ(played, 77) << "a failed replay comes back";
+      } else {
+        EXPECT_GE(played, 5);
+        EXPECT_LE(played, 150);
+      }
+    }
+  }
 }
