@@ -21,6 +21,6 @@ for ((a = first; a <= last; a += 25)); do
   b=$((a + 24 > last ? last : a + 24))
   files=()
   for ((n = a; n <= b; n++)); do files+=(-label "Level $n" "$work/$n.png"); done
-  montage "${files[@]}" -tile 5x -geometry 270x480+6+6 -pointsize 18 "$out/levels-$a-$b.png"
+  montage "${files[@]}" -tile 5x -geometry 270x480+6+6 -font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -pointsize 18 "$out/levels-$a-$b.png"
   echo "$out/levels-$a-$b.png"
 done
