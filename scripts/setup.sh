@@ -13,6 +13,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libepoxy-dev libpng-dev
   fonts-dejavu-core
   xvfb xauth libgl1-mesa-dri
+  imagemagick
 )
 
 missing=()

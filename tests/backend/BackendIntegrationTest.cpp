@@ -90,7 +90,7 @@ TEST_F(BackendIntegrationTest, RemoteConfigurationPicksTheVariantOfThePlayersGro
   ASSERT_TRUE(quill->IsRemoteConfigFetched());
   EXPECT_EQ(quill->RemoteConfig().stickmanCost, 10);
   EXPECT_EQ(quill->RemoteConfig().buildingUpgradeCosts.front(), 50);
-  EXPECT_EQ(quill->RemoteConfig().levels.size(), 10u);
+  EXPECT_EQ(quill->RemoteConfig().levels.size(), 30u) << "the first 30 stored levels";
 
   // Group 1 of this version gets variant B; a changed file is served next time.
   user->SetAbGroup(1);

@@ -53,8 +53,36 @@ TEST(ShippedLevelsTest, TheFirstTenAreValidAndRampUp) {
   EXPECT_GT(Count(tenth, 2), 0) << "a second opponent by level 10";
 }
 
+TEST(ShippedLevelsTest, AllHundredAndFiftyAreValidWithAFightOnEach) {
+  GameConfig config;
+  for (int n = 1; n <= 150; ++n) {
+    SCOPED_TRACE("level " + std::to_string(n));
+    LevelDTO l = Shipped(n);
+    std::string err;
+    EXPECT_TRUE(ValidateLevelDTO(l, config.BuildingLevels(), "Level" + std::to_string(n), &err)) << err;
+    EXPECT_EQ(l.LevelId, n);
+    EXPECT_GE(Count(l, 0), 1);
+    EXPECT_GE(Count(l, 1) + Count(l, 2) + Count(l, 3), 1) << "an opponent to beat";
+    EXPECT_GE(Count(l, 4), 2) << "Gray ground to take";
+    EXPECT_GT(l.CameraZoom, 0);
+    EXPECT_FLOAT_EQ(l.GridScale, 1);
+    // Buildings stand on the field, within its outer tiles' centres.
+    float halfW = l.GridWidth / 2.0f, zLow = -0.866f * (l.GridHeight / 2) + l.GridOffset,
+          zHigh = 0.866f * (l.GridHeight / 2 - 1) + l.GridOffset;
+    for (const BuildingDTO& b : l.Buildings) {
+      EXPECT_LE(std::abs(b.PX), halfW - 0.5f) << b.PX << "," << b.PZ;
+      EXPECT_GE(b.PZ, zLow) << b.PX << "," << b.PZ;
+      EXPECT_LE(b.PZ, zHigh) << b.PX << "," << b.PZ;
+    }
+    // A showpiece every tenth level from 20: two opponents or more, fighting each other too.
+    if (n >= 20 && n % 10 == 0) EXPECT_GE((Count(l, 1) > 0) + (Count(l, 2) > 0) + (Count(l, 3) > 0), 2);
+    LevelDTO again = *ParseLevelDTO(WriteLevelDTO(l), "again", nullptr);
+    EXPECT_EQ(again, l) << "survives the writer";
+  }
+}
+
 TEST_F(BattleTest, EveryShippedBuildingOwnsGroundAndStandsClearOfWalls) {
-  for (int n = 1; n <= 10; ++n) {
+  for (int n = 1; n <= 150; ++n) {
     engine.scene().Clear();
     controller = nullptr;
     progress.Level = n;
