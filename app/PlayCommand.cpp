@@ -1,6 +1,7 @@
 // `forthold play`: opens the gameplay scene of one level in a window.
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <random>
 
@@ -32,51 +33,44 @@ namespace {
 struct PlayOptions {
   std::optional<int> level;  // the record's own level when not given
   bool autoplay = false;
-  std::optional<uint32_t> seed;
+  bool seedGiven = false;
+  uint32_t seedValue = 0;
   int width = 540, height = 960;
   bool fullscreen = false;
   std::filesystem::path screenshot;
   double after = 3.0;
 };
 
-PlayOptions ParsePlay(const std::vector<std::string>& args) {
-  PlayOptions o;
-  bool afterGiven = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--level") {
-      int level = ParseInt(a, FlagValue(args, i));
-      if (level < 1) throw ArgError{"--level must be 1 or more, got " + std::to_string(level)};
-      o.level = level;
-    } else if (a == "--autoplay") {
-      o.autoplay = true;
-    } else if (a == "--seed") {
-      int s = ParseInt(a, FlagValue(args, i));
-      if (s < 0) throw ArgError{"--seed must be 0 or more, got " + std::to_string(s)};
-      o.seed = static_cast<uint32_t>(s);
-    } else if (a == "--size") {
-      const std::string& v = FlagValue(args, i);
-      if (!ParseWindowSize(v, o.width, o.height))
-        throw ArgError{"--size wants WIDTHxHEIGHT between 64 and 8192, got \"" + v + "\""};
-    } else if (a == "--fullscreen") {
-      o.fullscreen = true;
-    } else if (a == "--screenshot") {
-      o.screenshot = FlagValue(args, i);
-      if (o.screenshot.empty()) throw ArgError{"--screenshot wants a file name"};
-    } else if (a == "--after") {
-      o.after = ParseDouble(a, FlagValue(args, i));
-      if (!(o.after >= 0) || o.after > 36000) throw ArgError{"--after wants seconds between 0 and 36000"};
-      afterGiven = true;
-    } else {
-      throw ArgError{"unknown argument \"" + a + "\" (see forthold help play)"};
-    }
-  }
-  if (afterGiven && o.screenshot.empty()) throw ArgError{"--after needs --screenshot FILE"};
-  return o;
+void DefinePlayOptions(CLI::App& cmd, PlayOptions& o) {
+  cmd.add_option_function<int>(
+         "--level", [&o](int n) { o.level = n; },
+         "plays level N instead of the record's level (the record keeps its own)")
+      ->type_name("N")
+      ->check(AtLeast(1));
+  cmd.add_flag("--autoplay", o.autoplay, "the computer plays the Blue side");
+  AddSeedOption(cmd, o.seedValue, "seeds the random generator (default: a fresh seed)")->each([&o](const std::string&) {
+    o.seedGiven = true;
+  });
+  cmd.add_option_function<std::string>(
+         "--size",
+         [&o](const std::string& v) {
+           if (!ParseWindowSize(v, o.width, o.height))
+             throw CLI::ValidationError("--size", "wants WIDTHxHEIGHT between 64 and 8192, got \"" + v + "\"");
+         },
+         "the window's size in pixels (default 540x960)")
+      ->type_name("WxH");
+  cmd.add_flag("--fullscreen", o.fullscreen, "opens full screen");
+  cmd.add_option("--screenshot", o.screenshot,
+                 "writes a PNG of the frame at --after SECONDS of game time and exits; works under Xvfb")
+      ->type_name("FILE")
+      ->check(NotEmpty("a file name"));
+  cmd.add_option("--after", o.after, "game seconds before the screenshot (default 3)")
+      ->type_name("SECONDS")
+      ->check(Between(0, 36000))
+      ->needs("--screenshot");
 }
 
-int RunPlay(const std::vector<std::string>& args) {
-  PlayOptions o = ParsePlay(args);
+int RunPlay(const PlayOptions& o) {
   if (!o.screenshot.empty()) {
     std::error_code ec;
     auto dir = std::filesystem::absolute(o.screenshot, ec).parent_path();
@@ -109,7 +103,7 @@ int RunPlay(const std::vector<std::string>& args) {
   int rc = kExitOk;
   {
     Engine engine;
-    Random::Seed(o.seed.value_or(static_cast<uint32_t>(std::random_device{}())));
+    Random::Seed(o.seedGiven ? o.seedValue : static_cast<uint32_t>(std::random_device{}()));
     auto backend = MakeGlBackend(&err);
     if (!backend) {
       std::fprintf(stderr, "forthold play: %s\n", err.c_str());
@@ -166,8 +160,8 @@ int RunPlay(const std::vector<std::string>& args) {
           rc = kExitFailure;
         } else {
           saved = true;
-          std::printf("%s: level %d at %.2f s of game time, %d draw calls\n", o.screenshot.string().c_str(), progress.GetLevel(),
-                      Time::GameTime(), renderer.Stats().drawCalls);
+          std::printf("%s: level %d at %.2f s of game time, %d draw calls\n", o.screenshot.string().c_str(),
+                      progress.GetLevel(), Time::GameTime(), renderer.Stats().drawCalls);
         }
         return false;
       };
@@ -185,22 +179,15 @@ int RunPlay(const std::vector<std::string>& args) {
   return rc;
 }
 
-const Command kPlay{{
-    "play",
-    "open the gameplay scene of a level in a window",
-    "usage: forthold play [--level N] [--autoplay] [--seed S] [--size WxH] [--fullscreen]\n"
-    "                     [--screenshot FILE --after SECONDS]\n"
-    "\n"
-    "Opens the battle of the player record in the data directory (see forthold profile) in a\n"
-    "portrait window (540x960 unless --size says otherwise); each run counts as a session.\n"
-    "  --level N           plays level N instead of the record's level (the record keeps its own)\n"
-    "  --autoplay          the computer plays the Blue side\n"
-    "  --seed S            seeds the random generator (default: a fresh seed)\n"
-    "  --screenshot FILE   writes a PNG of the frame at --after SECONDS of game time (default 3)\n"
-    "                      and exits; works under Xvfb\n"
-    "Keys: Escape pauses, F11 toggles fullscreen, F12 saves a screenshot in the data directory.",
-    RunPlay,
-}};
+const Command kPlay("play", "open the gameplay scene of a level in a window", [](CLI::App& cmd) {
+  cmd.description(
+      "Opens the battle of the player record in the data directory (see forthold profile) in a\n"
+      "portrait window; each run counts as a session.");
+  cmd.footer("Keys: Escape pauses, F11 toggles fullscreen, F12 saves a screenshot in the data directory.");
+  auto o = std::make_shared<PlayOptions>();
+  DefinePlayOptions(cmd, *o);
+  return [o] { return RunPlay(*o); };
+});
 
 }  // namespace
 }  // namespace fh::app

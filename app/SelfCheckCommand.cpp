@@ -27,8 +27,7 @@ class Counter : public Component {
   }
 };
 
-int RunSelfCheck(const std::vector<std::string>& args) {
-  if (!args.empty()) throw ArgError{"selfcheck takes no arguments, got \"" + args[0] + "\""};
+int RunSelfCheck() {
   int failures = 0;
   auto check = [&](bool ok, const char* what) {
     std::printf("  %-40s %s\n", what, ok ? "ok" : "FAILED");
@@ -58,10 +57,10 @@ int RunSelfCheck(const std::vector<std::string>& args) {
   return failures == 0 ? kExitOk : kExitFailure;
 }
 
-Command selfcheck({"selfcheck", "check the engine and the data directory, then exit",
-                   "usage: forthold selfcheck\n  Runs a short headless scene and writes a probe into the data "
-                   "directory.",
-                   RunSelfCheck});
+const Command kSelfCheck("selfcheck", "check the engine and the data directory, then exit", [](CLI::App& cmd) {
+  cmd.description("Runs a short headless scene and writes a probe into the data directory.");
+  return [] { return RunSelfCheck(); };
+});
 
 }  // namespace
 }  // namespace fh::app
