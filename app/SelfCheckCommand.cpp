@@ -7,6 +7,7 @@
 #include "engine/core/Paths.h"
 #include "engine/core/Random.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/resources/Resources.h"
 
 namespace fh::app {
 namespace {
@@ -43,6 +44,9 @@ int RunSelfCheck() {
     check(c->routineDone, "timed routine resumed");
   }
   std::string err;
+  bool levels = Resources::Exists("LevelsJSON/Level1");
+  check(levels, "game data found");
+  std::printf("  assets: %s\n", Resources::Root().string().c_str());
   auto dir = Paths::DataDir();
   bool dirOk = Paths::Ensure(dir, &err);
   check(dirOk, "data directory usable");
