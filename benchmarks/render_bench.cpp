@@ -1,11 +1,13 @@
-// Frame time of a battle with 100 and 500 units on screen, split into the simulation
+// Frame time of a battle with 100, 500 and 2000 units on screen, split into the simulation
 // step (the whole engine frame: battle, units, bots, the screen's syncing of
 // looks and HUD) and the drawing (building the frame, GL submission and the
 // swap), with draw calls per frame. Run it under Xvfb for the windowed
 // figures, e.g.:
 //   xvfb-run -s "-screen 0 540x960x24" build/release/render_bench
 // Without a display the windowed case reports an error and the headless one
-// (frame building only) still runs.
+// (frame building only) still runs. For figures that do not share a process
+// (driver caches, heap), run one case per process:
+//   xvfb-run -s "-screen 0 540x960x24" build/release/render_bench --benchmark_filter='Windowed/500$'
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -139,8 +141,8 @@ void RunBattleFrames(benchmark::State& state, bool windowed) {
 void BM_BattleFrameWindowed(benchmark::State& state) { RunBattleFrames(state, true); }
 void BM_BattleFrameHeadless(benchmark::State& state) { RunBattleFrames(state, false); }
 
-BENCHMARK(BM_BattleFrameWindowed)->Arg(100)->Arg(500)->UseManualTime()->Iterations(240)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BattleFrameHeadless)->Arg(100)->Arg(500)->UseManualTime()->Iterations(240)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BattleFrameWindowed)->Arg(100)->Arg(500)->Arg(2000)->UseManualTime()->Iterations(240)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BattleFrameHeadless)->Arg(100)->Arg(500)->Arg(2000)->UseManualTime()->Iterations(240)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/prefs/SaveWriter.h"
 
 namespace fh {
 
@@ -89,9 +90,13 @@ bool PrefsStore::Flush(std::string* error) const {
     return false;
   }
   if (!file_.parent_path().empty() && !Paths::Ensure(file_.parent_path(), error)) return false;
-  if (!WriteFileAtomic(file_, Serialize(), error)) return false;
+  if (!SaveWriter::Instance().Write(file_, Serialize(), error)) return false;
   ++flushes_;
   return true;
+}
+
+bool PrefsStore::FlushAndWait(std::string* error) const {
+  return Flush(error) && SaveWriter::Instance().Wait(error);
 }
 
 fs::path Prefs::DefaultFile() { return Paths::DataDir() / "prefs.json"; }

@@ -27,7 +27,11 @@ class PrefsStore {
   void SetInt(const std::string& key, int value) { values_[key] = value; }
   void SetFloat(const std::string& key, float value) { values_[key] = value; }
 
+  // Writes the whole store atomically; while the SaveWriter runs, the write
+  // is queued and done off the calling thread.
   bool Flush(std::string* error = nullptr) const;
+  // Flush, then wait until every queued save is on disk (scene changes, exit).
+  bool FlushAndWait(std::string* error = nullptr) const;
   int FlushCount() const { return flushes_; }
   const std::filesystem::path& File() const { return file_; }
   const std::string& LoadError() const { return loadError_; }

@@ -16,7 +16,11 @@ namespace fh {
 
 namespace {
 
-bool g_contextAlive = false;
+// GPU objects belong to the backend (and GL context) that made them: each
+// backend gets a number, and a mesh's handle is reused or deleted only by the
+// live backend with that number.
+uint64_t g_backendCount = 0;
+uint64_t g_liveBackend = 0;  // 0 while no backend lives
 
 const char* kVersion = "#version 330 core\nprecision mediump float;\n";
 
@@ -184,10 +188,11 @@ GLuint Program(const char* vs, const char* fs, std::string& err) {
 }
 
 struct GlMesh : Mesh::GpuHandle {
+  uint64_t owner = 0;
   GLuint vao = 0, vbo = 0, ebo = 0;
   GLsizei count = 0;
   ~GlMesh() override {
-    if (!g_contextAlive) return;
+    if (owner != g_liveBackend) return;  // its context is gone with its objects
     glDeleteVertexArrays(1, &vao);
     glDeleteBuffers(1, &vbo);
     glDeleteBuffers(1, &ebo);
@@ -262,7 +267,8 @@ class GlBackend : public RenderBackend {
       if (error) *error = std::string("SDL_ttf: ") + TTF_GetError();
       return false;
     }
-    g_contextAlive = true;
+    id_ = ++g_backendCount;
+    g_liveBackend = id_;
     return true;
   }
 
@@ -279,7 +285,7 @@ class GlBackend : public RenderBackend {
     glDeleteProgram(meshProg_);
     glDeleteProgram(billProg_);
     glDeleteProgram(overProg_);
-    g_contextAlive = false;
+    if (g_liveBackend == id_) g_liveBackend = 0;
   }
 
   bool Windowed() const override { return true; }
@@ -332,8 +338,12 @@ class GlBackend : public RenderBackend {
   void Uniform3(GLuint p, const char* n, Color c) { glUniform3f(glGetUniformLocation(p, n), c.r, c.g, c.b); }
 
   GlMesh* Upload(const Mesh& m) {
-    if (m.gpu && m.gpuVersion == m.version) return static_cast<GlMesh*>(m.gpu.get());
+    if (m.gpu && m.gpuVersion == m.version) {
+      auto* kept = static_cast<GlMesh*>(m.gpu.get());
+      if (kept->owner == id_) return kept;
+    }
     auto g = std::make_unique<GlMesh>();
+    g->owner = id_;
     glGenVertexArrays(1, &g->vao);
     glBindVertexArray(g->vao);
     glGenBuffers(1, &g->vbo);
@@ -571,6 +581,7 @@ class GlBackend : public RenderBackend {
   }
 
   GLuint meshProg_ = 0, billProg_ = 0, overProg_ = 0;
+  uint64_t id_ = 0;  // this backend's number (see g_liveBackend)
   GLuint instanceVbo_ = 0, billVao_ = 0, quadVbo_ = 0, billInstVbo_ = 0, overVao_ = 0, overVbo_ = 0, whiteTex_ = 0;
   std::map<std::tuple<bool, int, int>, TTF_Font*> fonts_;
   std::unordered_map<std::string, TextTex> texts_;

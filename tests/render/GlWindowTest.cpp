@@ -68,4 +68,40 @@ TEST(GlWindowTest, DrawsMeshesAndUiIntoTheWindow) {
   window.Close();
 }
 
+// A mesh shared between windows (as the unit and building meshes are) is
+// uploaded again for each new context instead of drawing with the handles of
+// a context that is gone.
+TEST(GlWindowTest, SharedMeshDrawsInEveryNewContext) {
+  test::DriverLeakScope leaks;
+  test::XDisplay display;
+  if (!display.ok()) GTEST_SKIP() << "no X server could be started";
+  static const std::shared_ptr<Mesh> shared = MeshBuilder().Box({0, 0.5f, 0}, {3, 1, 3}).Build("shared box");
+  for (int round = 0; round < 2; ++round) {
+    Window window;
+    std::string err;
+    if (!test::OpenTestWindow(window, 270, 480, &err)) GTEST_SKIP() << err;
+    {
+      Engine engine;
+      auto backend = MakeGlBackend(&err);
+      ASSERT_TRUE(backend) << err;
+      Renderer renderer(std::move(backend));
+      auto* camGo = engine.scene().CreateObject("Camera");
+      camGo->transform().SetPosition({0, 10, -6});
+      camGo->transform().SetEulerAngles({60, 0, 0});
+      camGo->AddComponent<Camera>()->backgroundColor = Color(0, 0, 1);
+      engine.scene().CreateObject("box")->AddComponent<MeshRenderer>(shared, Material{"red", Color(1, 0, 0)});
+      engine.Step();
+      renderer.Render();
+      int w = 0, h = 0;
+      std::vector<unsigned char> px;
+      ASSERT_TRUE(renderer.Backend().ReadPixels(w, h, px));
+      const unsigned char* c = &px[(static_cast<size_t>(h / 2) * static_cast<size_t>(w) + static_cast<size_t>(w / 2)) * 4];
+      EXPECT_GT(c[0], 100) << "round " << round << ": the red box is in the middle";
+      EXPECT_LT(c[2], 80) << "round " << round;
+      engine.scene().Clear();
+    }
+    window.Close();
+  }
+}
+
 }  // namespace
