@@ -23,7 +23,10 @@ struct GlobalOptions {
 };
 
 // The global options, accepted before the command and after it.
-void AddGlobalOptions(CLI::App& app, GlobalOptions& g) {
+void AddGlobalOptions(CLI::App& app, GlobalOptions& g, bool nested = false) {
+  // Nested subcommands (profile export) take them too.
+  if (nested)
+    for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) AddGlobalOptions(*sub, g, true);
   app.add_option("--data-dir", g.dataDir, "where user data lives (default $XDG_DATA_HOME/forthold)")
       ->type_name("DIR")
       ->check(NotEmpty("a folder"));
@@ -44,6 +47,7 @@ std::string InsertDefaultCommand(std::vector<std::string>& args) {
   bool helpOrVersion = false;
   while (i < args.size()) {
     if (args[i] == "--data-dir") {
+      if (i + 1 == args.size()) return "";  // CLI11 reports the missing value
       i += 2;
     } else if (IsGlobalFlag(args[i])) {
       helpOrVersion |= args[i] == "-h" || args[i] == "--help" || args[i] == "--version";
@@ -84,10 +88,11 @@ int main(int argc, char** argv) {
   std::vector<std::pair<CLI::App*, std::function<int()>>> runners;
   for (auto& [name, info] : CommandTable()) {
     CLI::App* sub = app.add_subcommand(name, info.summary);
-    AddGlobalOptions(*sub, g);
     if (info.define) {
       runners.emplace_back(sub, info.define(*sub));
+      AddGlobalOptions(*sub, g, true);
     } else {
+      AddGlobalOptions(*sub, g);
       // Raw: its own parser reads what none of the global options took.
       sub->allow_extras();
       sub->formatter_fn(
