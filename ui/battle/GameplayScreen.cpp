@@ -16,6 +16,7 @@
 #include "players/Autoplayer.h"
 #include "players/PlayerTemplates.h"
 #include "ui/battle/BattleView.h"
+#include "ui/battle/EndGamePage.h"
 #include "ui/battle/GameplayUI.h"
 #include "ui/battle/PausePopup.h"
 #include "ui/battle/PurchasePopups.h"
@@ -83,6 +84,7 @@ void AddGameplayPresentation(Scene& scene, const GameplayScreenOptions&) {
   scene.CreateObject("BattleView")->AddComponent<BattleView>();
   GameplayUI* hud = MakeGameplayUI(scene);
   if (auto* game = scene.FindObjectOfType<GameController>()) game->_gameplayUI = hud;
+  AddEndGamePage(scene);
 }
 
 GameplayScreen OpenGameplayScreen(Engine& engine, const GameplayScreenOptions& options) {
