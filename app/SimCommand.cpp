@@ -6,6 +6,7 @@
 
 #include "app/BattleParts.h"
 #include "app/Commands.h"
+#include "app/EventsOutput.h"
 #include "battle/BattleSim.h"
 #include "engine/core/Log.h"
 #include "players/PlayersSim.h"
@@ -106,20 +107,12 @@ int RunSim(SimArgs& a, const std::vector<std::string>& extras) {
     }
     a.options.Progress = &record->Progress();
   }
-  std::ofstream file;
-  std::ostream* out = nullptr;
-  if (a.events == "-") {
-    out = &std::cout;
-  } else if (!a.events.empty()) {
-    file.open(a.events, std::ios::binary | std::ios::trunc);
-    if (!file) {
-      std::fprintf(stderr, "forthold sim: %s: cannot be written\n", a.events.c_str());
-      return kExitUsage;
-    }
-    out = &file;
+  EventsOutput events;
+  if (!events.Open(a.events, &error)) {
+    std::fprintf(stderr, "forthold sim: %s\n", error.c_str());
+    return kExitUsage;
   }
-  std::function<void(const BattleLog::Line&)> sink;
-  if (out) sink = [out](const BattleLog::Line& line) { *out << line.dump() << '\n'; };
+  auto sink = events.Sink();
 
   SimSummary summary;
   if (!RunBattleSim(a.options, script ? &*script : nullptr, sink, summary, &error)) {
@@ -127,7 +120,7 @@ int RunSim(SimArgs& a, const std::vector<std::string>& extras) {
     std::fprintf(stderr, "forthold sim: %s\n", error.c_str());
     return kExitUsage;
   }
-  if (file.is_open()) file.close();
+  events.Close();
   if (a.json) {
     std::cout << summary.ToJson().dump() << '\n';
   } else {

@@ -16,18 +16,23 @@
 
 namespace fh::app {
 
+CLI::Option* AddSizeOption(CLI::App& cmd, int& width, int& height, const std::string& help) {
+  return cmd
+      .add_option_function<std::string>(
+          "--size",
+          [&width, &height](const std::string& v) {
+            if (!ParseWindowSize(v, width, height))
+              throw CLI::ValidationError("--size", "wants WIDTHxHEIGHT between 64 and 8192, got \"" + v + "\"");
+          },
+          help)
+      ->type_name("WxH");
+}
+
 void DefineWindowOptions(CLI::App& cmd, WindowRunOptions& o) {
   AddSeedOption(cmd, o.seed, "seeds the random generator (default: a fresh seed)")->each([&o](const std::string&) {
     o.seedGiven = true;
   });
-  cmd.add_option_function<std::string>(
-         "--size",
-         [&o](const std::string& v) {
-           if (!ParseWindowSize(v, o.width, o.height))
-             throw CLI::ValidationError("--size", "wants WIDTHxHEIGHT between 64 and 8192, got \"" + v + "\"");
-         },
-         "the window's size in pixels (default 540x960)")
-      ->type_name("WxH");
+  AddSizeOption(cmd, o.width, o.height, "the window's size in pixels (default 540x960)");
   cmd.add_flag("--fullscreen", o.fullscreen, "opens full screen");
   cmd.add_option("--screenshot", o.screenshot,
                  "writes a PNG of the frame at --after SECONDS of game time and exits; works under Xvfb")

@@ -24,6 +24,8 @@ struct WindowRunOptions {
   uint32_t seed = 0;
 };
 
+// --size WxH (64 to 8192 each way).
+CLI::Option* AddSizeOption(CLI::App& cmd, int& width, int& height, const std::string& help);
 // --seed, --size, --fullscreen, --screenshot FILE, --after SECONDS.
 void DefineWindowOptions(CLI::App& cmd, WindowRunOptions& o);
 
