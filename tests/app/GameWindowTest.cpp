@@ -1,0 +1,106 @@
+// `forthold` with no command in a window under Xvfb: Play is tapped with real
+// pointer events (xdotool), the battle is autoplayed, and the end page leads
+// back to the menu. Skipped where Xvfb or xdotool is missing.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "tests/app/RunProcess.h"
+#include "tests/render/XDisplay.h"
+
+namespace fh::test {
+namespace {
+
+using json = nlohmann::json;
+
+bool HasProgram(const std::string& name) {
+  return RunProcess({"sh", "-c", "command -v " + name}, {}, 10).exitCode == 0;
+}
+
+constexpr int kWidth = 540, kHeight = 960;
+
+TEST(GameWindow, TapPlayReachABattleAndComeBackToTheMenu) {
+  if (!HasProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  XDisplay display;
+  if (!display.ok()) GTEST_SKIP() << "no X display (Xvfb missing)";
+  TempDir data;
+  const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+
+  // Where the buttons are in a screen of the window's size: the pilot of a
+  // headless session of the same layout logs every tap.
+  auto probeEvents = data.path() / "probe.jsonl";
+  ProcessResult probe = RunForthold({"--data-dir", (data.path() / "probe").string(), "session", "--autoplay",
+                                     "--battles", "1", "--size", size, "--events", probeEvents.string()},
+                                    {}, 300);
+  ASSERT_EQ(probe.exitCode, 0) << probe.err;
+  std::map<std::string, std::pair<int, int>> points;
+  for (const json& e : ReadJsonLines(probeEvents))
+    if (e["event"] == "tap" && !points.count(e["target"]))
+      points[e["target"]] = {static_cast<int>(e["x"].get<double>()), kHeight - static_cast<int>(e["y"].get<double>())};
+  ASSERT_TRUE(points.count("MainMenuUI/PlayButton"));
+  ASSERT_TRUE(points.count("PlayPopup/PlayButton"));
+  std::string endButton =
+      points.count("EndGamePage/ContinueButton") ? "EndGamePage/ContinueButton" : "EndGamePage/NoThanksButton";
+  ASSERT_TRUE(points.count(endButton));
+
+  auto events = data.path() / "game.jsonl";
+  ChildProcess game({GameExecutable().string(), "--data-dir", (data.path() / "game").string(), "--autoplay",
+                     "--manual-screens", "--seed", "1", "--size", size, "--events", events.string()});
+  const std::map<std::string, std::string> env;
+  std::string window;
+  // Polls the game's events until `done` holds, tapping `target` now and then.
+  auto until = [&](const std::function<bool(const std::vector<json>&)>& done, const std::string& target,
+                   double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    auto nextTap = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < end) {
+      if (done(ReadJsonLines(events))) return true;
+      if (!target.empty() && std::chrono::steady_clock::now() >= nextTap) {
+        if (window.empty()) {
+          ProcessResult w = RunProcess({"xdotool", "search", "--name", "^Forthold$"}, env, 10);
+          std::istringstream(w.out) >> window;
+        }
+        if (!window.empty()) {
+          auto [x, y] = points[target];
+          RunProcess({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"},
+                     env, 10);
+        }
+        nextTap = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  };
+  auto scenes = [](const std::vector<json>& ev) {
+    std::vector<std::string> out;
+    for (const json& e : ev)
+      if (e["event"] == "scene_changed") out.push_back(e["scene"]);
+    return out;
+  };
+  auto count = [](const std::vector<json>& ev, const std::string& name, const std::string& field,
+                  const std::string& value) {
+    int n = 0;
+    for (const json& e : ev) n += e["event"] == name && (field.empty() || e[field] == value);
+    return n;
+  };
+
+  ASSERT_TRUE(until([&](auto& ev) { return count(ev, "scene_changed", "scene", "MenuScene") >= 1; }, "", 90));
+  ASSERT_TRUE(until([&](auto& ev) { return count(ev, "popup_opened", "popup", "PlayPopup") >= 1; },
+                    "MainMenuUI/PlayButton", 60));
+  ASSERT_TRUE(until([&](auto& ev) { return count(ev, "scene_changed", "scene", "GameplayScene") >= 1; },
+                    "PlayPopup/PlayButton", 60));
+  ASSERT_TRUE(until([&](auto& ev) { return count(ev, "level_reward", "", "") >= 1; }, "", 240));
+  ASSERT_TRUE(until([&](auto& ev) { return count(ev, "scene_changed", "scene", "MenuScene") >= 2; }, endButton, 90));
+  EXPECT_EQ(scenes(ReadJsonLines(events)),
+            (std::vector<std::string>{"StarterScene", "MenuScene", "GameplayScene", "MenuScene"}));
+
+  // Closing the window ends the game cleanly (SDL turns the signal into a quit).
+  game.Signal(SIGTERM);
+  ProcessResult r = game.Wait(60);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+}  // namespace
+}  // namespace fh::test
