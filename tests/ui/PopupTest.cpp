@@ -13,6 +13,7 @@
 #include "tests/profile/ProfileFixture.h"
 #include "ui/battle/PausePopup.h"
 #include "ui/battle/PurchasePopups.h"
+#include "ui/menus/PlayPopup.h"
 #include "ui/menus/StarChestUI.h"
 #include "ui/shell/Ads.h"
 #include "ui/shell/Popup.h"
@@ -148,6 +149,7 @@ class BattlePopupTest : public PopupTest {
     settings->UseStore(&store);
     settings->InitSettings();
     popups->Templates[PopupKind::Pause] = MakePausePopup;
+    popups->Templates[PopupKind::Play] = MakePlayPopup;
     popups->Templates[PopupKind::BuyGoldFreeze] = MakeBuyGoldFreezePopup;
     popups->Templates[PopupKind::BuyLightningBooster] = MakeBuyLightningBoosterPopup;
     BattleServices s;
@@ -247,9 +249,10 @@ TEST_F(BattlePopupTest, RestartWithPowerUpsGoesThroughThePlayPopupWithoutItsClos
   Active<PausePopup>()->OnRestartButtonClicked();
   engine.Advance(0.25);
   EXPECT_TRUE(popups->IsPopupActive());
-  EXPECT_NE(dynamic_cast<PlainPopup*>(popups->ActivePopup()), nullptr);
-  EXPECT_TRUE(PausePopup::PlayPopupRequest.hideClose);
-  EXPECT_TRUE(PausePopup::PlayPopupRequest.showInterstitial);
+  auto* play = dynamic_cast<PlayPopup*>(popups->ActivePopup());
+  ASSERT_NE(play, nullptr);
+  EXPECT_FALSE(play->CloseButton->gameObject()->activeSelf());
+  EXPECT_TRUE(play->ShowsInterstitial());
 }
 
 TEST_F(BattlePopupTest, GoldPurchaseNeedsThePriceOrOpensTheStore) {

@@ -101,15 +101,12 @@ void PausePopup::OnRestartButtonClicked() {
   IPowerUpStock* stock = PowerUpServices::Current().Stock;
   bool powerUps = stock && stock->GetPowerUpEnabled();
   if (!powerUps || !popups || !popups->HasTemplate(PopupKind::Play)) {
-    // Without power-ups the battle restarts at once (and so it does while the
-    // play popup, a menu screen, is not part of this build).
+    // Without power-ups (or without the menu's popups) the battle restarts at once.
     SceneFlow::Open(SceneFlow::kGameplayScene, SceneTransition::Black);
     return;
   }
-  // The play popup's own Init(hideClose true, showInterstitial, a callback that
-  // does nothing) comes with its screen; its template receives the choice here.
-  PlayPopupRequest = {true, showInterstitial};
-  popups->ShowPopup(PopupKind::Play, nullptr);
+  // Opens once this popup's close has finished; play there opens the battle again.
+  popups->ShowPlayPopup(true, showInterstitial, [](bool) {});
 }
 
 void PausePopup::TryShowInterstitial() {

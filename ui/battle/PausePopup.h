@@ -16,12 +16,6 @@ class Transform;
 class PausePopup : public Popup {
  public:
   static inline Event<> HomeClicked;
-  // What restart asked of the play popup it opened last.
-  struct PlayRequest {
-    bool hideClose;
-    bool showInterstitial;
-  };
-  static inline PlayRequest PlayPopupRequest{false, false};
   static constexpr float kKnobOn = 43.1f;
   static constexpr float kVibrationKnobOn = 41.1f;
   static constexpr float kKnobOff = -43.1f;

@@ -7,6 +7,9 @@
 #include "engine/ui/Ui.h"
 #include "ui/battle/PurchasePopups.h"
 #include "ui/battle/PausePopup.h"
+#include "ui/menus/LifePopup.h"
+#include "ui/menus/PlayPopup.h"
+#include "battle/BattleLog.h"
 
 namespace fh {
 
@@ -64,6 +67,11 @@ void PopupController::OnDestroy() {
   if (Instance == this) Instance = nullptr;
 }
 
+void PopupController::EmitEvent(const char* event, const Popup* popup) {
+  if (!BattleLog::Enabled() || !popup || popup->KindIndex() < 0) return;
+  BattleLog::Emit(event, {{"popup", ToString(static_cast<PopupKind>(popup->KindIndex()))}});
+}
+
 void PopupController::Breadcrumb(const std::string& line) {
   if (SendCrashlyticsLog)
     SendCrashlyticsLog(line);
@@ -81,6 +89,10 @@ void PopupController::CloseActivePopup(bool closeDark, std::function<void()> onC
   auto steps = [this, closing, closeDark, onComplete] {
     // Another popup may already be active (opened by an earlier request's callback).
     if (_activePopup == closing) _activePopup = nullptr;
+    if (closing == _closedNow) {
+      EmitEvent("popup_closed", closing);
+      _closedNow = nullptr;
+    }
     if (closeDark && DarkImage) DarkImage->SetActive(false);
     if (onComplete) onComplete();
     if (_hiddenPopup) {
@@ -101,6 +113,7 @@ void PopupController::CloseActivePopup(bool closeDark, std::function<void()> onC
       [this] {
         auto run = std::move(_closingSteps);
         _closingSteps.clear();
+        _closedNow = _closing;
         _closing = nullptr;
         for (auto& s : run) s();
       },
@@ -130,6 +143,7 @@ void PopupController::KillActivePopup() {
       _closing = nullptr;
       _closingSteps.clear();
     }
+    EmitEvent("popup_closed", _activePopup);
     _activePopup->Kill();
   }
   _activePopup = nullptr;
@@ -158,8 +172,10 @@ void PopupController::Open(PopupKind kind, std::function<void(Popup&)> init) {
     if (!p) return;
     if (init) init(*p);
     if (!rateUs) p->transform()->SetLocalScale({0, 0, 0});
+    p->SetKindIndex(static_cast<int>(kind));
     _activePopup = p;
     p->Show(!rateUs);
+    EmitEvent("popup_opened", p);
   };
   if (booster)
     HideActivePopup(create);
@@ -200,6 +216,13 @@ void PopupController::ShowBuyManaBoosterPopup(std::function<void(bool)> cb) {
 void PopupController::ShowBuyLightningBoosterPopup(std::function<void(bool)> cb) {
   Open(PopupKind::BuyLightningBooster,
        InitAs<BuyLightningBoosterPopup>([cb](BuyLightningBoosterPopup& p) { p.Init(cb); }));
+}
+
+void PopupController::ShowPlayPopup(bool hideClose, bool showInterstitial, std::function<void(bool)> cb) {
+  Open(PopupKind::Play, InitAs<PlayPopup>([=](PlayPopup& p) { p.Init(hideClose, showInterstitial, cb); }));
+}
+void PopupController::ShowLifePopup(std::function<void()> cb) {
+  Open(PopupKind::Life, InitAs<LifePopup>([cb](LifePopup& p) { p.Init(cb); }));
 }
 
 }  // namespace fh

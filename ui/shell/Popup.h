@@ -28,6 +28,9 @@ class Popup : public Component {
   void Kill();
   bool ShownWithScale() const { return _scale; }
   bool IsHiding() const { return _hiding; }
+  // The kind it was opened as (set by the controller).
+  int KindIndex() const { return _kind; }
+  void SetKindIndex(int kind) { _kind = kind; }
 
  protected:
   CanvasGroup* Group();
@@ -36,6 +39,7 @@ class Popup : public Component {
   CanvasGroup* _canvasGroup = nullptr;
   bool _scale = false;
   bool _hiding = false;
+  int _kind = -1;
 };
 
 enum class PauseState : int { Home = 0, Play = 1, Restart = 2 };
@@ -53,6 +57,8 @@ class BuyFreezePopup;
 class BuyArmyPopup;
 class BuyManaBoosterPopup;
 class BuyLightningBoosterPopup;
+class PlayPopup;
+class LifePopup;
 
 class PopupController : public Component {
  public:
@@ -84,6 +90,8 @@ class PopupController : public Component {
   void ShowBuyArmyPopup(std::function<void(bool)> onComplete);
   void ShowBuyManaBoosterPopup(std::function<void(bool)> onComplete);
   void ShowBuyLightningBoosterPopup(std::function<void(bool)> onComplete);
+  void ShowPlayPopup(bool hideClose, bool showInterstitial, std::function<void(bool)> onComplete);
+  void ShowLifePopup(std::function<void()> onComplete);
   // Kinds whose content comes with their own screens: `init` hands the
   // popup its arguments. False (and nothing opens) without a template.
   bool ShowPopup(PopupKind kind, std::function<void(Popup&)> init);
@@ -95,11 +103,13 @@ class PopupController : public Component {
  private:
   void Open(PopupKind kind, std::function<void(Popup&)> init);
   void Breadcrumb(const std::string& line);
+  static void EmitEvent(const char* event, const Popup* popup);
 
   Popup* _activePopup = nullptr;
   Popup* _hiddenPopup = nullptr;
   // Completion steps waiting for the hide of the popup being closed.
   Popup* _closing = nullptr;
+  Popup* _closedNow = nullptr;  // the popup whose hide has just completed
   std::vector<std::function<void()>> _closingSteps;
 };
 

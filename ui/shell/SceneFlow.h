@@ -1,7 +1,8 @@
 #pragma once
-// Opening a scene by name from a screen. The fades of scene changes come with
-// the start-up flow; until then a scene that is not registered (the menu,
-// before it exists) ends the session cleanly instead.
+// Opening a scene by name from a screen: through the scene-change fade of the
+// persistent services when they exist; without them (a battle opened on its
+// own) the scene loads at the end of the frame, and a scene that is not
+// registered ends the session cleanly instead.
 #include <string>
 
 #include "battle/Types.h"
@@ -9,9 +10,9 @@
 namespace fh {
 
 struct SceneFlow {
+  static constexpr const char* kStarterScene = "StarterScene";
   static constexpr const char* kMenuScene = "MenuScene";
   static constexpr const char* kGameplayScene = "GameplayScene";
-  // Loads `name` at the end of the frame; quits the run loop when no such scene exists.
   static void Open(const std::string& name, SceneTransition transition);
 };
 

@@ -1,0 +1,169 @@
+#include "ui/shell/ControllerManager.h"
+
+#include <chrono>
+#include <ctime>
+
+#include "battle/BattleLog.h"
+#include "battle/CreativeController.h"
+#include "battle/Services.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/ui/Ui.h"
+#include "players/GameConfig.h"
+#include "players/PowerUpStock.h"
+#include "profile/ChestController.h"
+#include "profile/ConfigController.h"
+#include "profile/Progression.h"
+#include "profile/SettingsController.h"
+#include "profile/UserController.h"
+#include "profile/UserPowerUpStock.h"
+#include "profile/UserProgress.h"
+#include "services/AudioController.h"
+#include "ui/battle/GameplayScreen.h"
+#include "ui/menus/MenuPopups.h"
+#include "ui/shell/Ads.h"
+#include "ui/shell/Popup.h"
+#include "ui/shell/SceneLoadingController.h"
+
+namespace fh {
+
+namespace {
+
+uint32_t ClockMilliseconds() {
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 1000);
+}
+
+constexpr int kOverlaySortingOrder = 1000;  // above the popups
+
+}  // namespace
+
+ControllerManager::~ControllerManager() = default;
+
+void ControllerManager::Awake() {
+  // 1. The engine's log is off from here on (errors still reach stderr).
+  Log::SetEnabled(false);
+  // 2. Frame rate and screen sleep belong to the window's loop (capped at 60 frames per second there).
+  // 3.
+  Random::Seed(FixedSeed.value_or(ClockMilliseconds()));
+  // 4.
+  OrginalResolution = {static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
+  Log::Info("Original Resolution width: ", Screen::Width(), ", height ", Screen::Height());
+  // 5.
+  RenderResolution = OrginalResolution;
+  if (Screen::Width() >= kScaleFromWidth) {
+    int w = static_cast<int>(kResolutionScale * static_cast<float>(Screen::Width()));
+    int h = static_cast<int>(kResolutionScale * static_cast<float>(Screen::Height()));
+    RenderResolution = {static_cast<float>(w), static_cast<float>(h)};
+    if (SetResolution) SetResolution(w, h);
+    Log::Info("New Resolution width: ", w, ", height ", h);
+  }
+  // 6.
+  if (!Instance) {
+    Instance = this;
+    _registered = true;
+    gameObject()->MarkPersistent();
+  } else {
+    Log::Error("ControllerManager already exist!");
+    return;
+  }
+  // 7. The network service comes with the back-end client.
+  _sceneLoaded = gameObject()->scene().SceneLoaded.Subscribe([this](const std::string& n) { OnSceneLoaded(n); });
+  InstallBattleServices();
+}
+
+void ControllerManager::InstallBattleServices() {
+  if (!UserController) return;
+  _progress = std::make_unique<UserProgress>(*UserController);
+  _stock = std::make_unique<UserPowerUpStock>(*UserController);
+  BattleServices s = BattleServices::Current();
+  s.Progress = _progress.get();
+  s.Config = GameConfig;
+  s.Creative = CreativeController;
+  if (AudioController) s.Audio = AudioController;
+  BattleServices::Install(s);
+  PowerUpServices::Install({_stock.get(), PowerUpServices::Current().Ads});
+}
+
+void ControllerManager::OnSceneLoaded(const std::string& name) {
+  // A battle is running from its first frame to its end screen.
+  if (name == "GameplayScene" && UserController && !UserController->IsUserInGame()) UserController->SetUserInGame(true);
+  if (BattleLog::Enabled()) BattleLog::Emit("scene_changed", {{"scene", name}});
+  SceneActivated.Raise(name);
+}
+
+void ControllerManager::OnDestroy() {
+  if (!_registered) return;
+  _sceneLoaded = {};
+  if (Instance == this) Instance = nullptr;
+  BattleServices& s = BattleServices::Current();
+  if (s.Progress == _progress.get() || s.Config == GameConfig || s.Creative == CreativeController) {
+    BattleServices::Install({});
+  }
+  if (PowerUpServices::Current().Stock == _stock.get()) PowerUpServices::Install({});
+}
+
+void ControllerManager::RestartGame() {
+  Scene& scene = gameObject()->scene();
+  if (Instance == this) Instance = nullptr;
+  scene.LoadScene("StarterScene");
+  for (GameObject* go : _owned) scene.Destroy(go);
+  _owned.clear();
+  scene.Destroy(gameObject());
+}
+
+void ControllerManager::OnApplicationQuit() {
+  if (UserController) Progression::OnApplicationQuit(*UserController);
+  std::string error;
+  if (!Prefs::Store().Flush(&error)) Log::Error("could not write the preferences: ", error);
+}
+
+void BuildControllerManager(Scene& scene, bool openAudio) {
+  Scene::BuildScope scope(scene);
+  GameObject* go = scene.CreateObject("ControllerManager");
+  auto* cm = go->AddComponent<ControllerManager>();
+  if (ControllerManager::Instance) return;  // the duplicate logs and stays as it is
+  go->MarkPersistent();
+  cm->UserController = go->AddComponent<UserController>();
+  cm->ConfigController = go->AddComponent<ConfigController>();
+  cm->SceneLoadingController = go->AddComponent<SceneLoadingController>();
+  cm->SettingsController = go->AddComponent<SettingsController>();
+  cm->CreativeController = go->AddComponent<CreativeController>();
+  cm->ChestController = go->AddComponent<ChestController>();
+  cm->GameConfig = go->AddComponent<GameConfig>();
+  cm->AdvertisementController = &IAdService::Current();
+
+  // The popup canvas with its backdrop and templates, and the sound.
+  GameplayScreenOptions so;
+  so.openAudio = openAudio;
+  EnsureScreenServices(scene, so);
+  if (GameObject* canvas = scene.Find("PopupCanvas")) {
+    cm->PopupController = canvas->GetComponent<PopupController>();
+    cm->_owned.push_back(canvas);
+  }
+  if (GameObject* audio = scene.Find("AudioController")) {
+    cm->AudioController = audio->GetComponent<AudioController>();
+    cm->_owned.push_back(audio);
+  }
+  if (cm->PopupController) AddMenuPopupTemplates(*cm->PopupController);
+  if (cm->AudioController) {
+    cm->SettingsController->SetAudioMute([audio = cm->AudioController](bool muted) { audio->MuteAudio(muted); });
+  }
+
+  // The scene-change overlay, above everything.
+  GameObject* overlay = UiFactory::CanvasRoot("SceneLoadingCanvas", kOverlaySortingOrder);
+  overlay->MarkPersistent();
+  cm->_owned.push_back(overlay);
+  GameObject* dark = UiFactory::Node("DarkImage", overlay, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  dark->GetComponent<RectTransform>()->Stretch();
+  auto* image = dark->AddComponent<Image>();
+  image->color = Color(0, 0, 0, 0);
+  dark->SetActive(false);
+  cm->SceneLoadingController->DarkImage = image;
+}
+
+}  // namespace fh
