@@ -14,7 +14,7 @@ using namespace fh::app;
 namespace {
 
 // What runs when no command is named.
-constexpr const char* kDefaultCommand = "selfcheck";
+constexpr const char* kDefaultCommand = "game";
 
 struct GlobalOptions {
   std::string dataDir;
