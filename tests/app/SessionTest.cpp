@@ -80,7 +80,7 @@ TEST(Session, NoLivesNoBattleUntilTheRefillTime) {
   int64_t now =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   WriteText(data.path() / "record.json",
-            json{{"Life", 0}, {"LostTime", now}, {"SessionCount", 2}, {"Level", 2}}.dump());
+            json{{"Life", 0}, {"LostTime", now}, {"SessionCount", 2}, {"Level", 2}, {"FirstOpenVersion", 70}}.dump());
   ProcessResult imported = RunForthold({"--data-dir", d, "profile", "import", (data.path() / "record.json").string()});
   ASSERT_EQ(imported.exitCode, 0) << imported.err;
 
@@ -121,23 +121,27 @@ TEST(Session, NoLivesNoBattleUntilTheRefillTime) {
   EXPECT_LT(s["record"]["Life"].get<int>(), 5);
 }
 
-// A battle lost (nobody plays Blue) costs a life; the end page leads back to the menu.
+// A battle lost (nobody plays Blue) costs a life and pays the loser's gold;
+// the end page's button leads back to the menu.
 TEST(Session, LostBattleCostsALife) {
   TempDir data;
   auto script = data.path() / "lose.json";
   WriteText(script, R"({"steps": [
     {"tap": "MainMenuUI/PlayButton", "timeout": 10},
-    {"tap": "PlayPopup/PlayButton", "timeout": 5},
     {"scene": "GameplayScene", "timeout": 10},
-    {"wait": "EndGamePage", "timeout": 1500},
-    {"scene": "MenuScene", "timeout": 60}
+    {"tap": "EndGamePage/ContinueButton", "timeout": 1500},
+    {"scene": "MenuScene", "timeout": 30}
   ]})");
-  // The pilot is not on: the end page is left by its own button, found by the script's wait.
-  ProcessResult r = RunForthold(
-      {"--data-dir", data.path().string(), "session", "--script", script.string(), "--autoplay", "--battles", "0",
-       "--json"},
-      {}, 600);
-  (void)r;
+  ProcessResult r =
+      RunForthold({"--data-dir", data.path().string(), "session", "--script", script.string(), "--json"}, {}, 300);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  json s = Summary(r);
+  ASSERT_EQ(s["battles"].size(), 1u);
+  EXPECT_EQ(s["battles"][0]["result"], "Fail");
+  EXPECT_EQ(s["record"]["Life"], 4);
+  EXPECT_EQ(s["record"]["Level"], 1);
+  EXPECT_EQ(s["record"]["Gold"], s["battles"][0]["gold"]);
+  EXPECT_EQ(s["record"]["IsUserInGame"], false);
 }
 
 TEST(Session, BadScriptsAreRefusedNamingTheStep) {

@@ -1,8 +1,11 @@
 #include "ui/session/ScreenPilot.h"
 
+#include <cmath>
+
 #include "battle/BattleLog.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Ui.h"
@@ -71,6 +74,37 @@ std::optional<Vec2> TappablePoint(const Scene& scene, const std::string& path) {
   return p;
 }
 
+std::string WhyNotTappable(const Scene& scene, const std::string& path) {
+  GameObject* go = FindUiObject(scene, path);
+  if (!go) return "not on screen";
+  auto* button = go->GetComponent<Button>();
+  if (!button) return "not a button";
+  if (!button->IsClickable()) return "not clickable";
+  auto p = UiScreenPoint(scene, path);
+  if (!p) return "not laid out";
+  Graphic* hit = EventSystem::Raycast(*p);
+  if (EventSystem::ButtonFor(hit) != button)
+    return hit ? "covered by \"" + hit->gameObject()->name() + "\"" : "not hit by a tap at its centre";
+  return "tappable";
+}
+
+std::optional<Vec2> SteadyPoint::Ready(const Scene& scene, const std::string& path, double now) {
+  auto p = TappablePoint(scene, path);
+  if (!p) {
+    seen_ = false;
+    return std::nullopt;
+  }
+  bool moved = std::abs(p->x - last_.x) > 0.5f || std::abs(p->y - last_.y) > 0.5f;
+  if (!seen_ || path != path_ || moved) {
+    path_ = path;
+    last_ = *p;
+    since_ = now;
+    seen_ = true;
+  }
+  if (now - since_ + 1e-9 < kStill) return std::nullopt;
+  return p;
+}
+
 void TapFeeder::Tick(float) {
   if (down_) {
     Input::PointerRelease(at_);
@@ -115,7 +149,7 @@ void ScreenPilot::Tick(float dt) {
   if (scene.HasPendingLoad()) return;
   auto target = Choose(scene);
   if (!target) return;
-  auto point = TappablePoint(scene, *target);
+  auto point = steady_.Ready(scene, *target, Time::GameTime());
   if (!point) return;
   taps.Tap(*point);
   wait_ = target->rfind("LifePopup/", 0) == 0 ? kNoLivesWait : kPause;

@@ -31,6 +31,24 @@ std::optional<Vec2> UiScreenPoint(const Scene& scene, const std::string& path);
 // button is clickable and nothing above it takes the touch (a fade, a popup).
 std::optional<Vec2> TappablePoint(const Scene& scene, const std::string& path);
 
+// Why TappablePoint has nothing: "not on screen", "not clickable", "covered by \"Name\"".
+std::string WhyNotTappable(const Scene& scene, const std::string& path);
+
+// A named button is tapped only once its point has kept still for a moment
+// (popups grow and slide in; a press and a release must both land on it).
+class SteadyPoint {
+ public:
+  static constexpr double kStill = 0.1;  // game seconds
+  // The point to tap now, or nothing while the button is not tappable or still moving.
+  std::optional<Vec2> Ready(const Scene& scene, const std::string& path, double now);
+
+ private:
+  std::string path_;
+  Vec2 last_{};
+  double since_ = 0;
+  bool seen_ = false;
+};
+
 // Feeds taps into Input: pressed at the start of one frame, released at the
 // start of the next, one after the other.
 class TapFeeder : public EngineSystem {
@@ -77,6 +95,7 @@ class ScreenPilot : public EngineSystem {
  private:
   bool enabled_ = true;
   double wait_ = 0;
+  SteadyPoint steady_;
 };
 
 }  // namespace fh

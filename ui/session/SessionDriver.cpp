@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include "battle/GameController.h"
 #include "engine/core/Engine.h"
@@ -84,6 +85,7 @@ class Session {
       }
       CheckStalled();
     }
+    if (inBattle_) EndBattle("Left");  // the session ends during a battle
     DiffRecord();
     if (ControllerManager::Instance) ControllerManager::Instance->OnApplicationQuit();
     DiffRecord();
@@ -198,19 +200,17 @@ class Session {
     Scene& scene = engine_.scene();
     auto timedOut = [&](const std::string& what) {
       if (acting + 1e-9 < s.timeout) return;
-      Fail(s.label + " (" + ToString(s.kind) + "): " + what + " within " + std::to_string(s.timeout) +
-           " game seconds (scene " + scene.Name() + ")");
+      char secs[32];
+      std::snprintf(secs, sizeof secs, "%g", s.timeout);
+      Fail(s.label + " (" + ToString(s.kind) + "): " + what + " within " + secs + " game seconds (scene " +
+           scene.Name() + ")");
     };
     switch (s.kind) {
       case SessionStep::Kind::Tap: {
         if (taps.Busy()) return;
         std::optional<Vec2> p = s.point;
-        if (!p && !scene.HasPendingLoad()) p = TappablePoint(scene, s.target);
-        if (!p) {
-          bool seen = FindUiObject(scene, s.target) != nullptr;
-          return timedOut(seen ? "\"" + s.target + "\" could not be tapped (covered or not clickable)"
-                               : "\"" + s.target + "\" was not on screen");
-        }
+        if (!p && !scene.HasPendingLoad()) p = steady_.Ready(scene, s.target, now);
+        if (!p) return timedOut("\"" + s.target + "\" could not be tapped (" + WhyNotTappable(scene, s.target) + ")");
         taps.Tap(*p);
         ++r_.taps;
         if (BattleLog::Enabled())
@@ -259,6 +259,7 @@ class Session {
   double nextDiff_ = 0, battleStart_ = 0, lastProgress_ = 0, stepStart_ = 0;
   bool inBattle_ = false, resultSeen_ = false, diffNow_ = false, inputStarted_ = false;
   size_t step_ = 0;
+  SteadyPoint steady_;
 };
 
 }  // namespace
