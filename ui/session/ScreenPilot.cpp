@@ -101,7 +101,7 @@ std::optional<Vec2> SteadyPoint::Ready(const Scene& scene, const std::string& pa
     since_ = now;
     seen_ = true;
   }
-  if (now - since_ + 1e-9 < kStill) return std::nullopt;
+  if (now - since_ + 1e-9 < still_) return std::nullopt;
   return p;
 }
 

@@ -38,11 +38,12 @@ std::string WhyNotTappable(const Scene& scene, const std::string& path);
 // (popups grow and slide in; a press and a release must both land on it).
 class SteadyPoint {
  public:
-  static constexpr double kStill = 0.1;  // game seconds
+  explicit SteadyPoint(double still = 0.1) : still_(still) {}  // game seconds
   // The point to tap now, or nothing while the button is not tappable or still moving.
   std::optional<Vec2> Ready(const Scene& scene, const std::string& path, double now);
 
  private:
+  double still_;
   std::string path_;
   Vec2 last_{};
   double since_ = 0;
@@ -76,6 +77,8 @@ class ScreenPilot : public EngineSystem {
  public:
   // Game seconds between two taps (screens animate in between).
   static constexpr double kPause = 0.6;
+  // How long a button must keep still before the pilot taps it (a player looks first).
+  static constexpr double kLook = 0.5;
   // After the lives popup: how long before asking to play again.
   static constexpr double kNoLivesWait = 60;
 
@@ -95,7 +98,7 @@ class ScreenPilot : public EngineSystem {
  private:
   bool enabled_ = true;
   double wait_ = 0;
-  SteadyPoint steady_;
+  SteadyPoint steady_{kLook};
 };
 
 }  // namespace fh
