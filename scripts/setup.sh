@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev
   libsqlite3-dev libcpp-httplib-dev
-  librecast-dev libcli11-dev
+  librecast-dev libimgui-dev libcli11-dev
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libepoxy-dev libpng-dev
   fonts-dejavu-core
   xvfb xauth libgl1-mesa-dri xdotool

@@ -109,6 +109,7 @@ bool Window::PumpEvents() {
   };
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (filter_ && filter_(&e)) continue;  // taken by a tool's own UI
     switch (e.type) {
       case SDL_QUIT: open = false; break;
       case SDL_WINDOWEVENT:

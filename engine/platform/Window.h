@@ -1,6 +1,7 @@
 #pragma once
 // The SDL2 window with its OpenGL 3.3 core context, and the event pump that
 // feeds fh::Input and fh::Screen.
+#include <functional>
 #include <string>
 
 namespace fh {
@@ -36,10 +37,18 @@ class Window {
   int Width() const { return width_; }   // drawable pixels
   int Height() const { return height_; }
 
+  // For tools that draw their own UI over the game (the level editor): the
+  // SDL window and GL context, and a filter that sees every event first and
+  // keeps it from the game by returning true.
+  void* SdlWindow() const { return window_; }
+  void* GlContext() const { return context_; }
+  void SetEventFilter(std::function<bool(const void* sdlEvent)> filter) { filter_ = std::move(filter); }
+
  private:
   void RefreshSize();
   void* window_ = nullptr;   // SDL_Window
   void* context_ = nullptr;  // SDL_GLContext
+  std::function<bool(const void*)> filter_;
   bool fullscreen_ = false;
   int width_ = 0, height_ = 0;
 };

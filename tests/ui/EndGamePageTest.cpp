@@ -3,7 +3,9 @@
 // interstitial on leaving and the way back to the menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "battle/BattleLog.h"
@@ -114,7 +116,10 @@ TEST_F(EndGameTest, WinAtLevelTwoPaysOnceCountsTheCoinsAndGoesBackToTheMenu) {
   user->SetGold(100);
   user->SetDifficultyLevel(4);
   ads.InterstitialLoaded = true;
+  while (user->GetSessionCount() < 1) user->IncreaseSessionCount();
   Start(2);
+  int firstSession = 0;
+  page->SendFirstSessionLevelEvents = [&](int) { ++firstSession; };
   Win(3);
   EXPECT_FALSE(user->IsUserInGame());  // cleared when the sequence starts
   engine.Advance(1.4);
@@ -140,10 +145,12 @@ TEST_F(EndGameTest, WinAtLevelTwoPaysOnceCountsTheCoinsAndGoesBackToTheMenu) {
   EXPECT_TRUE(Shown(page->GoldParent));
   EXPECT_TRUE(Shown(page->WinBackground));
   EXPECT_FALSE(Shown(page->LossBackground));
+  EXPECT_FALSE(Shown(page->LifeText->gameObject()));
   EXPECT_TRUE(Shown(page->ContinueButton));
   EXPECT_FALSE(Shown(page->RewardedButton));
   EXPECT_FALSE(Shown(page->NoThanksButton));
   EXPECT_EQ(page->GoldText->text, "100");
+  EXPECT_EQ(firstSession, 0);  // from level 3 only
 
   // The coins fly after 1 s and the counter reaches the new gold 2 s later.
   engine.Advance(1.1);
@@ -191,6 +198,66 @@ TEST_F(EndGameTest, AnAutoplayedBattleEndsOnTheResultsPage) {
   EXPECT_TRUE(AtMenu());
 }
 
+// Stand-ins for the lucky-spin and piggy-bank screens: they hold their callbacks.
+struct HeldSpin : ILuckySpinPage {
+  std::vector<int> levels;
+  std::function<void(bool)> done;
+  void OpenPage(int level, std::function<void(bool)> cb) override {
+    levels.push_back(level);
+    done = std::move(cb);
+  }
+};
+struct HeldPiggy : IPiggyBankPage {
+  std::vector<bool> wins;
+  std::function<void()> done;
+  void ShowPiggyBank(bool isWin, std::function<void()> cb) override {
+    wins.push_back(isWin);
+    done = std::move(cb);
+  }
+};
+
+TEST_F(EndGameTest, LuckySpinThenPiggyBankThenTheResultsAndASpinVideoKeepsTheInterstitialAway) {
+  ads.InterstitialLoaded = true;
+  Start(3);
+  HeldSpin spin;
+  HeldPiggy piggy;
+  page->RouletteUI = &spin;
+  page->PiggyBankUI = &piggy;
+  Win();
+  engine.Advance(1.6);
+  ASSERT_EQ(spin.levels, std::vector<int>{3});
+  EXPECT_TRUE(user->IsLastLevelWin());
+  EXPECT_TRUE(piggy.wins.empty());
+  engine.Advance(2.0);
+  EXPECT_FALSE(page->IsShown());
+  spin.done(true);  // a rewarded video was watched on the wheel
+  engine.Step();
+  ASSERT_EQ(piggy.wins, std::vector<bool>{true});
+  EXPECT_FALSE(page->IsShown());
+  piggy.done();
+  engine.Step();
+  ASSERT_TRUE(page->IsShown());
+  EXPECT_EQ(user->GetPiggyBankGold(), 0);  // the piggy-bank screen fills it, not the page
+  EXPECT_TRUE(page->IsAtLeastOneRewardedWatched());
+  engine.Advance(0.3);  // faded in
+  Leave(page->ContinueButton);
+  EXPECT_EQ(ads.InterstitialsShown, 0);
+  // A late callback from a screen that outlived the page reaches nothing.
+  spin.done(false);
+  piggy.done();
+}
+
+TEST(EndGameRulesTest, LuckySpinAndPiggyBankTurns) {
+  EXPECT_FALSE(IsLuckySpinDue(2, true));
+  EXPECT_TRUE(IsLuckySpinDue(3, true));
+  EXPECT_FALSE(IsLuckySpinDue(3, false));
+  EXPECT_FALSE(IsLuckySpinDue(4, true));
+  EXPECT_TRUE(IsLuckySpinDue(6, true));
+  EXPECT_TRUE(IsPiggyBankFillDue(true, false));
+  EXPECT_FALSE(IsPiggyBankFillDue(true, true));
+  EXPECT_FALSE(IsPiggyBankFillDue(false, false));
+}
+
 struct ChestCase {
   int starChest, stars, levelChest;
   int wantStarChest, wantLevelChest;
@@ -202,7 +269,10 @@ TEST_P(EndGameChestTest, ChestsFillAndStopAtTheirCaps) {
   const ChestCase& c = GetParam();
   user->SetStarChest(c.starChest);
   user->SetLevelChest(c.levelChest);
+  while (user->GetSessionCount() < 1) user->IncreaseSessionCount();
   Start(3);
+  std::vector<int> firstSession;
+  page->SendFirstSessionLevelEvents = [&](int level) { firstSession.push_back(level); };
   Win(c.stars);
   engine.Advance(1.6);
   ASSERT_TRUE(page->IsShown());
@@ -210,6 +280,7 @@ TEST_P(EndGameChestTest, ChestsFillAndStopAtTheirCaps) {
   EXPECT_EQ(user->GetLevelChest(), c.wantLevelChest);
   EXPECT_EQ(StarChestUI::StarBefore, c.starChest);
   EXPECT_EQ(StarChestUI::CollectedStar, c.stars);
+  EXPECT_EQ(firstSession, std::vector<int>{3});  // first session, level 3
 }
 
 INSTANTIATE_TEST_SUITE_P(Caps, EndGameChestTest,
@@ -247,6 +318,8 @@ TEST_P(EndGameFailTest, ALossCostsALifeLowersTheDifficultyAndPaysTen) {
   EXPECT_EQ(StarChestUI::CollectedStar, 0);
   EXPECT_EQ(page->ResultText->text, "LEVEL FAILED");
   EXPECT_EQ(page->RewardGoldText->text, "+10");
+  EXPECT_EQ(page->LifeText->text, "\u2665 " + std::to_string(c.wantLives) + "/5");
+  EXPECT_TRUE(Shown(page->LifeText->gameObject()));
   EXPECT_TRUE(Shown(page->RewardGoldParent));
   EXPECT_FALSE(Shown(page->GoldParent));
   EXPECT_FALSE(Shown(page->WinBackground));
@@ -459,7 +532,7 @@ TEST_F(EndGameTest, TapsOnTheWayOutChangeTheSceneOnce) {
 }
 
 // Drawn in a real window: the results card of a win with the multiplier offered, and of a loss.
-// FORTHOLD_SCREENSHOT_DIR keeps the pictures (endgame-win-offer.png, endgame-loss-card.png).
+// FORTHOLD_SHOT_DIR keeps the pictures (endgame-win-offer.png, endgame-loss-card.png).
 TEST_F(EndGameTest, DrawsTheResultsCardInAWindow) {
   test::DriverLeakScope leaks;
   test::XDisplay display;
@@ -467,7 +540,7 @@ TEST_F(EndGameTest, DrawsTheResultsCardInAWindow) {
   Window window;
   std::string err;
   if (!test::OpenTestWindow(window, 540, 960, &err)) GTEST_SKIP() << err;
-  const char* keep = std::getenv("FORTHOLD_SCREENSHOT_DIR");
+  const char* keep = std::getenv("FORTHOLD_SHOT_DIR");
   auto backend = MakeGlBackend(&err);
   ASSERT_TRUE(backend) << err;
   Renderer renderer(std::move(backend));
@@ -493,9 +566,10 @@ TEST_F(EndGameTest, DrawsTheResultsCardInAWindow) {
     EXPECT_TRUE(has(won ? "+20" : "+10"));
     EXPECT_EQ(has("x5"), won);
     EXPECT_EQ(has("CONTINUE"), !won);
-    if (keep)
-      EXPECT_TRUE(renderer.SaveScreenshot(std::filesystem::path(keep) / (won ? "endgame-win-offer.png" : "endgame-loss-card.png"), &err))
-          << err;
+    if (keep) {
+      auto file = std::filesystem::path(keep) / (won ? "endgame-win-offer.png" : "endgame-loss-card.png");
+      EXPECT_TRUE(renderer.SaveScreenshot(file, &err)) << err;
+    }
   }
 }
 

@@ -115,6 +115,22 @@ TEST_F(RewardWidgetTest, CoinsRiseFlyToTheCounterAndTheCounterCountsUp) {
   EXPECT_NEAR(vibrationTimes.back() - vibrationTimes.front(), 1.0, 0.04);
 }
 
+TEST_F(RewardWidgetTest, ASecondCollectionFinishesTheFirstOne) {
+  GameObject* target = UiFactory::Node("GoldIcon", canvas, {0.5f, 1}, {0, -100}, {100, 100});
+  Text* counter = UiFactory::Label("GoldText", canvas, {0.5f, 1}, {150, -100}, {200, 100}, "0", 60);
+  CollectCoinUI* coins = MakeCollectCoinUI(canvas, target->GetComponent<RectTransform>(), counter, 4);
+  std::vector<int> done;
+  coins->CollectCoin(0, 20, [&] { done.push_back(1); });
+  engine.Advance(2.5);
+  coins->CollectCoin(20, 80, [&] { done.push_back(2); });
+  EXPECT_EQ(done, std::vector<int>{1});
+  EXPECT_EQ(counter->text, "20");
+  engine.Advance(3.1);
+  EXPECT_EQ(done, (std::vector<int>{1, 2}));
+  EXPECT_EQ(counter->text, "100");
+  EXPECT_FALSE(coins->IsFlying());
+}
+
 TEST_F(RewardWidgetTest, StarsCountOverAThousandAndFillTheBar) {
   GameObject* target = UiFactory::Node("StarIcon", canvas, {0.5f, 1}, {0, -100}, {100, 100});
   Text* counter = UiFactory::Label("StarText", canvas, {0.5f, 1}, {150, -100}, {200, 100}, "", 60);

@@ -13,6 +13,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/resources/Resources.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Ui.h"
@@ -54,6 +55,16 @@ void EndGamePage::OnDestroy() {
   _rewardedClosed.Reset();
   _rewardedRewarded.Reset();
   _interstitialClosed.Reset();
+}
+
+void EndGamePage::Update() {
+  // Landscape windows: the canvas matches the window's height so the whole card stays on screen.
+  if (!PageCanvas) return;
+  auto* scaler = PageCanvas->gameObject()->GetComponent<CanvasScaler>();
+  if (!scaler) return;
+  bool landscape = Screen::Width() > Screen::Height();
+  scaler->referenceResolution = landscape ? Vec2{1920, Look.LandscapeHeight} : Vec2{1080, 1920};
+  scaler->matchWidthOrHeight = landscape ? 1.0f : 0.5f;
 }
 
 UserController* EndGamePage::User() const { return UserController::Instance; }
@@ -125,10 +136,14 @@ Routine EndGamePage::EndGameRoutine(bool isLevelCompleted, int level, int starCo
     spin->watched = watched;
     spin->done = true;
   };
-  if (RouletteUI)
+  if (RouletteUI) {
     RouletteUI->OpenPage(level, onSpin);
-  else
-    onSpin(false);  // no lucky-spin screen in this build: its turn passes at once
+  } else {
+    // No lucky-spin screen in this build: its turn passes at once, shown or not.
+    if (IsLuckySpinDue(level, IAdService::Current().IsRewardedVideoLoaded()))
+      Log::Info("EndGamePage: the lucky spin is due after level ", level, " (no lucky-spin screen yet)");
+    onSpin(false);
+  }
   // (Plain pointers in the awaited conditions: the frame's shared_ptr keeps them alive.)
   Turn* spinTurn = spin.get();
   co_await WaitUntil([spinTurn] { return spinTurn->done; });
@@ -139,8 +154,8 @@ Routine EndGamePage::EndGameRoutine(bool isLevelCompleted, int level, int starCo
     PiggyBankUI->ShowPiggyBank(isLevelCompleted, onPiggy);
   } else {
     // No piggy-bank screen yet: the bank fills as its animation's end would.
-    if (isLevelCompleted)
-      if (UserController* u = User()) Progression::FillPiggyBank(*u, ConfigController::IsAndroid());
+    if (IsPiggyBankFillDue(isLevelCompleted, ConfigController::IsAndroid()))
+      if (UserController* u = User()) Progression::FillPiggyBank(*u, false);
     onPiggy();
   }
   Turn* piggyTurn = piggy.get();
@@ -194,6 +209,8 @@ void EndGamePage::SetUpResultsPage(int starCount, bool isLevelCompleted, int lev
 
   bool offer = false;
   if (isLevelCompleted) {
+    if (u && u->GetSessionCount() == 1 && level >= 3 && level <= 15 && SendFirstSessionLevelEvents)
+      SendFirstSessionLevelEvents(level);
     _rewardGold = u ? Progression::ApplyLevelReward(*u, true, starCount) : Progression::kWinGold;
     if (RewardGoldText) RewardGoldText->text = Plus(_rewardGold);
     StarChestUI::CollectedStar = starCount;
@@ -216,7 +233,9 @@ void EndGamePage::SetUpResultsPage(int starCount, bool isLevelCompleted, int lev
     Show(GoldParent, false);
     if (ResultText) ResultText->text = "LEVEL FAILED";
     if (StarsText) StarsText->text = "LEVEL " + std::to_string(level);
+    if (LifeText && u) LifeText->text = "\u2665 " + Progression::LifeCountText(*u);
   }
+  if (LifeText) LifeText->gameObject()->SetActive(!isLevelCompleted && u);
   _offering = offer;
   if (u) u->SaveCurrentUser(true);  // the level's result is on disk before the player moves on
   BattleLog::Emit("level_reward",
@@ -381,6 +400,7 @@ EndGameLook EndGameLook::Load() {
     look.WinGlow = ReadColor(j.value("WinGlow", nlohmann::json()), look.WinGlow);
     look.LossGlow = ReadColor(j.value("LossGlow", nlohmann::json()), look.LossGlow);
     look.LossRibbon = ReadColor(j.value("LossRibbon", nlohmann::json()), look.LossRibbon);
+    look.LandscapeHeight = std::clamp(j.value("LandscapeHeight", look.LandscapeHeight), 800.0f, 4000.0f);
   } catch (const std::exception& e) {
     Log::Error("ui/EndGame.json: ", e.what(), "; the results card uses its built-in look");
     return EndGameLook{};
@@ -429,6 +449,11 @@ EndGamePage* MakeEndGamePage(Scene& scene) {
                                                  {320, 170}, "+20", 120, PopupStyle::Gold()),
                                 Color::Hex(0x9a5a08), 6);
   (void)rewardCoin;
+
+  // After a loss, the lives left where the slider would be.
+  ui->LifeText = UiFactory::Label("LifeText", card, {0.5f, 0.5f}, {0, look.SliderY}, {600, 100}, "", 72,
+                                  PopupStyle::Red());
+  ui->LifeText->gameObject()->SetActive(false);
 
   // The buttons: claim (with the slider above it), continue in the same place, no thanks below.
   ui->RewardedButton = UiFactory::MakeButton("ClaimButton", card, {0.5f, 0.5f}, {0, look.ButtonY}, {620, 170},

@@ -42,6 +42,10 @@ class IPiggyBankPage {
   virtual void ShowPiggyBank(bool isWin, std::function<void()> onComplete) = 0;
 };
 
+// The two screens' own "show or call back at once" rules.
+inline bool IsLuckySpinDue(int level, bool rewardedReady) { return level > 2 && level % 3 == 0 && rewardedReady; }
+inline bool IsPiggyBankFillDue(bool isWin, bool isAndroid) { return isWin && !isAndroid; }
+
 // What the editor would set: counts, sizes, places and colours of the results card.
 struct EndGameLook {
   int CoinImages = 10;
@@ -56,6 +60,8 @@ struct EndGameLook {
   Color WinGlow = Color::Hex(0xffd54a);
   Color LossGlow = Color::Hex(0x7d8aa6);
   Color LossRibbon = Color::Hex(0xd9534a);
+  // Canvas height kept in view on landscape screens (portrait ones use the 1080 x 1920 canvas).
+  float LandscapeHeight = 1560;
   // From assets/ui/EndGame.json; the built-in values (and a logged error) when it cannot be read.
   static EndGameLook Load();
 };
@@ -90,12 +96,16 @@ class EndGamePage : public Component {
   GameObject* LossBackground = nullptr;
   GameObject* Ribbon = nullptr;
   Text* StarsText = nullptr;
+  Text* LifeText = nullptr;  // lives left, after a loss
   Button* RewardedButton = nullptr;  // "ClaimButton"
   Button* NoThanksButton = nullptr;
   // The later screens; until they exist their turn passes at once.
   ILuckySpinPage* RouletteUI = nullptr;
   IPiggyBankPage* PiggyBankUI = nullptr;
   EndGameLook Look;
+  // The analytics service's first-session level events (sent for levels 3 to 15 won in the
+  // first session); nothing while no analytics service is wired.
+  std::function<void(int level)> SendFirstSessionLevelEvents;
 
   void OnStateChanged(GameState state, int level);
   void ShowEndGamePage(bool isLevelCompleted, int level, int starCount);
@@ -115,6 +125,7 @@ class EndGamePage : public Component {
 
  protected:
   void Awake() override;
+  void Update() override;
   void OnDestroy() override;
 
  private:

@@ -35,6 +35,8 @@ bool CollectRewardUI::IsFlying() const { return _container && _container->active
 
 void CollectRewardUI::Collect(int from, int amount, std::function<void()> onComplete) {
   uint64_t run = ++_runs;
+  // A collection still counting finishes at once (its callback runs) before this one starts.
+  Tween::Kill(gameObject(), true);
   if (_container) _container->SetActive(true);
   Vec2 target{};
   if (_targetTransform) {

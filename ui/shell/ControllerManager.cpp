@@ -119,7 +119,7 @@ void ControllerManager::RestartGame() {
 void ControllerManager::OnApplicationQuit() {
   if (UserController) Progression::OnApplicationQuit(*UserController);
   std::string error;
-  if (!Prefs::Store().Flush(&error)) Log::Error("could not write the preferences: ", error);
+  if (!Prefs::Store().FlushAndWait(&error)) Log::Error("could not write the preferences: ", error);
 }
 
 void BuildControllerManager(Scene& scene, bool openAudio) {

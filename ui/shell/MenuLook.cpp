@@ -82,7 +82,7 @@ MenuLook MenuLook::Load() {
 }
 
 void MakeGameTitle(GameObject* parent, Vec2 anchor, Vec2 pos) {
-  Text* t = UiFactory::Label("GameTitle", parent, anchor, pos, {1000, 220}, "FORTHOLD", 190, PopupStyle::Gold());
+  Text* t = UiFactory::Label("GameTitle", parent, anchor, pos, {1000, 200}, "FORTHOLD", 160, PopupStyle::Gold());
   t->outlineColor = Color::Hex(0x5a2a08, 0.95f);
   t->outlineWidth = 12;
 }

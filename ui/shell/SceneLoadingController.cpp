@@ -27,7 +27,7 @@ void SceneLoadingController::OpenScene(const std::string& sceneName, SceneTransi
     Scene& s = gameObject()->scene();
     _sceneChanged = s.SceneLoaded.Subscribe([this](const std::string&) { OnActiveSceneChanged(); });
     std::string error;
-    if (!Prefs::Store().Flush(&error)) Log::Error("could not write the preferences: ", error);
+    if (!Prefs::Store().FlushAndWait(&error)) Log::Error("could not write the preferences: ", error);
     s.LoadScene(sceneName);
   };
   if (!DarkImage) {
