@@ -104,15 +104,17 @@ TEST_F(ScreenPilotTest, PilotClosesOtherPopupsPlaysAndStopsWhenTold) {
     playPopup = AddPopup("PlayPopup", &plays, &playCloses);
   });
   AddPopup("OfferPopup", nullptr, &closes);
-  engine.Advance(0.5);
+  // Each tap comes after a look at the still button and a pause after the tap before.
+  const double turn = ScreenPilot::kLook + ScreenPilot::kPause + 0.1;
+  engine.Advance(ScreenPilot::kLook + 0.1);
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(menuPlays, 0);
-  engine.Advance(2.0);
+  engine.Advance(2 * turn);
   EXPECT_EQ(menuPlays, 1);
   EXPECT_EQ(plays, 1);
   // No battles left: a new play popup is closed, the menu's button left alone.
   playPopup->SetActive(true);
-  engine.Advance(3.0);
+  engine.Advance(3 * turn);
   EXPECT_EQ(plays, 1);
   EXPECT_EQ(playCloses, 1);
   EXPECT_EQ(menuPlays, 1);
