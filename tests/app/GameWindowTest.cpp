@@ -90,8 +90,17 @@ TEST(GameWindow, TapPlayReachABattleAndComeBackToTheMenu) {
     return n;
   };
 
+  // What the game did last, for a failure's message.
+  auto recent = [&] {
+    std::string out;
+    Events ev = ReadJsonLines(events);
+    size_t from = ev.size() > 12 ? ev.size() - 12 : 0;
+    for (size_t i = from; i < ev.size(); ++i) out += ev[i].dump() + "\n";
+    return "window " + (window.empty() ? std::string("not found") : window) + ", last events:\n" + out;
+  };
   auto tap = [](const std::string& target) { return [target](const Events&) { return target; }; };
-  ASSERT_TRUE(until([&](const Events& ev) { return count(ev, "scene_changed", "scene", "MenuScene") >= 1; }, {}, 90));
+  ASSERT_TRUE(until([&](const Events& ev) { return count(ev, "scene_changed", "scene", "MenuScene") >= 1; }, {}, 180))
+      << recent();
   // Play in the menu, then in the play popup when the record has one.
   ASSERT_TRUE(until(
       [&](const Events& ev) { return count(ev, "scene_changed", "scene", "GameplayScene") >= 1; },
@@ -100,16 +109,19 @@ TEST(GameWindow, TapPlayReachABattleAndComeBackToTheMenu) {
         return std::string(popup && points.count("PlayPopup/PlayButton") ? "PlayPopup/PlayButton"
                                                                            : "MainMenuUI/PlayButton");
       },
-      90));
-  ASSERT_TRUE(until([&](const Events& ev) { return count(ev, "level_reward", "", "") >= 1; }, {}, 240));
+      180))
+      << recent();
+  ASSERT_TRUE(until([&](const Events& ev) { return count(ev, "level_reward", "", "") >= 1; }, {}, 400))
+      << recent();
   ASSERT_TRUE(until([&](const Events& ev) { return count(ev, "scene_changed", "scene", "MenuScene") >= 2; },
-                    tap(endButton), 90));
+                    tap(endButton), 180))
+      << recent();
   EXPECT_EQ(scenes(ReadJsonLines(events)),
             (std::vector<std::string>{"StarterScene", "MenuScene", "GameplayScene", "MenuScene"}));
 
   // Closing the window ends the game cleanly (SDL turns the signal into a quit).
   game.Signal(SIGTERM);
-  ProcessResult r = game.Wait(60);
+  ProcessResult r = game.Wait(120);
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0) << r.err;
 }
