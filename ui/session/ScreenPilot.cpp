@@ -126,11 +126,16 @@ std::optional<std::string> ScreenPilot::Choose(const Scene& scene) const {
     if (MayStartBattle && !MayStartBattle()) return std::string("PlayPopup/CloseButton");
     return std::string("PlayPopup/PlayButton");
   }
-  // Any other popup is closed (the lives popup when none are left, offers).
+  // Any other popup is closed (the lives popup when none are left, offers),
+  // and an advertisement once its close button shows.
+  auto endsWith = [](const std::string& n, const char* tail) {
+    size_t k = std::char_traits<char>::length(tail);
+    return n.size() > k && n.compare(n.size() - k, k, tail) == 0;
+  };
   for (const auto& o : scene.Objects()) {
     const GameObject* go = o.get();
     const std::string& n = go->name();
-    if (n.size() <= 5 || n.compare(n.size() - 5, 5, "Popup") != 0 || n == "PausePopup") continue;
+    if (!(endsWith(n, "Popup") || endsWith(n, "AdUI")) || n == "PausePopup") continue;
     std::string close = n + "/CloseButton";
     if (go->ActiveInHierarchy() && TappablePoint(scene, close)) return close;
   }
