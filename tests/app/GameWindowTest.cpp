@@ -33,7 +33,8 @@ TEST(GameWindow, TapPlayReachABattleAndComeBackToTheMenu) {
   auto probeEvents = data.path() / "probe.jsonl";
   ProcessResult probe = RunForthold({"--data-dir", (data.path() / "probe").string(), "session", "--autoplay",
                                      "--battles", "1", "--size", size, "--events", probeEvents.string()},
-                                    {}, 300);
+                                    // With a display, the notifications' D-Bus library keeps a block to the end.
+                                    {{"ASAN_OPTIONS", "detect_leaks=0"}}, 300);
   ASSERT_EQ(probe.exitCode, 0) << probe.err;
   std::map<std::string, std::pair<int, int>> points;
   for (const json& e : ReadJsonLines(probeEvents))
