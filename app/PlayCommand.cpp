@@ -1,24 +1,16 @@
 // `forthold play`: opens the gameplay scene of one level in a window.
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
-#include <random>
 
 #include "app/Commands.h"
+#include "app/WindowRun.h"
 #include "battle/PlayerProgress.h"
 #include "battle/Services.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
-#include "engine/core/Random.h"
 #include "engine/core/Scene.h"
-#include "engine/core/Time.h"
-#include "engine/platform/FrameLoop.h"
-#include "engine/platform/Window.h"
-#include "engine/prefs/Prefs.h"
-#include "engine/render/GlBackend.h"
-#include "engine/render/Renderer.h"
-#include "profile/ProfileSettings.h"
 #include "profile/SettingsController.h"
 #include "profile/UserController.h"
 #include "profile/UserPowerUpStock.h"
@@ -32,175 +24,83 @@ namespace {
 struct PlayOptions {
   std::optional<int> level;  // the record's own level when not given
   bool autoplay = false;
-  std::optional<uint32_t> seed;
-  int width = 540, height = 960;
-  bool fullscreen = false;
-  std::filesystem::path screenshot;
-  double after = 3.0;
+  WindowRunOptions window;
 };
 
-PlayOptions ParsePlay(const std::vector<std::string>& args) {
-  PlayOptions o;
-  bool afterGiven = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--level") {
-      int level = ParseInt(a, FlagValue(args, i));
-      if (level < 1) throw ArgError{"--level must be 1 or more, got " + std::to_string(level)};
-      o.level = level;
-    } else if (a == "--autoplay") {
-      o.autoplay = true;
-    } else if (a == "--seed") {
-      int s = ParseInt(a, FlagValue(args, i));
-      if (s < 0) throw ArgError{"--seed must be 0 or more, got " + std::to_string(s)};
-      o.seed = static_cast<uint32_t>(s);
-    } else if (a == "--size") {
-      const std::string& v = FlagValue(args, i);
-      if (!ParseWindowSize(v, o.width, o.height))
-        throw ArgError{"--size wants WIDTHxHEIGHT between 64 and 8192, got \"" + v + "\""};
-    } else if (a == "--fullscreen") {
-      o.fullscreen = true;
-    } else if (a == "--screenshot") {
-      o.screenshot = FlagValue(args, i);
-      if (o.screenshot.empty()) throw ArgError{"--screenshot wants a file name"};
-    } else if (a == "--after") {
-      o.after = ParseDouble(a, FlagValue(args, i));
-      if (!(o.after >= 0) || o.after > 36000) throw ArgError{"--after wants seconds between 0 and 36000"};
-      afterGiven = true;
-    } else {
-      throw ArgError{"unknown argument \"" + a + "\" (see forthold help play)"};
-    }
-  }
-  if (afterGiven && o.screenshot.empty()) throw ArgError{"--after needs --screenshot FILE"};
-  return o;
+void DefinePlayOptions(CLI::App& cmd, PlayOptions& o) {
+  cmd.add_option_function<int>(
+         "--level", [&o](int n) { o.level = n; },
+         "plays level N instead of the record's level (the record keeps its own)")
+      ->type_name("N")
+      ->check(AtLeast(1));
+  cmd.add_flag("--autoplay", o.autoplay, "the computer plays the Blue side");
+  DefineWindowOptions(cmd, o.window);
 }
 
-int RunPlay(const std::vector<std::string>& args) {
-  PlayOptions o = ParsePlay(args);
-  if (!o.screenshot.empty()) {
-    std::error_code ec;
-    auto dir = std::filesystem::absolute(o.screenshot, ec).parent_path();
-    if (ec || !std::filesystem::is_directory(dir)) {
-      std::fprintf(stderr, "forthold play: cannot write the screenshot: folder \"%s\" does not exist\n",
-                   dir.string().c_str());
-      return kExitUsage;
-    }
-  }
+// The battle of one level with the services it needs, without the menus.
+struct PlayBattle {
+  UserController* user = nullptr;
+  std::unique_ptr<UserProgress> record;
+  std::optional<ChosenLevelProgress> chosen;
+  std::unique_ptr<UserPowerUpStock> stock;
 
-  std::string err;
-  if (!ProfileSettings::LoadCurrent(&err)) {
-    std::fprintf(stderr, "forthold play: %s\n", err.c_str());
-    return kExitFailure;
-  }
-  Prefs::Open(Prefs::DefaultFile());
-  if (!Prefs::Store().LoadError().empty())
-    std::fprintf(stderr, "forthold play: warning: %s\n", Prefs::Store().LoadError().c_str());
+  IPlayerProgress& Progress() { return chosen ? static_cast<IPlayerProgress&>(*chosen) : *record; }
 
-  Window window;
-  WindowOptions wo;
-  wo.width = o.width;
-  wo.height = o.height;
-  wo.fullscreen = o.fullscreen;
-  wo.vsync = o.screenshot.empty();
-  if (!window.Open(wo, &err)) {
-    std::fprintf(stderr, "forthold play: %s\n", err.c_str());
-    return kExitFailure;
-  }
-  int rc = kExitOk;
-  {
-    Engine engine;
-    Random::Seed(o.seed.value_or(static_cast<uint32_t>(std::random_device{}())));
-    auto backend = MakeGlBackend(&err);
-    if (!backend) {
-      std::fprintf(stderr, "forthold play: %s\n", err.c_str());
-      return kExitFailure;
-    }
-    Renderer renderer(std::move(backend));
+  bool Build(Engine& engine, const PlayOptions& o, std::string* error) {
     // The player record and the sound and vibration switches of the pause popup, both in the data directory.
     GameObject* services = engine.scene().CreateObject("services");
     services->MarkPersistent();
-    auto* user = services->AddComponent<UserController>();
+    user = services->AddComponent<UserController>();
     user->InitUser();
     if (user->LastLoad().rejected)
       std::fprintf(stderr, "forthold play: the stored record was rejected (%s); playing from a new one\n",
                    user->LastLoad().reason.c_str());
-    UserProgress record(*user);
-    std::optional<ChosenLevelProgress> chosen;
-    if (o.level) chosen.emplace(record, *o.level);
-    IPlayerProgress& progress = chosen ? static_cast<IPlayerProgress&>(*chosen) : record;
-    UserPowerUpStock stock(*user);
+    record = std::make_unique<UserProgress>(*user);
+    if (o.level) chosen.emplace(*record, *o.level);
+    stock = std::make_unique<UserPowerUpStock>(*user);
     BattleServices bs;
-    bs.Progress = &progress;
+    bs.Progress = &Progress();
     BattleServices::Install(bs);
-    PowerUpServices::Install({&stock, nullptr});
+    PowerUpServices::Install({stock.get(), nullptr});
     auto* settings = services->AddComponent<SettingsController>();
     settings->SetAudioMute([](bool muted) {
       if (AudioController::Instance) AudioController::Instance->MuteAudio(muted);
     });
     GameplayScreenOptions so;
     so.autoplay = o.autoplay;
-    so.openAudio = o.screenshot.empty();
+    so.openAudio = o.window.screenshot.empty();
     GameplayScreen screen = OpenGameplayScreen(engine, so);
     if (!screen.ok) {
-      std::fprintf(stderr, "forthold play: %s\n", screen.error.c_str());
-      engine.scene().Clear();
-      BattleServices::Install({});
-      PowerUpServices::Install({});
-      return kExitFailure;
+      *error = screen.error;
+      return false;
     }
     user->IncreaseSessionCount();  // a launch that reached its scene
+    return true;
+  }
 
-    FrameLoopOptions fo;
-    bool saved = false;
-    if (!o.screenshot.empty()) {
-      // Review runs: fixed steps so the picture is of exactly that game time,
-      // drawing only now and then to get there quickly.
-      fo.fixedStep = true;
-      fo.drawEvery = 30;
-      fo.wantDraw = [&] { return Time::GameTime() + 1e-9 >= o.after; };
-      fo.afterDraw = [&] {
-        if (Time::GameTime() + 1e-9 < o.after) return true;
-        std::string e;
-        if (!renderer.SaveScreenshot(o.screenshot, &e)) {
-          std::fprintf(stderr, "forthold play: %s\n", e.c_str());
-          rc = kExitFailure;
-        } else {
-          saved = true;
-          std::printf("%s: level %d at %.2f s of game time, %d draw calls\n", o.screenshot.string().c_str(), progress.GetLevel(),
-                      Time::GameTime(), renderer.Stats().drawCalls);
-        }
-        return false;
-      };
-    }
-    RunFrameLoop(engine, window, renderer, fo);
-    if (!o.screenshot.empty() && !saved && rc == kExitOk) {
-      std::fprintf(stderr, "forthold play: the window closed before %.2f s of game time\n", o.after);
-      rc = kExitFailure;
-    }
-    engine.scene().Clear();
+  ~PlayBattle() {
     BattleServices::Install({});
     PowerUpServices::Install({});
   }
-  window.Close();
-  return rc;
+};
+
+int RunPlay(const PlayOptions& o) {
+  PlayBattle battle;
+  WindowHooks hooks;
+  hooks.build = [&](Engine& engine, std::string* error) { return battle.Build(engine, o, error); };
+  hooks.describe = [&] { return "level " + std::to_string(battle.Progress().GetLevel()); };
+  return RunInWindow("play", o.window, hooks);
 }
 
-const Command kPlay{{
-    "play",
-    "open the gameplay scene of a level in a window",
-    "usage: forthold play [--level N] [--autoplay] [--seed S] [--size WxH] [--fullscreen]\n"
-    "                     [--screenshot FILE --after SECONDS]\n"
-    "\n"
-    "Opens the battle of the player record in the data directory (see forthold profile) in a\n"
-    "portrait window (540x960 unless --size says otherwise); each run counts as a session.\n"
-    "  --level N           plays level N instead of the record's level (the record keeps its own)\n"
-    "  --autoplay          the computer plays the Blue side\n"
-    "  --seed S            seeds the random generator (default: a fresh seed)\n"
-    "  --screenshot FILE   writes a PNG of the frame at --after SECONDS of game time (default 3)\n"
-    "                      and exits; works under Xvfb\n"
-    "Keys: Escape pauses, F11 toggles fullscreen, F12 saves a screenshot in the data directory.",
-    RunPlay,
-}};
+const Command kPlay("play", "open the gameplay scene of a level in a window", [](CLI::App& cmd) {
+  cmd.description(
+      "Opens the battle of the player record in the data directory (see forthold profile) in a\n"
+      "portrait window; each run counts as a session.");
+  cmd.footer("Keys: Escape pauses, F11 toggles fullscreen, F12 saves a screenshot in the data directory.");
+  auto o = std::make_shared<PlayOptions>();
+  DefinePlayOptions(cmd, *o);
+  return [o] { return RunPlay(*o); };
+});
 
 }  // namespace
 }  // namespace fh::app

@@ -7,6 +7,7 @@
 #include "engine/core/Paths.h"
 #include "engine/core/Random.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/resources/Resources.h"
 
 namespace fh::app {
 namespace {
@@ -27,8 +28,7 @@ class Counter : public Component {
   }
 };
 
-int RunSelfCheck(const std::vector<std::string>& args) {
-  if (!args.empty()) throw ArgError{"selfcheck takes no arguments, got \"" + args[0] + "\""};
+int RunSelfCheck() {
   int failures = 0;
   auto check = [&](bool ok, const char* what) {
     std::printf("  %-40s %s\n", what, ok ? "ok" : "FAILED");
@@ -44,6 +44,9 @@ int RunSelfCheck(const std::vector<std::string>& args) {
     check(c->routineDone, "timed routine resumed");
   }
   std::string err;
+  bool levels = Resources::Exists("LevelsJSON/Level1");
+  check(levels, "game data found");
+  std::printf("  assets: %s\n", Resources::Root().string().c_str());
   auto dir = Paths::DataDir();
   bool dirOk = Paths::Ensure(dir, &err);
   check(dirOk, "data directory usable");
@@ -58,10 +61,10 @@ int RunSelfCheck(const std::vector<std::string>& args) {
   return failures == 0 ? kExitOk : kExitFailure;
 }
 
-Command selfcheck({"selfcheck", "check the engine and the data directory, then exit",
-                   "usage: forthold selfcheck\n  Runs a short headless scene and writes a probe into the data "
-                   "directory.",
-                   RunSelfCheck});
+const Command kSelfCheck("selfcheck", "check the engine and the data directory, then exit", [](CLI::App& cmd) {
+  cmd.description("Runs a short headless scene and writes a probe into the data directory.");
+  return [] { return RunSelfCheck(); };
+});
 
 }  // namespace
 }  // namespace fh::app

@@ -54,7 +54,10 @@ class GameController : public Component {
  protected:
   void Awake() override;
   void Start() override;
-  void OnDestroy() override { _subs.Clear(); }
+  void OnDestroy() override {
+    _subs.Clear();
+    if (Instance == this) Instance = nullptr;
+  }
 
  private:
   int L() const;

@@ -111,7 +111,8 @@ void Autoplayer::Tick(float /*dt*/) {
   Level* level = FindLevel ? FindLevel() : BattleLevel();
   InputController* input = FindInput ? FindInput() : BattleInput();
   if (!level || !input || !input->IsPlaying() || level->Ended()) {
-    if (Input::GetPointer()) Input::PointerRelease(screen_);
+    // Lets go of its own press only: between battles the finger is the screens'.
+    if (phase_ == Phase::Pressed && Input::GetPointer()) Input::PointerRelease(screen_);
     phase_ = Phase::Idle;
     return;
   }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the game and runs it: in a window where
-# there is a display, an autoplayed headless battle of level 1 otherwise.
+# Installs what is missing, builds the game and runs it: the game in a window
+# from its start-up scene where there is a display, an autoplayed headless
+# session (start-up, menu, three battles, back to the menu) otherwise.
 # Arguments, if any, go to the forthold command instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,9 +11,9 @@ bin=build/release/forthold
 if [ "$#" -gt 0 ]; then
   exec "$bin" "$@"
 fi
-headless=("$bin" sim --level 1 --autoplay --seed 1 --json)
+headless=("$bin" session --autoplay --battles 3 --seed 1)
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  if "$bin" play --level 1; then exit 0; fi
-  echo "run.sh: the window could not be opened; running a headless battle instead" >&2
+  if "$bin"; then exit 0; fi
+  echo "run.sh: the window could not be opened; playing a headless session instead" >&2
 fi
 exec "${headless[@]}"

@@ -9,10 +9,10 @@ PACKAGES=(
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev
   libsqlite3-dev libcpp-httplib-dev libpq-dev postgresql
   famfamfam-flag-png libnotify-dev
-  librecast-dev libimgui-dev
+  librecast-dev libimgui-dev libcli11-dev
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libepoxy-dev libpng-dev
   fonts-dejavu-core
-  xvfb xauth libgl1-mesa-dri
+  xvfb xauth libgl1-mesa-dri xdotool
   imagemagick
 )
 

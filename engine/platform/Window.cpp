@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -29,6 +30,8 @@ Key MapKey(SDL_Keycode k) {
 
 }  // namespace
 
+bool IsInvisibleVideoDriver(const std::string& name) { return name == "offscreen" || name == "dummy"; }
+
 bool ParseWindowSize(const std::string& text, int& w, int& h) {
   int a = 0, b = 0;
   char tail = 0;
@@ -48,6 +51,18 @@ bool Window::Open(const WindowOptions& o, std::string* error) {
     return false;
   };
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("cannot start video");
+  // Without a display SDL falls back to drivers that draw nowhere; a window
+  // there would run unseen for ever. Only an explicit SDL_VIDEODRIVER gets one.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if (driver && IsInvisibleVideoDriver(driver) && !(chosen && *chosen)) {
+    if (error)
+      *error = std::string("no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set; SDL found only "
+                           "its \"") +
+               driver + "\" video driver); run under xvfb-run, or use forthold session or forthold sim headless";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return false;
+  }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

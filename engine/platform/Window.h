@@ -22,7 +22,9 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // False with a message when no display or no GL 3.3 context is available.
+  // False with a message when no display or no GL 3.3 context is available
+  // (SDL's off-screen and dummy drivers count as no display unless
+  // SDL_VIDEODRIVER asks for them).
   bool Open(const WindowOptions& options, std::string* error = nullptr);
   void Close();
   bool IsOpen() const { return window_ != nullptr; }
@@ -50,6 +52,9 @@ class Window {
   bool fullscreen_ = false;
   int width_ = 0, height_ = 0;
 };
+
+// SDL video drivers that show nothing.
+bool IsInvisibleVideoDriver(const std::string& name);
 
 // Parses "WxH" (for --size); false on anything else or sizes out of 64..8192.
 bool ParseWindowSize(const std::string& text, int& w, int& h);

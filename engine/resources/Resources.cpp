@@ -8,10 +8,28 @@ namespace fh {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The assets of an installed game: next to the executable, or in the
+// prefix's share/forthold; the source tree's folder for a build.
+fs::path FindInstalledAssets() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    fs::path bin = exe.parent_path();
+    for (const fs::path& candidate : {bin / "assets", bin.parent_path() / "share" / "forthold" / "assets"})
+      if (fs::is_directory(candidate / "LevelsJSON", ec)) return candidate;
+  }
+  return FORTHOLD_ASSET_DIR;
+}
+
+}  // namespace
+
 fs::path Resources::Root() {
   if (!root_.empty()) return root_;
   if (const char* env = std::getenv("FORTHOLD_ASSETS"); env && *env) return env;
-  return FORTHOLD_ASSET_DIR;
+  static const fs::path found = FindInstalledAssets();
+  return found;
 }
 
 std::optional<fs::path> Resources::Resolve(const std::string& path, std::string* error) {

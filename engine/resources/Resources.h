@@ -9,7 +9,9 @@ namespace fh {
 
 class Resources {
  public:
-  // Defaults to the build's asset folder; FORTHOLD_ASSETS in the environment overrides it.
+  // FORTHOLD_ASSETS in the environment when set; else an installed game's
+  // folder (bin/assets or share/forthold/assets beside the executable's
+  // folder); else the source tree's.
   static std::filesystem::path Root();
   static void SetRoot(const std::filesystem::path& root) { root_ = root; }
 

@@ -1,0 +1,269 @@
+#include "ui/session/SessionDriver.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "battle/GameController.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/input/InputScript.h"
+#include "players/Autoplayer.h"
+#include "profile/User.h"
+#include "profile/UserController.h"
+#include "ui/session/ScreenPilot.h"
+#include "ui/session/SessionScript.h"
+#include "ui/shell/ControllerManager.h"
+#include "ui/shell/GameScenes.h"
+
+namespace fh {
+
+using ojson = nlohmann::ordered_json;
+
+ojson SessionResult::ToJson() const {
+  ojson j;
+  j["ok"] = ok;
+  if (!ok) j["error"] = error;
+  ojson list = ojson::array();
+  for (const SessionBattle& b : battles)
+    list.push_back({{"level", b.level}, {"result", b.result}, {"gold", b.gold}, {"stars", b.stars},
+                    {"seconds", std::round(b.seconds * 1000) / 1000}});
+  j["battles"] = list;
+  int wins = 0;
+  for (const SessionBattle& b : battles) wins += b.result == "Win";
+  j["wins"] = wins;
+  j["game_seconds"] = std::round(gameSeconds * 1000) / 1000;
+  j["taps"] = taps;
+  j["record"] = record;
+  return j;
+}
+
+namespace {
+
+ojson RecordFields(const UserController* user) {
+  if (!user) return ojson::object();
+  return ojson::parse(SerializeUser(user->CurrentUser()));
+}
+
+class Session {
+ public:
+  Session(Engine& engine, const SessionOptions& o) : engine_(engine), o_(o) {}
+
+  SessionResult Run() {
+    if (o_.events) sink_ = BattleLog::Attach(o_.events);
+    // The driver's own bookkeeping reads the log too.
+    watch_ = BattleLog::Attach([this](const BattleLog::Line& line) { Watch(line); });
+    start_ = o_.startClock.value_or(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+    ControllerManager::FixedSeed = o_.seed;
+    engine_.System<TapFeeder>();
+    sceneSub_ = ControllerManager::SceneActivated.Subscribe([this](const std::string& name) { OnScene(name); });
+    stateSub_ = GameController::StateChanged.Subscribe([this](GameState s, int level) { OnState(s, level); });
+    GameScenesOptions so;
+    so.openAudio = false;
+    StartGame(engine_, so);
+    if (ControllerManager::Instance && ControllerManager::Instance->UserController)
+      ControllerManager::Instance->UserController->SetClock([this] { return Clock(); });
+    if (o_.autoplay) {
+      engine_.System<Autoplayer>();
+      auto& pilot = engine_.System<ScreenPilot>();
+      pilot.SetEnabled(!o_.script);
+      pilot.MayStartBattle = [this] { return static_cast<int>(r_.battles.size()) < o_.battles; };
+      pilot.OnTap = [this](const PilotTap&) { ++r_.taps; };
+    }
+    lastProgress_ = Time::GameTime();
+    while (r_.error.empty() && !Done()) {
+      if (o_.script && step_ < o_.script->steps().size()) RunScript();
+      if (!r_.error.empty()) break;
+      engine_.Step(Engine::kFixedStep);
+      if (Time::GameTime() >= nextDiff_) {
+        DiffRecord();
+        nextDiff_ = Time::GameTime() + 1.0;
+      }
+      CheckStalled();
+    }
+    if (inBattle_) EndBattle("Left");  // the session ends during a battle
+    DiffRecord();
+    if (ControllerManager::Instance) ControllerManager::Instance->OnApplicationQuit();
+    DiffRecord();
+    r_.record = RecordFields(User());
+    r_.gameSeconds = Time::GameTime();
+    r_.ok = r_.error.empty();
+    if (auto* pilot = engine_.FindSystem<ScreenPilot>()) pilot->SetEnabled(false);
+    engine_.scene().Clear();
+    ControllerManager::FixedSeed.reset();
+    return r_;
+  }
+
+ private:
+  int64_t Clock() const { return start_ + static_cast<int64_t>(Time::GameTime()) + jumped_; }
+
+  UserController* User() const {
+    return ControllerManager::Instance ? ControllerManager::Instance->UserController : UserController::Instance;
+  }
+
+  bool ScriptDone() const { return !o_.script || step_ >= o_.script->steps().size(); }
+
+  bool Done() {
+    if (!ScriptDone()) return false;
+    if (!o_.autoplay) return true;
+    if (auto* pilot = engine_.FindSystem<ScreenPilot>(); pilot && !pilot->Enabled()) pilot->SetEnabled(true);
+    return static_cast<int>(r_.battles.size()) >= o_.battles && !inBattle_ &&
+           engine_.scene().Name() == "MenuScene" && !engine_.scene().HasPendingLoad() &&
+           !engine_.System<TapFeeder>().Busy();
+  }
+
+  void OnScene(const std::string& name) {
+    r_.scenes.push_back(name);
+    lastProgress_ = Time::GameTime();
+    if (inBattle_ && name != "GameplayScene") EndBattle("Left");
+    if (name == "GameplayScene") {
+      if (inBattle_) EndBattle("Left");  // a restart from the pause popup
+      inBattle_ = true;
+      SessionBattle b;
+      b.level = User() ? User()->GetLevel() : 0;
+      r_.battles.push_back(b);
+      battleStart_ = Time::GameTime();
+      resultSeen_ = false;
+    }
+    diffNow_ = true;
+  }
+
+  void OnState(GameState s, int level) {
+    if (!inBattle_ || r_.battles.empty() || resultSeen_) return;
+    if (s != GameState::Win && s != GameState::Fail) return;
+    SessionBattle& b = r_.battles.back();
+    b.result = s == GameState::Win ? "Win" : "Fail";
+    if (level > 0) b.level = level;
+    resultSeen_ = true;
+  }
+
+  void EndBattle(const char* ifUnknown) {
+    SessionBattle& b = r_.battles.back();
+    if (b.result.empty()) b.result = ifUnknown;
+    b.seconds = Time::GameTime() - battleStart_;
+    inBattle_ = false;
+  }
+
+  void Watch(const BattleLog::Line& line) {
+    const std::string event = line.value("event", "");
+    if (r_.battles.empty()) return;
+    SessionBattle& b = r_.battles.back();
+    if (event == "level_reward") {
+      b.gold += line.value("gold", 0);
+      b.stars = line.value("stars", 0);
+      if (line.contains("won") && b.result.empty()) b.result = line.value("won", false) ? "Win" : "Fail";
+    } else if (event == "multiplier_reward") {
+      b.gold += line.value("gold", 0);
+    }
+  }
+
+  void DiffRecord() {
+    ojson now = RecordFields(User());
+    if (!record_.is_null() && BattleLog::Enabled()) {
+      ojson changed = ojson::object();
+      for (auto& [key, value] : now.items())
+        if (!record_.contains(key) || record_[key] != value) changed[key] = value;
+      if (!changed.empty()) BattleLog::Emit("record_changed", {{"fields", changed}});
+    }
+    record_ = std::move(now);
+    diffNow_ = false;
+  }
+
+  void CheckStalled() {
+    double now = Time::GameTime();
+    if (diffNow_) DiffRecord();
+    if (inBattle_ && now - battleStart_ > o_.battleLimit) {
+      Fail("the battle of level " + std::to_string(r_.battles.back().level) + " did not end within " +
+           std::to_string(static_cast<int>(o_.battleLimit)) + " game seconds");
+    } else if (!inBattle_ && ScriptDone() && now - lastProgress_ > o_.screenLimit) {
+      Fail("stuck on " + engine_.scene().Name() + ": no scene change for " +
+           std::to_string(static_cast<int>(o_.screenLimit)) + " game seconds (no button the pilot taps" +
+           std::string(User() && User()->GetLife() == 0 ? ", no lives left" : "") + ")");
+    }
+  }
+
+  void Fail(const std::string& why) {
+    if (r_.error.empty()) r_.error = why;
+  }
+
+  // One script step at a time, checked before each frame.
+  void RunScript() {
+    const SessionStep& s = o_.script->steps()[step_];
+    double now = Time::GameTime();
+    if (now + 1e-9 < stepStart_ + s.after) return;
+    double acting = now - (stepStart_ + s.after);
+    auto& taps = engine_.System<TapFeeder>();
+    Scene& scene = engine_.scene();
+    auto timedOut = [&](const std::string& what) {
+      if (acting + 1e-9 < s.timeout) return;
+      char secs[32];
+      std::snprintf(secs, sizeof secs, "%g", s.timeout);
+      Fail(s.label + " (" + ToString(s.kind) + "): " + what + " within " + secs + " game seconds (scene " +
+           scene.Name() + ")");
+    };
+    switch (s.kind) {
+      case SessionStep::Kind::Tap: {
+        if (taps.Busy()) return;
+        std::optional<Vec2> p = s.point;
+        if (!p && !scene.HasPendingLoad()) p = steady_.Ready(scene, s.target, now);
+        if (!p) return timedOut("\"" + s.target + "\" could not be tapped (" + WhyNotTappable(scene, s.target) + ")");
+        taps.Tap(*p);
+        ++r_.taps;
+        if (BattleLog::Enabled())
+          BattleLog::Emit("tap", {{"target", s.point ? std::string() : s.target}, {"x", p->x}, {"y", p->y}});
+        break;
+      }
+      case SessionStep::Kind::Wait:
+        if (!FindUiObject(scene, s.target)) return timedOut("\"" + s.target + "\" did not appear");
+        break;
+      case SessionStep::Kind::Absent:
+        if (FindUiObject(scene, s.target)) return Fail(s.label + " (absent): \"" + s.target + "\" is on screen");
+        break;
+      case SessionStep::Kind::Scene:
+        if (scene.Name() != s.target || scene.HasPendingLoad())
+          return timedOut("the scene did not become \"" + s.target + "\"");
+        break;
+      case SessionStep::Kind::Clock:
+        jumped_ += static_cast<int64_t>(s.clockSeconds);
+        if (BattleLog::Enabled()) BattleLog::Emit("clock_jump", {{"seconds", s.clockSeconds}});
+        diffNow_ = true;
+        break;
+      case SessionStep::Kind::Input: {
+        auto& player = engine_.System<InputScriptPlayer>();
+        if (!inputStarted_) {
+          player.Play(s.input);
+          inputStarted_ = true;
+          return;
+        }
+        if (!player.Finished()) return;
+        inputStarted_ = false;
+        break;
+      }
+    }
+    if (BattleLog::Enabled()) BattleLog::Emit("script_step", {{"step", step_}, {"action", ToString(s.kind)}});
+    ++step_;
+    stepStart_ = now;
+    lastProgress_ = now;
+  }
+
+  Engine& engine_;
+  const SessionOptions& o_;
+  SessionResult r_;
+  Subscription sink_, watch_, sceneSub_, stateSub_;
+  int64_t start_ = 0, jumped_ = 0;
+  ojson record_;
+  double nextDiff_ = 0, battleStart_ = 0, lastProgress_ = 0, stepStart_ = 0;
+  bool inBattle_ = false, resultSeen_ = false, diffNow_ = false, inputStarted_ = false;
+  size_t step_ = 0;
+  SteadyPoint steady_;
+};
+
+}  // namespace
+
+SessionResult RunSession(Engine& engine, const SessionOptions& options) { return Session(engine, options).Run(); }
+
+}  // namespace fh
