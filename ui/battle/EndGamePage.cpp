@@ -20,6 +20,7 @@
 #include "profile/ConfigController.h"
 #include "profile/Progression.h"
 #include "profile/UserController.h"
+#include "ui/menus/RouletteUI.h"
 #include "ui/menus/StarChestUI.h"
 #include "ui/shell/Ads.h"
 #include "ui/shell/CollectCoinUI.h"
@@ -497,6 +498,7 @@ EndGamePage* MakeEndGamePage(Scene& scene) {
 
 EndGamePage* AddEndGamePage(Scene& scene) {
   EndGamePage* page = MakeEndGamePage(scene);
+  page->RouletteUI = MakeRouletteUI(scene);
   if (auto* game = scene.FindObjectOfType<GameController>()) game->_endgamePage = page;
   return page;
 }
