@@ -12,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "players/HudEvents.h"
 
 namespace fh {
 
@@ -27,6 +28,7 @@ void GameController::Awake() {
   _subs += _advertisementController->OnBannerAdLoaded.Subscribe([this] { OnBannerAdLoaded(); });
   _subs += LevelController::LevelCompleted.Subscribe([this] { OnLevelCompleted(); });
   _subs += LevelController::LevelFailed.Subscribe([this] { OnLevelFailed(); });
+  _subs += HudEvents::HomeClicked.Subscribe([this] { OnExitGame(); });
   _notificationController->RegisterNotification();
 }
 

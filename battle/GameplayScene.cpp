@@ -14,7 +14,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/resources/Resources.h"
-#include "units/Character.h"
 #include "units/UnitsInstall.h"
 
 namespace fh {
@@ -51,11 +50,7 @@ bool GameplayCameraSettings::LoadFromJson(const std::string& text, const std::st
 }
 
 GameplayCameraSettings GameplayCameraSettings::Load() {
-  GameplayCameraSettings s;
-  std::string err;
-  auto text = Resources::LoadText("Battle/Camera", &err);
-  if (!text || !s.LoadFromJson(*text, "Battle/Camera.json", &err)) Log::Error(err, "; using the built-in camera");
-  return s;
+  return LoadSettingsResource<GameplayCameraSettings>("Battle/Camera", "camera");
 }
 
 namespace {
@@ -87,8 +82,10 @@ void BuildGameplayScene(Scene& scene) {
   if (auto text = Resources::LoadText("Battle/GameMaterials", &err)) {
     if (!materials->LoadFromJson(*text, "Battle/GameMaterials.json", &err)) Log::Error(err, "; using the built-in materials");
   }
+  // The units' star reaches the victim's level through InstallUnits; the level
+  // must not listen to the units' event as well, or every kill counts twice.
   InstallUnits(materials);
-  UnitOps::Current().SubscribeIncreaseStar = [](std::function<void()> h) { return Character::IncreaseStar.Subscribe(std::move(h)); };
+  UnitOps::Current().SubscribeIncreaseStar = nullptr;
 
   GameObject* camObj = scene.CreateObject("Main Camera");
   camObj->SetTag("MainCamera");

@@ -63,8 +63,17 @@ void Grid::SetColor() { Show(static_cast<int>(GetClosestBuildingsColor())); }
 
 void Grid::UpdateColor(bool isEditor) {
   TeamColor target = GetClosestBuildingsColor();
+  if (_hopping) {
+    // A hop under way commits the newest owner, also one equal to the colour
+    // still committed (the building was taken back before the hop ended).
+    _hopColor = target;
+    if (isEditor) Show(static_cast<int>(target));
+    return;
+  }
   if (target == _color) return;
-  StartRoutine(PlayColorChangeAnimation(target));
+  _hopColor = target;
+  _hopping = true;
+  StartRoutine(PlayColorChangeAnimation());
   if (isEditor) Show(static_cast<int>(target));
 }
 
@@ -73,12 +82,14 @@ GameObject* Grid::GetActiveRendererObject() const {
   return i >= 0 && i < 5 ? ColorGrids[static_cast<size_t>(i)] : nullptr;
 }
 
-Routine Grid::PlayColorChangeAnimation(TeamColor newColor) {
+Routine Grid::PlayColorChangeAnimation() {
   co_await WaitSeconds(Random::Range(0.0f, kMaxHopDelay));
   co_await MoveY(transform(), kHopHeight, kHopSeconds);
-  Show(static_cast<int>(newColor));
+  Show(static_cast<int>(_hopColor));
   co_await MoveY(transform(), 0.0f, kHopSeconds);
-  _color = newColor;
+  Show(static_cast<int>(_hopColor));
+  _color = _hopColor;
+  _hopping = false;
 }
 
 }  // namespace fh

@@ -1,7 +1,7 @@
 #pragma once
 // A territory tile. It belongs to its nearest building for the whole battle
 // and shows that building's owner; a change of owner plays a short hop and is
-// committed only when the hop ends.
+// committed only when the hop ends, to the owner at that moment.
 #include <array>
 
 #include "battle/Types.h"
@@ -40,12 +40,16 @@ class Grid : public Component {
   void Start() override;
 
  private:
-  Routine PlayColorChangeAnimation(TeamColor newColor);
+  Routine PlayColorChangeAnimation();
   void Show(int colorIndex);
 
   Level* _level = nullptr;
   Building* _closestBuilding = nullptr;
   TeamColor _color = TeamColor::Gray;
+  // While a hop runs: the colour it commits, the latest owner's even when the
+  // building changed hands again mid-hop.
+  TeamColor _hopColor = TeamColor::Gray;
+  bool _hopping = false;
   CreativeController* _creativeController = nullptr;
 };
 

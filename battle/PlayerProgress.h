@@ -26,6 +26,8 @@ class IPlayerProgress {
   // True after a failed battle, false after a won one; not stored.
   virtual bool IsLastPlayedLevelFailed() const = 0;
   virtual void SetLastPlayedLevelFailed(bool failed) = 0;
+  // The stored result of the last level played (true for a new record).
+  virtual bool IsLastLevelWin() const = 0;
   // Level at which the unit health table is anchored (1 in every record).
   virtual int GetLastUpgradeLevel() const = 0;
   virtual std::vector<OwnedCard> GetCards() const = 0;
@@ -40,6 +42,7 @@ class InMemoryPlayerProgress : public IPlayerProgress {
   int DifficultyLevel = 0;
   int LastPlayedLevel = 0;
   bool LastPlayedLevelFailed = false;
+  bool LastLevelWin = true;
   int LastUpgradeLevel = 1;
   std::vector<OwnedCard> Cards{OwnedCard{0, 1}};
   int SelectedCardId = 0;
@@ -51,6 +54,7 @@ class InMemoryPlayerProgress : public IPlayerProgress {
   void SetLastPlayedLevel(int level) override { LastPlayedLevel = level; }
   bool IsLastPlayedLevelFailed() const override { return LastPlayedLevelFailed; }
   void SetLastPlayedLevelFailed(bool failed) override { LastPlayedLevelFailed = failed; }
+  bool IsLastLevelWin() const override { return LastLevelWin; }
   int GetLastUpgradeLevel() const override { return LastUpgradeLevel; }
   std::vector<OwnedCard> GetCards() const override { return Cards; }
   int GetSelectedCardId() const override { return SelectedCardId; }
@@ -69,6 +73,7 @@ class ChosenLevelProgress : public IPlayerProgress {
   void SetLastPlayedLevel(int level) override { record_.SetLastPlayedLevel(level); }
   bool IsLastPlayedLevelFailed() const override { return record_.IsLastPlayedLevelFailed(); }
   void SetLastPlayedLevelFailed(bool failed) override { record_.SetLastPlayedLevelFailed(failed); }
+  bool IsLastLevelWin() const override { return record_.IsLastLevelWin(); }
   int GetLastUpgradeLevel() const override { return record_.GetLastUpgradeLevel(); }
   std::vector<OwnedCard> GetCards() const override { return record_.GetCards(); }
   int GetSelectedCardId() const override { return record_.GetSelectedCardId(); }

@@ -6,6 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Log.h"
+#include "engine/resources/Resources.h"
+
 namespace fh {
 
 // Reports faults as "source: message" into `error` and returns false.
@@ -26,6 +29,17 @@ inline std::optional<nlohmann::json> ParseSettingsObject(const std::string& text
     return std::nullopt;
   }
   return j;
+}
+
+// Settings of type T read from `resource` ("Battle/Camera" reads Battle/Camera.json); the
+// defaults of T, with the reason logged, when it is missing or broken.
+template <typename T>
+T LoadSettingsResource(const std::string& resource, const char* fallback) {
+  T s;
+  std::string err;
+  auto text = Resources::LoadText(resource, &err);
+  if (!text || !s.LoadFromJson(*text, resource + ".json", &err)) Log::Error(err, "; using the built-in ", fallback);
+  return s;
 }
 
 }  // namespace fh

@@ -1,8 +1,8 @@
 #pragma once
 // Events the battle HUD raises for the battle side: its power-up buttons, the
-// rewarded power-up bubble and the pause button. The HUD classes expose them
-// under their own names (GameplayUI::PowerUpUsed, PowerUpUI::...,
-// PowerUpRewardedUI::...); listeners in the battle only need this header, and
+// rewarded power-up bubble, the pause button and the pause popup. The HUD
+// classes expose them under their own names (GameplayUI::PowerUpUsed,
+// PowerUpUI::..., PowerUpRewardedUI::..., PausePopup::HomeClicked); listeners in the battle only need this header, and
 // the sim raises them where a script presses a button.
 #include "battle/Types.h"
 #include "engine/core/Event.h"
@@ -21,6 +21,8 @@ struct HudEvents {
   // closed (watched to the end or not) with the offered power-up.
   static inline Event<> PowerUpRewardedStarted;
   static inline Event<bool, PowerUpType> PowerUpRewardedEnded;
+  // PausePopup: home was chosen; the battle's controller leaves for the Exit state.
+  static inline Event<> HomeClicked;
 };
 
 }  // namespace fh

@@ -32,6 +32,14 @@ std::optional<double> PowerUpController::OfferDelay(int playerLevel, bool lastLe
   return lastLevelWon ? kOfferDelayAfterWin : kOfferDelayAfterLoss;
 }
 
+PowerUpType PowerUpController::ChooseOfferType(const IPowerUpStock* s) {
+  PowerUpType byDraw = Random::Range(0, 2) == 0 ? PowerUpType::Army : PowerUpType::Freeze;
+  if (!s || !s->GetPowerUpEnabled()) return byDraw;
+  if (s->GetFreezeCount() > s->GetArmyCount()) return PowerUpType::Army;
+  if (s->GetFreezeCount() < s->GetArmyCount()) return PowerUpType::Freeze;
+  return byDraw;
+}
+
 void PowerUpController::Awake() {
   _userController = BattleServices::Current().Progress;
   _stock = PowerUpServices::Current().Stock;
@@ -62,7 +70,8 @@ void PowerUpController::OnStateChanged(GameState state, int /*level*/) {
 
 void PowerUpController::HandleSpawn() {
   int level = _userController ? _userController->GetLevel() : 1;
-  bool lastWon = _userController ? !_userController->IsLastPlayedLevelFailed() : true;
+  // The stored result: a new session after a lost level still gets the early offer.
+  bool lastWon = _userController ? _userController->IsLastLevelWin() : true;
   std::optional<double> delay = OfferDelay(level, lastWon);
   if (!delay) return;
   Delay(*delay, [this] {
@@ -81,7 +90,7 @@ void PowerUpController::OnBuildingLost() {
 void PowerUpController::SpawnPowerUp() {
   bool loaded = _advertisementController && _advertisementController->IsRewardedVideoLoaded();
   if (loaded) {
-    _offerType = Random::Range(0, 2) == 0 ? PowerUpType::Freeze : PowerUpType::Army;
+    _offerType = ChooseOfferType(_stock);
     _offerShown = true;
   }
   if (BattleLog::Enabled()) {
@@ -89,7 +98,7 @@ void PowerUpController::SpawnPowerUp() {
     if (_offerType) line["type"] = *_offerType == PowerUpType::Freeze ? "freeze" : "army";
     BattleLog::Emit("power_up_offer", line);
   }
-  PowerUpOfferDecided.Raise(loaded);
+  PowerUpOfferDecided.Raise(loaded, _offerType.value_or(PowerUpType::Freeze));
 }
 
 void PowerUpController::UseBoosters() {
@@ -110,12 +119,14 @@ void PowerUpController::UseLightningBooster(std::function<void()> onComplete) {
   if (BattleLog::Enabled()) BattleLog::Emit("booster", {{"booster", "lightning"}});
   LightningBoosterUsed.Raise();
   AnnouncementPicture* p = &LightningImage;
+  p->Visible = true;
   Sequence s = Tween::Sequence();
   s.Insert(0.0f, Tween::AnchorMoveY(p, 500.0f, 0.5f))
       .Insert(1.0f, ScaleTo(p, 1.3f, 0.25f).SetLoops(2, LoopType::Yoyo))
       .Insert(1.5f, Tween::AnchorMoveY(p, 1094.0f, 0.5f))
       .SetTarget(gameObject())
-      .OnComplete([onComplete] {
+      .OnComplete([p, onComplete] {
+        p->Visible = false;
         if (onComplete) onComplete();
       });
 }
@@ -126,6 +137,7 @@ void PowerUpController::UseManaBooster(std::function<void()> onComplete) {
   AnnouncementPicture* p = &ManaImage;
   Vec2 picture = p->AnchoredPosition();
   Vec2 icon = ManaIconPosition;
+  p->Visible = true;
   Sequence s = Tween::Sequence();
   s.Insert(0.0f, Tween::AnchorMoveY(p, 500.0f, 0.5f))
       .Insert(0.5f, ScaleTo(p, 1.3f, 0.3f))
@@ -133,7 +145,8 @@ void PowerUpController::UseManaBooster(std::function<void()> onComplete) {
       .Insert(0.8f, MoveBy(p, {icon.x - picture.x, 0}, 0.5f))
       .Insert(0.8f, MoveBy(p, {0, picture.y - icon.y - 60}, 0.5f).SetEase(Ease::InSine))
       .SetTarget(gameObject())
-      .OnComplete([onComplete] {
+      .OnComplete([p, onComplete] {
+        p->Visible = false;
         if (onComplete) onComplete();
       });
 }

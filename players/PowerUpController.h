@@ -22,6 +22,7 @@ class IRewardedVideoSource;
 struct AnnouncementPicture {
   Vec2 Position;
   float Scale = 1.0f;
+  bool Visible = false;  // while its announcement plays
   Vec2 AnchoredPosition() const { return Position; }
   void SetAnchoredPosition(Vec2 p) { Position = p; }
 };
@@ -30,20 +31,25 @@ class PowerUpController : public Component {
  public:
   static inline Event<> LightningBoosterUsed;
   static inline Event<> ManaBoosterUsed;
-  // The offer was decided: true when it was shown (a video was loaded).
-  static inline Event<bool> PowerUpOfferDecided;
+  // The offer was decided: true when it was shown (a video was loaded), and
+  // the power-up it offers (meaningful when shown). The bubble shows that type.
+  static inline Event<bool, PowerUpType> PowerUpOfferDecided;
 
   static constexpr double kOfferDelayAfterWin = 30.0;
   static constexpr double kOfferDelayAfterLoss = 2.0;
 
   // Scene data (the HUD is not built yet: the pictures are plain data).
-  AnnouncementPicture LightningImage{{0, -300}, 1.0f};
-  AnnouncementPicture ManaImage{{0, -300}, 1.0f};
+  // Start positions above the screen's top edge; the HUD sets them from its data.
+  AnnouncementPicture LightningImage{{0, 1320}, 1.0f};
+  AnnouncementPicture ManaImage{{0, 1320}, 1.0f};
   Vec2 ManaIconPosition{-380, 880};
   Vec2 SpawnPosition{0, 400};
 
   // Seconds from Playing to the timed offer; none on level 1.
   static std::optional<double> OfferDelay(int playerLevel, bool lastLevelWon);
+  // The power-up an offer gives: one draw from {0, 1}; with power-ups enabled
+  // the smaller stock wins and the draw only breaks a tie.
+  static PowerUpType ChooseOfferType(const IPowerUpStock* stock);
 
   void OnStateChanged(GameState state, int level);
   void OnBuildingLost();

@@ -10,6 +10,7 @@ int UserProgress::GetLastPlayedLevel() const { return user_.GetLastPlayedLevel()
 void UserProgress::SetLastPlayedLevel(int level) { user_.SetLastPlayedLevel(level); }
 bool UserProgress::IsLastPlayedLevelFailed() const { return user_.IsLastPlayedLevelFailed; }
 void UserProgress::SetLastPlayedLevelFailed(bool failed) { user_.IsLastPlayedLevelFailed = failed; }
+bool UserProgress::IsLastLevelWin() const { return user_.IsLastLevelWin(); }
 int UserProgress::GetLastUpgradeLevel() const { return user_.GetLastUpgradeLevel(); }
 int UserProgress::GetSelectedCardId() const { return user_.GetSelectedCardId(); }
 bool UserProgress::IsNoAdsPurchased() const { return user_.IsNoAdsPurchased(); }

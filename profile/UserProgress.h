@@ -16,6 +16,7 @@ class UserProgress : public IPlayerProgress {
   void SetLastPlayedLevel(int level) override;  // forced save
   bool IsLastPlayedLevelFailed() const override;
   void SetLastPlayedLevelFailed(bool failed) override;  // per process, not stored
+  bool IsLastLevelWin() const override;                   // stored
   int GetLastUpgradeLevel() const override;
   std::vector<OwnedCard> GetCards() const override;
   int GetSelectedCardId() const override;

@@ -1,6 +1,8 @@
 #pragma once
 // Pointer and keys for the current frame. Fed by the window's event pump, by
 // an input script when headless, or directly by tests; read by game code.
+// Pointer events are queued so that none is lost between two frames.
+#include <deque>
 #include <functional>
 #include <set>
 
@@ -36,19 +38,14 @@ class Input {
   static bool IsPointerOverUI() { return overUi_ ? overUi_(pos_) : false; }
   static void SetPointerOverUiQuery(std::function<bool(Vec2)> q) { overUi_ = std::move(q); }
 
-  // Feeding.
-  static void PointerPress(Vec2 screen, int touchId = 0) {
-    pos_ = screen;
-    touchId_ = touchId;
-    if (!held_) down_ = true;
-    held_ = true;
-  }
-  static void PointerMove(Vec2 screen) { pos_ = screen; }
-  static void PointerRelease(Vec2 screen) {
-    pos_ = screen;
-    if (held_) up_ = true;
-    held_ = false;
-  }
+  // Feeding (the window's event pump, an input script, tests). Pointer events
+  // are queued and delivered in order, at most one press or release a frame:
+  // a press and its release fed between two frames give one frame that sees
+  // the press and the next that sees the release. Moves ride along with the
+  // press or release they follow.
+  static void PointerPress(Vec2 screen, int touchId = 0) { Feed({PointerEvent::Press, screen, touchId}); }
+  static void PointerMove(Vec2 screen) { Feed({PointerEvent::Move, screen, 0}); }
+  static void PointerRelease(Vec2 screen) { Feed({PointerEvent::Release, screen, 0}); }
   static void KeyPress(Key k) {
     if (!keys_.count(k)) keysDown_.insert(k);
     keys_.insert(k);
@@ -56,14 +53,19 @@ class Input {
   static void KeyRelease(Key k) {
     if (keys_.erase(k)) keysUp_.insert(k);
   }
+  // Pointer events fed but not delivered yet.
+  static size_t PendingPointerEvents() { return queue_.size(); }
 
-  // Clears the this-frame flags; the frame loop calls it after each frame.
+  // Clears the this-frame flags and delivers the queued pointer events up to
+  // the next press or release; the frame loop calls it after each frame.
   static void EndFrame() {
-    down_ = up_ = false;
+    down_ = up_ = changed_ = false;
     keysDown_.clear();
     keysUp_.clear();
+    while (!queue_.empty() && Apply(queue_.front())) queue_.pop_front();
   }
   static void Reset() {
+    queue_.clear();
     EndFrame();
     held_ = false;
     keys_.clear();
@@ -72,7 +74,41 @@ class Input {
   }
 
  private:
+  struct PointerEvent {
+    enum Kind { Press, Move, Release } kind;
+    Vec2 pos;
+    int touchId;
+  };
+  // A press while held and a release while not held only move the pointer.
+  static bool IsChange(const PointerEvent& e) {
+    return (e.kind == PointerEvent::Press && !held_) || (e.kind == PointerEvent::Release && held_);
+  }
+  // Applies `e` unless it is a second press or release this frame; false when it must wait.
+  static bool Apply(const PointerEvent& e) {
+    if (IsChange(e)) {
+      if (changed_) return false;
+      changed_ = true;
+      if (e.kind == PointerEvent::Press) {
+        down_ = held_ = true;
+        touchId_ = e.touchId;
+      } else {
+        up_ = true;
+        held_ = false;
+      }
+    } else if (e.kind == PointerEvent::Press) {
+      touchId_ = e.touchId;
+    }
+    pos_ = e.pos;
+    return true;
+  }
+  static void Feed(const PointerEvent& e) {
+    if (queue_.empty() && Apply(e)) return;
+    queue_.push_back(e);
+  }
+
   static inline bool down_ = false, held_ = false, up_ = false;
+  static inline bool changed_ = false;  // a press or release was delivered this frame
+  static inline std::deque<PointerEvent> queue_;
   static inline Vec2 pos_{};
   static inline int touchId_ = 0;
   static inline std::set<Key> keys_, keysDown_, keysUp_;

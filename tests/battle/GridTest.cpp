@@ -64,6 +64,46 @@ TEST_F(BattleTest, CapturedTilesHopAndCommitTheColourOnlyAtTheEnd) {
   }
 }
 
+// A building that changes hands again while its tiles still hop: the tiles end
+// in the last capturer's colour, shown and committed, whatever the earlier hop.
+TEST_F(BattleTest, TilesOfABuildingRetakenMidHopEndWithTheLastCapturer) {
+  constexpr float Y = 2;
+  struct Case {
+    const char* what;
+    TeamColor second;
+    double after;  // seconds between the two captures
+  } cases[] = {
+      {"taken back before the top of the hop", TeamColor::Red, 0.05},
+      {"taken back after the top of the hop", TeamColor::Red, 0.3},
+      {"taken by a third side mid-hop", TeamColor::Yellow, 0.15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Level* l = LoadText(LevelWith({{B, 0, 0, -3}, {R, 0, 0, 3}, {Y, 0, 3, -3}}, 8, 8));
+    ASSERT_TRUE(l);
+    l->StartLevel();
+    engine.Step();
+    Building* red = l->BuildingList[1];
+    std::vector<Grid*> tiles;
+    for (Grid* g : l->GridList)
+      if (g->GetClosestBuilding() == red) tiles.push_back(g);
+    ASSERT_FALSE(tiles.empty());
+    red->BuildingHit(TeamColor::Blue, 100);
+    ASSERT_EQ(red->Color, TeamColor::Blue);
+    engine.Advance(c.after);
+    red->BuildingHit(c.second, 100);
+    ASSERT_EQ(red->Color, c.second);
+    engine.Advance(1.0);
+    int wrong = 0;
+    for (Grid* g : tiles)
+      wrong += g->GetColor() != c.second || g->ShownColor() != static_cast<int>(c.second) ||
+               g->transform()->Position().y != 0;
+    EXPECT_EQ(wrong, 0) << "of " << tiles.size() << " tiles";
+    engine.scene().Destroy(l->gameObject());
+    engine.Step();
+  }
+}
+
 TEST_F(BattleTest, NoGridHidesTheTilesButKeepsOwnership) {
   creative.NoGrid = true;
   Level* l = LoadFixture("two_sides.json");

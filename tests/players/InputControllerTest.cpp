@@ -94,6 +94,31 @@ TEST_F(InputTest, TapSpawnsOneUnitFacingItsFirstTarget) {
   EXPECT_EQ(input->StickmanSpawnKey(), key + 1);
 }
 
+// A quick click or a touchpad tap: the press and its release arrive between
+// the same two frames. Both are delivered, in order, and the press buys.
+TEST_F(InputTest, APressAndReleaseWithinOneFrameStillSpawns) {
+  Recorder r;
+  Purse()->Gold = 100;
+  Input::PointerPress(ScreenOf(kBlueGround));
+  Input::PointerRelease(ScreenOf(kBlueGround));
+  engine.Step();
+  EXPECT_EQ(CountUnits(TeamColor::Blue), 1);
+  EXPECT_EQ(r.mouseUps, 0) << "the release comes on the next frame";
+  engine.Step();
+  EXPECT_EQ(r.mouseUps, 1);
+  EXPECT_EQ(CountUnits(TeamColor::Blue), 1) << "a tap buys one unit";
+  EXPECT_EQ(Purse()->Gold, 100 - Price());
+  // Two quick taps between two frames: two units.
+  Input::PointerPress(ScreenOf(kBlueGround));
+  Input::PointerRelease(ScreenOf(kBlueGround));
+  Input::PointerPress(ScreenOf(kBlueGround));
+  Input::PointerRelease(ScreenOf(kBlueGround));
+  Hold(4);
+  EXPECT_EQ(CountUnits(TeamColor::Blue), 3);
+  ASSERT_EQ(r.boughtKeys.size(), 3u);
+  EXPECT_NE(r.boughtKeys[1], r.boughtKeys[2]) << "each tap is its own press";
+}
+
 TEST_F(InputTest, HoldingStreamsOneUnitPerFrameAfterHalfASecond) {
   Recorder r;
   Purse()->Gold = 10000;

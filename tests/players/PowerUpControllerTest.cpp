@@ -20,7 +20,7 @@ class PowerUpTest : public PlayersTest {
  protected:
   PowerUpTest() {
     PowerUpServices::Install({&stock, &video});
-    subs += PowerUpController::PowerUpOfferDecided.Subscribe([this](bool shown) {
+    subs += PowerUpController::PowerUpOfferDecided.Subscribe([this](bool shown, PowerUpType) {
       offers.push_back({Time::GameTime() - playingAt, shown});
     });
     subs += PowerUpController::LightningBoosterUsed.Subscribe([this] { lightningAt.push_back(Since()); });
@@ -30,9 +30,10 @@ class PowerUpTest : public PlayersTest {
     PowerUpServices::Install({});
     BoosterChoice::IsLightningBoosterUsed = BoosterChoice::IsManaBoosterUsed = false;
   }
+  // `lastLost` is the record's stored result; the per-session flag stays as a new session has it.
   void Begin(int playerLevel, bool lastLost) {
     progress.Level = playerLevel;
-    progress.LastPlayedLevelFailed = lastLost;
+    progress.LastLevelWin = !lastLost;
     playingAt = Time::GameTime();
     ASSERT_TRUE(Play(kField));
     level->StopBuildings();
@@ -67,6 +68,24 @@ TEST_F(PowerUpTest, OfferTwoSecondsAfterALoss) {
   ASSERT_TRUE(powerUps->OfferType());
   Building::BuildingLost.Raise();  // already decided
   engine.Advance(40);
+  EXPECT_EQ(offers.size(), 1u);
+}
+
+TEST_F(PowerUpTest, TheDelayFollowsTheStoredResultNotTheSessionFlag) {
+  // A loss stored by an earlier session, nothing failed in this one: the early offer.
+  progress.LastPlayedLevelFailed = false;
+  Begin(4, true);
+  engine.Advance(2.1);
+  ASSERT_EQ(offers.size(), 1u);
+  EXPECT_NEAR(offers[0].first, 2.0, 0.05);
+}
+
+TEST_F(PowerUpTest, AWinStoredAfterALossInThisSessionWaitsThirtySeconds) {
+  progress.LastPlayedLevelFailed = true;
+  Begin(4, false);
+  engine.Advance(29.9);
+  EXPECT_TRUE(offers.empty());
+  engine.Advance(0.2);
   EXPECT_EQ(offers.size(), 1u);
 }
 

@@ -90,6 +90,14 @@ TEST_F(ShellXvfbTest, DrawsTheLoadingScreenTheMenuAndItsPopups) {
     Tap("MainMenuUI/StoreTabButton");
     Run(0.6);
     EXPECT_TRUE(has(shot("menu_store_page"), "STORE"));
+    // Play from the menu puts the battle with its HUD on screen.
+    Tap("MainMenuUI/MainTabButton");
+    Run(0.6);
+    User().SetLevel(3);
+    Tap("MainMenuUI/PlayButton");
+    ASSERT_TRUE(RunToScene("GameplayScene"));
+    Run(1.0);
+    EXPECT_TRUE(has(shot("battle_from_menu"), "LEVEL 3"));
     engine.scene().Clear();
   }
   window.Close();

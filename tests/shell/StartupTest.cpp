@@ -4,6 +4,7 @@
 #include "battle/PlayerProgress.h"
 #include "engine/ui/Ui.h"
 #include "profile/Progression.h"
+#include "profile/SettingsController.h"
 #include "tests/shell/ShellFixture.h"
 #include "ui/shell/StarterScene.h"
 
@@ -226,10 +227,17 @@ TEST_F(StartupTest, QuittingDuringABattleCostsALifeAndWritesTheStore) {
   EXPECT_EQ(User().GetLife(), 4);
 }
 
-TEST_F(StartupTest, QuittingInTheMenuCostsNothing) {
+TEST_F(StartupTest, QuittingInTheMenuCostsNothingAndKeepsASwitchJustChanged) {
   Launched();
+  ASSERT_FALSE(cm->SettingsController->IsAudioMuted());
+  cm->SettingsController->MuteAudio();  // saved without a flush, as the pause popup's switch is
   cm->OnApplicationQuit();
   EXPECT_EQ(User().GetLife(), 5);
+  engine.scene().Clear();
+  Prefs::Open(PrefsFile());
+  Launch();
+  Frame();
+  EXPECT_TRUE(cm->SettingsController->IsAudioMuted());
 }
 
 }  // namespace

@@ -145,7 +145,6 @@ TEST_F(HudTest, PauseWorksOnlyWhilePlayingAndContinueResumes) {
 
 TEST_F(HudTest, OnePressShowsOneRunningCostLabel) {
   Open(1);
-  hud->UseReusableCostLabel = true;
   GoldCostUI* label = hud->CostLabel;
   for (int i = 0; i < 5; ++i) InputController::CharacterBought.Raise({0, 0, -2}, 0, TeamColor::Blue, 7);
   EXPECT_EQ(label->GoldText->text, "-50");
@@ -165,9 +164,9 @@ TEST_F(HudTest, OnePressShowsOneRunningCostLabel) {
 
 TEST_F(HudTest, PooledCostLabelsRiseFadeAndReturnAndBotsShowNone) {
   Open(1);
-  ASSERT_FALSE(hud->UseReusableCostLabel);
+  EXPECT_TRUE(hud->UseReusableCostLabel) << "one running label per press is the default";
+  hud->UseReusableCostLabel = false;
   ObjectPool* pool = hud->CostLabelPool;
-  EXPECT_EQ(pool->AvailableCount(), GameplayUI::kCostLabelPool);
   InputController::CharacterBought.Raise({0, 0, -2}, 0, TeamColor::Red, 1);
   EXPECT_EQ(pool->SpawnedCount(), 0);
   InputController::CharacterBought.Raise({0, 0, -2}, 0, TeamColor::Blue, 1);
@@ -215,7 +214,10 @@ TEST_F(HudTest, WinAndFailHideTheHud) {
 
 class BubbleTest : public HudTest {
  protected:
-  PowerUpRewardedUI* Bubble() { return MakePowerUpRewardedUI(hud->HudRect->transform()); }
+  // A bubble with the offer chosen as the battle chooses it.
+  PowerUpRewardedUI* Bubble() {
+    return MakePowerUpRewardedUI(hud->HudRect->transform(), PowerUpController::ChooseOfferType(&stock));
+  }
   void SetUp() override { IAdService::Set(&ads); }
   void TearDown() override { IAdService::Set(nullptr); }
   LocalAds ads;
@@ -235,10 +237,13 @@ TEST_F(BubbleTest, OffersThePowerUpWithTheSmallerStock) {
 
 TEST_F(BubbleTest, AppearsWhenTheOfferIsShown) {
   Open(12);
-  PowerUpController::PowerUpOfferDecided.Raise(false);
+  PowerUpController::PowerUpOfferDecided.Raise(false, PowerUpType::Freeze);
   EXPECT_EQ(hud->RewardedBubble, nullptr);
-  PowerUpController::PowerUpOfferDecided.Raise(true);
+  PowerUpController::PowerUpOfferDecided.Raise(true, PowerUpType::Army);
   ASSERT_NE(hud->RewardedBubble, nullptr);
+  EXPECT_EQ(hud->RewardedBubble->Offered(), PowerUpType::Army) << "the bubble shows the decided offer";
+  EXPECT_TRUE(hud->RewardedBubble->ArmyIcon->activeSelf());
+  EXPECT_FALSE(hud->RewardedBubble->FreezeIcon->activeSelf());
   EXPECT_TRUE(hud->RewardedBubble->gameObject()->transform().IsChildOf(hud->HudRect->transform()));
 }
 

@@ -43,8 +43,8 @@ class ScreenFixture : public ::testing::Test {
     s.Audio = &local;
     s.Ads = &local;
     BattleServices::Install(s);
-    PowerUpServices::Install({&stock, nullptr});
-    Random::Seed(7);
+    PowerUpServices::Install({&stock, video});
+    Random::Seed(seed);
     GameplayScreenOptions o;
     o.openAudio = false;
     screen = OpenGameplayScreen(engine, o);
@@ -62,6 +62,8 @@ class ScreenFixture : public ::testing::Test {
   InMemoryPlayerProgress progress;
   InMemoryPowerUpStock stock;
   LocalServices local;
+  const IRewardedVideoSource* video = nullptr;  // no rewarded video unless a test sets one
+  uint32_t seed = 7;
   Engine engine;
   GameplayScreen screen;
 };

@@ -15,6 +15,7 @@
 #include "engine/core/Scene.h"
 #include "players/Autoplayer.h"
 #include "players/PlayerTemplates.h"
+#include "ui/battle/BattleHints.h"
 #include "ui/battle/BattleView.h"
 #include "ui/battle/EndGamePage.h"
 #include "ui/battle/GameplayUI.h"
@@ -84,6 +85,7 @@ void AddGameplayPresentation(Scene& scene, const GameplayScreenOptions&) {
   scene.CreateObject("BattleView")->AddComponent<BattleView>();
   GameplayUI* hud = MakeGameplayUI(scene);
   if (auto* game = scene.FindObjectOfType<GameController>()) game->_gameplayUI = hud;
+  AddBattleHints(scene, hud);
   AddEndGamePage(scene);
 }
 

@@ -21,8 +21,8 @@
 #include "players/PlayerController.h"
 #include "players/PowerUpController.h"
 #include "players/PowerUpStock.h"
-#include "profile/ConfigController.h"
 #include "ui/battle/GoldLabels.h"
+#include "ui/battle/PausePopup.h"
 #include "ui/battle/PowerUpRewardedUI.h"
 #include "ui/shell/Popup.h"
 #include "ui/shell/PopupWidgets.h"
@@ -44,7 +44,9 @@ std::string GameplayUI::CountLabel(int stock) {
 GameController* GameplayUI::Controller() const { return _gameController ? _gameController : GameController::Instance; }
 
 void GameplayUI::Awake() {
-  UseReusableCostLabel = ConfigController::IsAndroid();
+  // One running label per press everywhere: a label per unit stacks into an
+  // unreadable column while a finger streams units.
+  UseReusableCostLabel = true;
   _subs += GameController::StateChanged.Subscribe([this](GameState s, int l) { OnStateChanged(s, l); });
   _subs += PlayerController::GoldUpdated.Subscribe([this](int g) { OnGoldUpdated(g); });
   _subs += Level::StarChanged.Subscribe([this](int s) { OnStarChanged(s); });
@@ -54,7 +56,8 @@ void GameplayUI::Awake() {
   _subs += InputController::ArmySpawned.Subscribe([this] { OnArmySpawned(); });
   _subs += HudEvents::PowerUpRewardedEnded.Subscribe([this](bool w, PowerUpType t) { OnPowerUpRewardedEnded(w, t); });
   _subs += PowerUpController::ManaBoosterUsed.Subscribe([this] { OnManaBoosterUsed(); });
-  _subs += PowerUpController::PowerUpOfferDecided.Subscribe([this](bool shown) { OnPowerUpOfferDecided(shown); });
+  _subs += PowerUpController::PowerUpOfferDecided.Subscribe(
+      [this](bool shown, PowerUpType type) { OnPowerUpOfferDecided(shown, type); });
 
   if (GoldText) GoldText->text = "0";
   if (WinParticles) WinParticles->SetActive(false);
@@ -128,7 +131,7 @@ void GameplayUI::Start() {
 }
 
 void GameplayUI::Update() {
-  if (Input::GetKeyDown(Key::Escape)) OnPauseButtonClicked();
+  if (Input::GetKeyDown(Key::Escape)) OnEscape();
   // Every income tick of a player's building plays its label.
   if (!_currentLevel || _currentLevel->gameObject()->Destroyed()) return;
   const auto& list = _currentLevel->BuildingList;
@@ -188,9 +191,9 @@ void GameplayUI::OnPowerUpRewardedEnded(bool watched, PowerUpType type) {
   if (type == PowerUpType::Army && watched && ArmyInfoPanel) ArmyInfoPanel->SetActive(true);
 }
 
-void GameplayUI::OnPowerUpOfferDecided(bool shown) {
+void GameplayUI::OnPowerUpOfferDecided(bool shown, PowerUpType type) {
   if (!shown || !HudRect || RewardedBubble) return;
-  RewardedBubble = MakePowerUpRewardedUI(HudRect->transform());
+  RewardedBubble = MakePowerUpRewardedUI(HudRect->transform(), type);
   if (auto* rect = RewardedBubble->gameObject()->GetComponent<RectTransform>()) rect->anchoredPosition = kBubblePosition;
 }
 
@@ -223,6 +226,18 @@ void GameplayUI::OnPauseButtonClicked() {
   PopupController::Instance->ShowPausePopup([](PauseState state) {
     if (state == PauseState::Play) GamePaused.Raise(false);
   });
+}
+
+void GameplayUI::OnEscape() {
+  // Escape opens the pause popup and closes it again like its X; another
+  // popup on screen keeps the key for itself.
+  PopupController* popups = PopupController::Instance;
+  Popup* active = popups ? popups->ActivePopup() : nullptr;
+  if (!active) {
+    OnPauseButtonClicked();
+    return;
+  }
+  if (auto* pause = dynamic_cast<PausePopup*>(active)) pause->OnCloseButtonClicked();
 }
 
 void GameplayUI::ArmyButtonClicked() {

@@ -64,8 +64,8 @@ class GameplayUI : public Component {
   GameObject* ArmyInfoPanel = nullptr;
   RectTransform* ManaIcon = nullptr;
   PowerUpRewardedUI* RewardedBubble = nullptr;
-  // The shipped phone build reuses one cost label per press; elsewhere labels come from the pool.
-  bool UseReusableCostLabel = false;
+  // One running cost label per press (true); false spawns a pooled label per unit.
+  bool UseReusableCostLabel = true;
 
   void Init(GameController* gameController) { _gameController = gameController; }
 
@@ -78,9 +78,11 @@ class GameplayUI : public Component {
   void OnPowerUpRewardedEnded(bool watched, PowerUpType type);
   void OnManaBoosterUsed();
   // The once-per-battle rewarded offer was decided: the bubble appears when a video is ready.
-  void OnPowerUpOfferDecided(bool shown);
+  void OnPowerUpOfferDecided(bool shown, PowerUpType type);
 
   void OnPauseButtonClicked();
+  // The Escape key: opens the pause popup, or closes it when it is open.
+  void OnEscape();
   void ArmyButtonClicked();
   void FreezeButtonClicked();
   void UpdateBoostersUI();

@@ -1,5 +1,6 @@
 #include "ui/battle/GoldLabels.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "battle/Building.h"
@@ -40,7 +41,9 @@ void GoldCostUI::SetCost(int cost) {
 void GoldCostUI::IncreaseCost(int cost) {
   _cost += cost;
   if (GoldText) GoldText->text = "-" + std::to_string(_cost);
-  transform()->SetLocalScale(transform()->LocalScale() + Vec3{0.01f, 0.01f, 0.01f});
+  // It grows a little with each unit, up to a size that still reads well.
+  float s = std::min(transform()->LocalScale().x + 0.01f, kMaxRunningScale);
+  transform()->SetLocalScale({s, s, s});
 }
 
 void GoldCostUI::SetPosition(const RectTransform* canvasRectTransform, Vec3 position) {

@@ -22,6 +22,7 @@ class GoldCostUI : public Component {
  public:
   static constexpr float kRiseOnRelease = 120.0f;
   static constexpr float kRiseOnPlay = 90.0f;
+  static constexpr float kMaxRunningScale = 1.5f;
 
   ObjectPool* Pool = nullptr;
   Text* GoldText = nullptr;

@@ -69,6 +69,9 @@ void PausePopup::OnVibrateButtonClicked() {
 }
 
 void PausePopup::OnContinueButtonClicked() {
+  // A second Escape or tap while the popup is closing changes nothing.
+  if (_isContinueClicked) return;
+  _isContinueClicked = true;
   Complete(PauseState::Play);
   if (PopupController::Instance) PopupController::Instance->CloseActivePopup(true, nullptr);
 }

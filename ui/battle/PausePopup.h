@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine/core/Event.h"
+#include "players/HudEvents.h"
 #include "ui/shell/Popup.h"
 
 namespace fh {
@@ -15,7 +16,7 @@ class Transform;
 
 class PausePopup : public Popup {
  public:
-  static inline Event<> HomeClicked;
+  static inline Event<>& HomeClicked = HudEvents::HomeClicked;
   static constexpr float kKnobOn = 43.1f;
   static constexpr float kVibrationKnobOn = 41.1f;
   static constexpr float kKnobOff = -43.1f;
@@ -56,6 +57,7 @@ class PausePopup : public Popup {
   std::function<void(PauseState)> _onComplete;
   bool _isRestartClicked = false;
   bool _isHomeClicked = false;
+  bool _isContinueClicked = false;
   bool _isInterstitialShown = false;
   SubscriptionSet _subs;
 };

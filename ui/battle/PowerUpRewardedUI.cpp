@@ -1,11 +1,9 @@
 #include "ui/battle/PowerUpRewardedUI.h"
 
 #include "engine/core/GameObject.h"
-#include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Ui.h"
-#include "players/PowerUpStock.h"
 #include "ui/shell/Ads.h"
 #include "ui/shell/PopupWidgets.h"
 
@@ -16,22 +14,10 @@ void PowerUpRewardedUI::Awake() {
   _subs += ads.OnRewardedAdClosed.Subscribe([this] { OnRewardedAdClosed(); });
   _subs += ads.OnRewardedAdRewarded.Subscribe([this] { OnRewardedAdRewarded(); });
   _subs += ads.OnRewardedAdFailedToDisplay.Subscribe([this] { OnRewardedAdFailedToDisplay(); });
-  SetPowerUpType();
 }
 
-void PowerUpRewardedUI::SetPowerUpType() {
-  int r = Random::Range(0, 2);
-  IPowerUpStock* s = PowerUpServices::Current().Stock;
-  PowerUpType byDraw = r == 0 ? PowerUpType::Army : PowerUpType::Freeze;
-  if (!s || !s->GetPowerUpEnabled()) {
-    _powerUpType = byDraw;
-  } else if (s->GetFreezeCount() > s->GetArmyCount()) {
-    _powerUpType = PowerUpType::Army;
-  } else if (s->GetFreezeCount() < s->GetArmyCount()) {
-    _powerUpType = PowerUpType::Freeze;
-  } else {
-    _powerUpType = byDraw;
-  }
+void PowerUpRewardedUI::SetPowerUpType(PowerUpType type) {
+  _powerUpType = type;
   UpdateUI();
 }
 
@@ -65,7 +51,7 @@ void PowerUpRewardedUI::OnRewardedAdFailedToDisplay() {
   PowerUpRewardedEnded.Raise(false, _powerUpType);
 }
 
-PowerUpRewardedUI* MakePowerUpRewardedUI(Transform* parent) {
+PowerUpRewardedUI* MakePowerUpRewardedUI(Transform* parent, PowerUpType type) {
   Scene::BuildScope scope(Scene::Current());
   GameObject* go = UiFactory::Node("PowerUpRewarded", parent->gameObject(), {0.5f, 0.5f}, {0, 0}, {230, 230});
   auto* ui = go->AddComponent<PowerUpRewardedUI>();
@@ -84,6 +70,7 @@ PowerUpRewardedUI* MakePowerUpRewardedUI(Transform* parent) {
   };
   ui->FreezeIcon = icon("FreezeIcon", Color::Hex(0x5fc8ff), "\u2744");
   ui->ArmyIcon = icon("ArmyIcon", Color::Hex(0x2f7dff), "\u2694");
+  ui->SetPowerUpType(type);
   Text* ad = UiFactory::Label("AdText", b->gameObject(), {0.5f, 0}, {0, 30}, {200, 50}, "FREE", 40, PopupStyle::Green());
   ad->raycastTarget = false;
   Tween::Scale(&go->transform(), 1.1f, 0.6f).SetLoops(-1, LoopType::Yoyo).SetEase(Ease::InSine);

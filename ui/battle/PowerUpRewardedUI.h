@@ -23,7 +23,8 @@ class PowerUpRewardedUI : public Component {
   CanvasGroup* Group = nullptr;
   Button* BubbleButton = nullptr;
 
-  void SetPowerUpType();
+  // Shows the offer of `type` (decided once, by PowerUpController::ChooseOfferType).
+  void SetPowerUpType(PowerUpType type);
   void UpdateUI();
   void OnRewardedButtonClicked();
   PowerUpType Offered() const { return _powerUpType; }
@@ -44,7 +45,7 @@ class PowerUpRewardedUI : public Component {
   SubscriptionSet _subs;
 };
 
-// The bubble's template, centred at `position` (anchored, canvas units) under `parent`.
-PowerUpRewardedUI* MakePowerUpRewardedUI(Transform* parent);
+// The bubble's template offering `type`, centred under `parent`.
+PowerUpRewardedUI* MakePowerUpRewardedUI(Transform* parent, PowerUpType type);
 
 }  // namespace fh

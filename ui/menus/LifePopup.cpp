@@ -14,8 +14,7 @@
 namespace fh {
 
 void LifePopup::Awake() {
-  ControllerManager* cm = ControllerManager::Instance;
-  _user = cm && cm->UserController ? cm->UserController : UserController::Instance;
+  _user = ControllerManager::User();
   IAdService& ads = IAdService::Current();
   _subs += ads.OnRewardedAdLoaded.Subscribe([this] { ShowLoaded(true); });
   _subs += ads.OnRewardedAdRewarded.Subscribe([this] {

@@ -25,11 +25,6 @@ namespace fh {
 
 namespace {
 
-UserController* CurrentUser() {
-  ControllerManager* cm = ControllerManager::Instance;
-  return cm && cm->UserController ? cm->UserController : UserController::Instance;
-}
-
 PopupController* Popups() {
   ControllerManager* cm = ControllerManager::Instance;
   return cm && cm->PopupController ? cm->PopupController : PopupController::Instance;
@@ -50,7 +45,7 @@ bool SceneChanging() {
 
 void MainMenuUI::Awake() {
   Instance = this;
-  _userController = CurrentUser();
+  _userController = ControllerManager::User();
   if (PopupController* p = Popups()) _subs += p->OnOpenStoreTriggered.Subscribe([this] { OnStoreButtonClicked(); });
 }
 
@@ -171,7 +166,7 @@ void MainMenuUI::EndDrag(Vec2 pos) {
 // ---- MenuUI
 
 void MenuUI::Awake() {
-  _userController = CurrentUser();
+  _userController = ControllerManager::User();
   _subs += UserController::GoldUpdated.Subscribe([this](int gold) { OnGoldUpdated(gold); });
   _subs += GameController::StateChanged.Subscribe([this](GameState s, int) {
     if (s == GameState::Loading) EnableMenu(false);
@@ -262,7 +257,7 @@ void ArenaUI::Show(int level) {
 }
 
 void ArenaUI::Awake() {
-  if (UserController* u = CurrentUser()) Show(u->GetLevel());
+  if (UserController* u = ControllerManager::User()) Show(u->GetLevel());
 }
 
 // ---- LifeUI
@@ -274,7 +269,7 @@ std::string LifeUI::GetPrettyTimeText(int seconds) {
 }
 
 void LifeUI::Start() {
-  _userController = CurrentUser();
+  _userController = ControllerManager::User();
   UpdateUI();
 }
 
@@ -346,7 +341,7 @@ GameObject* PlaceholderPage(const char* name, GameObject* dragArea, const std::s
 void BuildMenuScene(Scene& scene) {
   Scene::BuildScope scope(scene);
   MenuLook look = MenuLook::Load();
-  scene.CreateObject("MenuSceneController");
+  scene.CreateObject("MenuSceneController")->AddComponent<MenuSceneController>();
 
   GameObject* root = UiFactory::CanvasRoot("MainMenuUI", 0);
   auto* menu = root->AddComponent<MainMenuUI>();

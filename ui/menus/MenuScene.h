@@ -21,6 +21,9 @@ class Scene;
 class Text;
 class UserController;
 
+// Marks the menu scene.
+class MenuSceneController : public Component {};
+
 enum class MenuPageAB : int { StorePage = -1, MainPage = 0, CardPage = 1 };
 
 class MainMenuUI : public Component {

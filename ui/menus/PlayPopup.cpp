@@ -14,17 +14,13 @@
 namespace fh {
 
 namespace {
-UserController* CurrentUser() {
-  ControllerManager* cm = ControllerManager::Instance;
-  return cm && cm->UserController ? cm->UserController : UserController::Instance;
-}
 void Click() {
   if (AudioController::Instance) AudioController::Instance->PlayAudioClick();
 }
 }  // namespace
 
 void PlayPopup::Awake() {
-  _user = CurrentUser();
+  _user = ControllerManager::User();
   IAdService& ads = IAdService::Current();
   _subs += ads.OnInterstitialClosed.Subscribe([this] {
     if (_waitingForInterstitial) Continue();
@@ -70,39 +66,33 @@ void PlayPopup::UpdateUI() {
 }
 
 void PlayPopup::OnLightningBoosterClicked() {
-  if (!_user || Level() < kLightningUnlockLevel) return;
-  if (_user->GetBoosterLightningCount() > 0) {
-    Click();
-    _user->SetLightningBoosterSelected(!_isLightningBoosterSelected);
-    UpdateUI();
-    return;
-  }
-  if (PopupController* p = PopupController::Instance) {
-    GameObject* self = gameObject();
-    p->ShowBuyLightningBoosterPopup([this, self, p](bool bought) {
-      if (!bought || (p->HiddenPopup() != this && p->ActivePopup() != this) || !self) return;
-      _user->SetLightningBoosterSelected(true);
-      UpdateUI();
-    });
-  }
+  TapBooster(kLightningUnlockLevel, _isLightningBoosterSelected, &UserController::GetBoosterLightningCount,
+             &UserController::SetLightningBoosterSelected, &PopupController::ShowBuyLightningBoosterPopup);
 }
 
 void PlayPopup::OnManaBoosterClicked() {
-  if (!_user || Level() < kManaUnlockLevel) return;
-  if (_user->GetManaBoosterCount() > 0) {
+  TapBooster(kManaUnlockLevel, _isManaBoosterSelected, &UserController::GetManaBoosterCount,
+             &UserController::SetManaBoosterSelected, &PopupController::ShowBuyManaBoosterPopup);
+}
+
+void PlayPopup::TapBooster(int unlockLevel, bool selected, int (UserController::*count)() const,
+                           void (UserController::*select)(bool),
+                           void (PopupController::*buy)(std::function<void(bool)>)) {
+  if (!_user || Level() < unlockLevel) return;
+  if ((_user->*count)() > 0) {
     Click();
-    _user->SetManaBoosterSelected(!_isManaBoosterSelected);
+    (_user->*select)(!selected);
     UpdateUI();
     return;
   }
-  if (PopupController* p = PopupController::Instance) {
-    GameObject* self = gameObject();
-    p->ShowBuyManaBoosterPopup([this, self, p](bool bought) {
-      if (!bought || (p->HiddenPopup() != this && p->ActivePopup() != this) || !self) return;
-      _user->SetManaBoosterSelected(true);
-      UpdateUI();
-    });
-  }
+  PopupController* p = PopupController::Instance;
+  if (!p) return;
+  // The purchase popup puts this one aside; a purchase selects the booster.
+  (p->*buy)([this, p, select](bool bought) {
+    if (!bought || (p->HiddenPopup() != this && p->ActivePopup() != this)) return;
+    (_user->*select)(true);
+    UpdateUI();
+  });
 }
 
 void PlayPopup::OnPlayButtonClicked() {

@@ -14,6 +14,7 @@ class Image;
 class Text;
 class Transform;
 class UserController;
+class PopupController;
 
 class PlayPopup : public Popup {
  public:
@@ -55,6 +56,8 @@ class PlayPopup : public Popup {
 
  private:
   void Continue();
+  void TapBooster(int unlockLevel, bool selected, int (UserController::*count)() const,
+                  void (UserController::*select)(bool), void (PopupController::*buy)(std::function<void(bool)>));
   void ShowBooster(BoosterView& view, bool selected, int count, bool locked);
   int Level() const;
 

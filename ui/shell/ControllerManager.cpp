@@ -40,9 +40,22 @@ uint32_t ClockMilliseconds() {
 
 constexpr int kOverlaySortingOrder = 1000;  // above the popups
 
+// The battle's popup requests, served by the popup controller.
+class ShellPopupService : public IPopupService {
+ public:
+  void ShowSettingsPopup(std::function<void()>) override {
+    PopupController* p = PopupController::Instance;
+    if (p && p->HasTemplate(PopupKind::Settings)) p->ShowPopup(PopupKind::Settings, nullptr);
+  }
+};
+
 }  // namespace
 
 ControllerManager::~ControllerManager() = default;
+
+UserController* ControllerManager::User() {
+  return Instance && Instance->UserController ? Instance->UserController : UserController::Instance;
+}
 
 void ControllerManager::Awake() {
   // 1. The engine's log is off from here on (errors still reach stderr).
@@ -85,6 +98,8 @@ void ControllerManager::InstallBattleServices() {
   s.Config = GameConfig;
   s.Creative = CreativeController;
   if (AudioController) s.Audio = AudioController;
+  _popups = std::make_unique<ShellPopupService>();
+  s.Popups = _popups.get();
   BattleServices::Install(s);
   PowerUpServices::Install({_stock.get(), PowerUpServices::Current().Ads});
 }

@@ -28,6 +28,7 @@ class UserController;
 class UserPowerUpStock;
 class UserProgress;
 class IAdService;
+class IPopupService;
 
 class ControllerManager : public Component {
  public:
@@ -71,6 +72,9 @@ class ControllerManager : public Component {
   // services have seen it).
   static inline Event<const std::string&> SceneActivated;
 
+  // The record's owner: the registry's, or the one live UserController without a registry.
+  static fh::UserController* User();
+
   // Throws the persistent objects away and starts again from "StarterScene" (no fade).
   void RestartGame();
   // The application quits: a battle in progress costs a life, and the
@@ -91,6 +95,7 @@ class ControllerManager : public Component {
   bool _registered = false;  // this one is Instance
   std::unique_ptr<UserProgress> _progress;
   std::unique_ptr<UserPowerUpStock> _stock;
+  std::unique_ptr<IPopupService> _popups;
   Subscription _sceneLoaded;
   // Persistent objects that belong to the registry besides its own.
   std::vector<GameObject*> _owned;
