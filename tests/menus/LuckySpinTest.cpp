@@ -250,4 +250,20 @@ TEST_F(LuckySpinTest, AVideoThatFailsToShowClosesTheWheelWithoutASpin) {
   EXPECT_FALSE(wheel->IsSpinning());
 }
 
+TEST_F(LuckySpinTest, ThePopupTwinShowsItsButtonsAtOnce) {
+  RoulettePopup* popup = MakeRoulettePopup(engine.scene());
+  engine.Step();
+  ads.RewardedLoaded = true;
+  popup->OpenPage(3, nullptr);  // the first: free
+  EXPECT_TRUE(popup->_spinFreeButton->gameObject()->activeSelf());
+  EXPECT_FALSE(popup->_rewardedSpinButton->gameObject()->activeSelf());
+  popup->NoThanksButtonClicked();
+  engine.Advance(0.5);
+  popup->OpenPage(6, nullptr);  // within the day: the video and the decline together
+  EXPECT_FALSE(popup->_spinFreeButton->gameObject()->activeSelf());
+  EXPECT_TRUE(popup->_rewardedSpinButton->gameObject()->activeSelf());
+  EXPECT_TRUE(popup->_noThanksButton->gameObject()->activeSelf());
+  EXPECT_EQ(popup->_noThanksButton->gameObject()->transform().LocalScale().x, 1.0f);
+}
+
 }  // namespace

@@ -522,7 +522,10 @@ void MakeWheel(RouletteUI* ui, GameObject* page, const LuckySpinLook& look) {
 
 }  // namespace
 
-RouletteUI* MakeRouletteUI(Scene& scene) {
+namespace {
+
+template <typename W>
+W* MakeWheelPage(Scene& scene, const std::string& name) {
   Scene::BuildScope scope(scene);
   LuckySpinLook look = LuckySpinLook::Load();
 
@@ -561,10 +564,10 @@ RouletteUI* MakeRouletteUI(Scene& scene) {
 
   // The wheel page.
   GameObject* root = UiFactory::CanvasRoot("RouletteCanvas", 60);
-  auto* ui = root->AddComponent<RouletteUI>();
+  auto* ui = root->AddComponent<W>();
   ui->_canvas = root->GetComponent<Canvas>();
   ui->_claimPage = claim;
-  GameObject* page = UiFactory::Node("RouletteUI", root, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  GameObject* page = UiFactory::Node(name, root, {0.5f, 0.5f}, {0, 0}, {0, 0});
   page->GetComponent<RectTransform>()->Stretch();
   ui->Page = page;
   ui->_canvasGroup = page->AddComponent<CanvasGroup>();
@@ -588,5 +591,10 @@ RouletteUI* MakeRouletteUI(Scene& scene) {
   ui->SetWheelAngle(0);
   return ui;
 }
+
+}  // namespace
+
+RouletteUI* MakeRouletteUI(Scene& scene) { return MakeWheelPage<RouletteUI>(scene, "RouletteUI"); }
+RoulettePopup* MakeRoulettePopup(Scene& scene) { return MakeWheelPage<RoulettePopup>(scene, "RoulettePopup"); }
 
 }  // namespace fh

@@ -163,7 +163,15 @@ class RouletteUI : public Component, public ILuckySpinPage {
   Subscription _adFailed;
 };
 
-// The wheel page and its claim page on their own canvas, hidden.
+// The twin of the end-of-level popup: its buttons show at once, without delay or growth.
+class RoulettePopup : public RouletteUI {
+ public:
+  RoulettePopup() { RevealAtOnce = true; }
+};
+
+// The wheel page ("RouletteUI") and its claim page on their own canvas, hidden.
 RouletteUI* MakeRouletteUI(Scene& scene);
+// The same wheel as the popup twin ("RoulettePopup").
+RoulettePopup* MakeRoulettePopup(Scene& scene);
 
 }  // namespace fh
