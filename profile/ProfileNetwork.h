@@ -1,8 +1,8 @@
 #pragma once
 // What the player record asks of the network: the nickname and country
 // requests of the back-end and the device's location. The back-end client
-// implements these; until then OfflineProfileNetwork answers every request
-// with a failure ("no network").
+// answers them (backend/NetworkProfileNetwork.h); OfflineProfileNetwork
+// answers every request with a failure ("no network").
 #include <functional>
 #include <optional>
 #include <string>

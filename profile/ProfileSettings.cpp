@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Paths.h"
+#include "engine/core/SettingsFile.h"
 #include "battle/CreativeController.h"
 #include "engine/crypto/Crypto.h"
 #include "profile/UserController.h"
@@ -120,26 +121,12 @@ std::optional<ProfileSettings> ProfileSettings::Parse(const std::string& text, s
 std::filesystem::path ProfileSettings::DefaultFile() { return Paths::ConfigDir() / "profile.json"; }
 
 std::optional<ProfileSettings> ProfileSettings::LoadFile(const std::filesystem::path& file, std::string* error) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return Defaults();
-  std::string text, err;
-  if (!ReadFile(file, text, &err)) {
-    if (error) *error = err;
-    return std::nullopt;
-  }
-  auto s = Parse(text, &err);
-  if (!s && error) *error = "settings file " + file.string() + ": " + err;
-  return s;
+  return LoadSettingsFile<ProfileSettings>(file, error);
 }
 
 const ProfileSettings& ProfileSettings::Current() { return CurrentMutable(); }
 void ProfileSettings::Set(ProfileSettings settings) { CurrentMutable() = std::move(settings); }
 
-bool ProfileSettings::LoadCurrent(std::string* error) {
-  auto s = LoadFile(DefaultFile(), error);
-  if (!s) return false;
-  Set(std::move(*s));
-  return true;
-}
+bool ProfileSettings::LoadCurrent(std::string* error) { return LoadSettingsInto(DefaultFile(), CurrentMutable(), error); }
 
 }  // namespace fh

@@ -20,6 +20,7 @@
 #include "profile/ConfigController.h"
 #include "profile/Progression.h"
 #include "profile/UserController.h"
+#include "services/AnalyticsController.h"
 #include "ui/menus/RouletteUI.h"
 #include "ui/menus/StarChestUI.h"
 #include "ui/shell/Ads.h"
@@ -210,8 +211,10 @@ void EndGamePage::SetUpResultsPage(int starCount, bool isLevelCompleted, int lev
 
   bool offer = false;
   if (isLevelCompleted) {
-    if (u && u->GetSessionCount() == 1 && level >= 3 && level <= 15 && SendFirstSessionLevelEvents)
-      SendFirstSessionLevelEvents(level);
+    if (u && u->GetSessionCount() == 1 && level >= 3 && level <= 15) {
+      if (SendFirstSessionLevelEvents) SendFirstSessionLevelEvents(level);
+      else if (AnalyticsController::Instance) AnalyticsController::Instance->SendFirstSessionLevelEvents(level);
+    }
     _rewardGold = u ? Progression::ApplyLevelReward(*u, true, starCount) : Progression::kWinGold;
     if (RewardGoldText) RewardGoldText->text = Plus(_rewardGold);
     StarChestUI::CollectedStar = starCount;

@@ -1,9 +1,11 @@
 #pragma once
 // What the screens need of the advertising service: readiness, showing a
 // rewarded video for a reason or an interstitial, and the callbacks. The
-// advertising network comes with its own service; LocalAds is the desktop
-// stand-in (and the tests' double): a video is "ready" when it says so and
-// finishes when told to.
+// game's service is services/AdvertisementController; LocalAds is the
+// stand-in until it starts (and the screens' tests' double): a video is
+// "ready" when it says so and finishes when told to.
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Event.h"
@@ -16,6 +18,9 @@ enum class RewardedType : int {
   ManaBooster = 13
 };
 
+// "MultiplyGold" for RewardedType::MultiplyGold.
+const char* RewardedTypeName(RewardedType type);
+
 class IAdService {
  public:
   virtual ~IAdService() = default;
@@ -24,16 +29,28 @@ class IAdService {
   virtual bool IsInterstitialLoaded() const = 0;
   virtual void ShowInterstitial() = 0;
 
+  // Shows a rewarded video for this caller alone: `onClosed(paidOut)` runs
+  // once, when the video closes or fails to show. False (and no call) when
+  // no video is ready.
+  bool ShowRewardedVideo(RewardedType type, std::function<void(bool paidOut)> onClosed);
+
   Event<> OnRewardedAdLoaded;
   Event<> OnRewardedAdRewarded;
   Event<> OnRewardedAdClosed;
   Event<> OnRewardedAdFailedToDisplay;
   Event<> OnInterstitialClosed;
   Event<> OnInterstitialFailedToShow;
+  Event<> OnInterstitialAdLoaded;
+  Event<> OnInterstitialAdOpened;
+  // The advertising controller's names for the two above.
+  Event<>& OnInterstitialAdClosed = OnInterstitialClosed;
+  Event<>& OnInterstitialAdFailedToDisplay = OnInterstitialFailedToShow;
 
   // The service the screens use (a process-wide LocalAds until one is set).
   static IAdService& Current();
   static void Set(IAdService* service);
+  // Whether Current() is still the process-wide stand-in (nothing was set).
+  static bool IsStandIn();
 };
 
 class LocalAds : public IAdService {
@@ -49,6 +66,7 @@ class LocalAds : public IAdService {
     RewardedShown.push_back(type);
     RewardedLoaded = false;
   }
+  using IAdService::ShowRewardedVideo;
   bool IsInterstitialLoaded() const override { return InterstitialLoaded; }
   void ShowInterstitial() override {
     if (!InterstitialLoaded) return;

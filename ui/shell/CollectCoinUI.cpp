@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Ui.h"
+#include "services/VibrationController.h"
 #include "ui/shell/PopupWidgets.h"
 
 namespace fh {
@@ -73,6 +74,7 @@ Routine CollectRewardUI::Haptics() {
   for (int i = 0; i < kVibrations; ++i) {
     co_await WaitSeconds(start + kCountDelay + kVibrationGap * i - Time::GameTime());
     if (Vibrate) Vibrate();
+    else if (VibrationController::Instance) VibrationController::Instance->TriggerVibrate();
   }
 }
 

@@ -3,6 +3,11 @@
 #include <chrono>
 #include <ctime>
 
+#include "backend/BackendSettings.h"
+#include "backend/CountryFlagController.h"
+#include "backend/NetworkController.h"
+#include "backend/NetworkProfileNetwork.h"
+#include "backend/QuillAnalyticsController.h"
 #include "battle/BattleLog.h"
 #include "battle/CreativeController.h"
 #include "battle/Services.h"
@@ -17,12 +22,19 @@
 #include "players/PowerUpStock.h"
 #include "profile/ChestController.h"
 #include "profile/ConfigController.h"
+#include "profile/ProfileSettings.h"
 #include "profile/Progression.h"
 #include "profile/SettingsController.h"
 #include "profile/UserController.h"
 #include "profile/UserPowerUpStock.h"
 #include "profile/UserProgress.h"
+#include "services/AdvertisementController.h"
+#include "services/AnalyticsController.h"
 #include "services/AudioController.h"
+#include "services/NotificationController.h"
+#include "services/PurchaseController.h"
+#include "services/TrackingController.h"
+#include "services/VibrationController.h"
 #include "ui/battle/GameplayScreen.h"
 #include "ui/menus/MenuPopups.h"
 #include "ui/shell/Ads.h"
@@ -98,10 +110,19 @@ void ControllerManager::InstallBattleServices() {
   s.Config = GameConfig;
   s.Creative = CreativeController;
   if (AudioController) s.Audio = AudioController;
+  if (auto* quill = static_cast<fh::QuillAnalyticsController*>(QuillAnalyticsController)) {
+    s.Remote = &quill->Remote;
+    s.Reporter = quill;
+  }
+  auto* ads = dynamic_cast<fh::AdvertisementController*>(AdvertisementController);
+  if (ads) s.Ads = ads;
+  if (auto* n = dynamic_cast<fh::NotificationController*>(NotificationController)) s.Notifications = n;
   _popups = std::make_unique<ShellPopupService>();
   s.Popups = _popups.get();
   BattleServices::Install(s);
-  PowerUpServices::Install({_stock.get(), PowerUpServices::Current().Ads});
+  const IRewardedVideoSource* video = PowerUpServices::Current().Ads;
+  if (ads) video = ads;
+  PowerUpServices::Install({_stock.get(), video});
 }
 
 void ControllerManager::OnSceneLoaded(const std::string& name) {
@@ -116,7 +137,9 @@ void ControllerManager::OnDestroy() {
   _sceneLoaded = {};
   if (Instance == this) Instance = nullptr;
   BattleServices& s = BattleServices::Current();
-  if (s.Progress == _progress.get() || s.Config == GameConfig || s.Creative == CreativeController) {
+  if (UserController) UserController->SetNetwork(nullptr);
+  if (s.Progress == _progress.get() || s.Config == GameConfig || s.Creative == CreativeController ||
+      (AdvertisementController && s.Ads == dynamic_cast<IAdvertisingService*>(AdvertisementController))) {
     BattleServices::Install({});
   }
   if (PowerUpServices::Current().Stock == _stock.get()) PowerUpServices::Install({});
@@ -148,9 +171,42 @@ void BuildControllerManager(Scene& scene, bool openAudio) {
   cm->SceneLoadingController = go->AddComponent<SceneLoadingController>();
   cm->SettingsController = go->AddComponent<SettingsController>();
   cm->CreativeController = go->AddComponent<CreativeController>();
+  // The capture-mode switches of the profile settings' "creative" section.
+  std::string creativeError;
+  if (!ApplyCreativeSettings(*cm->CreativeController, &creativeError))
+    Log::Error("creative settings not applied: ", creativeError);
   cm->ChestController = go->AddComponent<ChestController>();
   cm->GameConfig = go->AddComponent<GameConfig>();
-  cm->AdvertisementController = &IAdService::Current();
+  // The device services (a test that set its own ad double keeps it).
+  cm->AnalyticsController = go->AddComponent<fh::AnalyticsController>();
+  auto* ads = go->AddComponent<fh::AdvertisementController>();
+  cm->AdvertisementController = IAdService::IsStandIn() ? ads : &IAdService::Current();
+  cm->VibrationController = go->AddComponent<fh::VibrationController>();
+  cm->NotificationController = go->AddComponent<fh::NotificationController>();
+  cm->TrackingController = go->AddComponent<fh::TrackingController>();
+  cm->PurchaseController = go->AddComponent<fh::PurchaseController>();
+  cm->GameAnalyticsController = go->AddComponent<fh::GameAnalyticsController>();
+
+  // The back-end: its client, the flags, and the reporting service. The
+  // record's nickname and country requests go through the client.
+  std::string backendError;
+  if (!BackendSettings::LoadCurrent(&backendError)) Log::Error("backend settings unusable, using the defaults: ", backendError);
+  auto* network = go->AddComponent<NetworkController>();
+  auto* flags = go->AddComponent<CountryFlagController>();
+  auto* quill = go->AddComponent<QuillAnalyticsController>();
+  cm->NetworkController = network;
+  cm->CountryFlagController = flags;
+  cm->QuillAnalyticsController = quill;
+  cm->_profileNetwork = std::make_unique<NetworkProfileNetwork>(*network);
+  cm->UserController->SetNetwork(cm->_profileNetwork.get());
+  cm->UserController->SetCountryFlags(flags);
+  network->Init();
+  // A configuration that arrives outside a battle is in force from the next
+  // battle on; one arriving during a battle changes only level loading.
+  quill->OnComplete = [user = cm->UserController, config = cm->GameConfig, quill] {
+    if (!quill->IsRemoteConfigFetched() || user->IsUserInGame()) return;
+    config->Install(&quill->Remote, BattleServices::Current().Ads);
+  };
 
   // The popup canvas with its backdrop and templates, and the sound.
   GameplayScreenOptions so;

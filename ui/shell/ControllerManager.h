@@ -28,6 +28,7 @@ class UserController;
 class UserPowerUpStock;
 class UserProgress;
 class IAdService;
+class ProfileNetwork;
 class IPopupService;
 
 class ControllerManager : public Component {
@@ -95,6 +96,7 @@ class ControllerManager : public Component {
   bool _registered = false;  // this one is Instance
   std::unique_ptr<UserProgress> _progress;
   std::unique_ptr<UserPowerUpStock> _stock;
+  std::unique_ptr<ProfileNetwork> _profileNetwork;  // the record's requests, through NetworkController
   std::unique_ptr<IPopupService> _popups;
   Subscription _sceneLoaded;
   // Persistent objects that belong to the registry besides its own.

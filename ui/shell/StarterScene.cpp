@@ -5,8 +5,12 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Ui.h"
+#include "backend/NetworkController.h"
+#include "backend/QuillAnalyticsController.h"
 #include "profile/ConfigController.h"
+#include "profile/ProfileSettings.h"
 #include "profile/UserController.h"
+#include "services/AdvertisementController.h"
 #include "ui/shell/ControllerManager.h"
 #include "ui/shell/MenuLook.h"
 #include "ui/shell/SceneLoadingController.h"
@@ -60,11 +64,19 @@ void StarterSceneController::Start() {
   if (!cm) return;
   _userController = cm->UserController;
   _configController = cm->ConfigController;
+  auto* network = static_cast<NetworkController*>(cm->NetworkController);
+  auto* quill = static_cast<QuillAnalyticsController*>(cm->QuillAnalyticsController);
+  if (network) network->Init();
   _userController->InitUser();
+  if (cm->CreativeController) ApplyCreativeMenuGold(*cm->CreativeController, *_userController);
+  if (AdvertisementController::Instance) AdvertisementController::Instance->Init();
+  if (quill) quill->Init();
   _configController->Init();
   if (_userController->GetSessionCount() == 0) _configController->EnterAvailableAbTests();
   cm->SceneLoadingController->OpenScene("MenuScene", SceneTransition::Black);
   _userController->IncreaseSessionCount();
+  // The remote configuration is fetched while the menu opens; nothing waits for it.
+  if (quill) quill->FetchRemoteConfig();
 }
 
 // ---- the scene
