@@ -18,6 +18,8 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/input/InputScript.h"
+#include "engine/resources/JsonText.h"
 #include "leveldata/LevelJson.h"
 #include "players/GameConfig.h"
 #include "players/HudEvents.h"
@@ -32,10 +34,7 @@ std::map<std::string, SimScript::Action>& Actions() {
   return a;
 }
 
-std::string Shown(const json& v) {
-  std::string s = v.dump();
-  return s.size() > 40 ? s.substr(0, 37) + "..." : s;
-}
+std::string Shown(const json& v) { return JsonShown(v); }
 
 // Reads one step object; the first fault ends the parse.
 class StepReader {
@@ -57,7 +56,7 @@ class StepReader {
     for (auto it = _step.begin(); it != _step.end() && _ok; ++it) {
       bool known = it.key() == "comment";
       for (const char* k : keys) known = known || it.key() == k;
-      if (!known) Fail("unknown field \"" + it.key() + "\"");
+      if (!known) Fail("unknown field " + JsonShown(json(it.key())));
     }
   }
   double Number(const char* key, double fallback) {
@@ -68,6 +67,8 @@ class StepReader {
     }
     double v = _step[key].get<double>();
     if (!std::isfinite(v)) FailField(key, "must be a finite number");
+    // Times and points stay far from where a sum or a float would overflow.
+    else if (std::fabs(v) > kMaxScriptSeconds) FailField(key, "must be within -1000000..1000000");
     return v;
   }
   // A pointer step aims at "building" or at "x" and "z".
@@ -127,7 +128,7 @@ std::optional<SimScript> SimScript::Parse(const std::string& text, const std::st
   };
   if (!j.is_object()) return fail("expected an object with \"steps\"");
   for (auto it = j.begin(); it != j.end(); ++it)
-    if (it.key() != "steps" && it.key() != "comment") return fail("unknown field \"" + it.key() + "\"");
+    if (it.key() != "steps" && it.key() != "comment") return fail("unknown field " + JsonShown(json(it.key())));
   if (!j.contains("steps") || !j["steps"].is_array()) return fail("\"steps\" must be an array");
 
   SimScript script;

@@ -44,23 +44,23 @@ bool CreativeController::LoadSettings(const std::string& text, const std::string
       {"CloudSpeedMin", &CreativeController::CloudSpeedMin}, {"CloudSpeedMax", &CreativeController::CloudSpeedMax}};
   for (auto& b : bools)
     if (auto it = j.find(b.key); it != j.end()) {
-      if (!it->is_boolean()) return fail(std::string("key \"") + b.key + "\" = " + it->dump() + ": expected true or false");
+      if (!it->is_boolean()) return fail(std::string("key \"") + b.key + "\" = " + JsonShown(*it) + ": expected true or false");
       next.*b.field = it->get<bool>();
     }
   for (auto& i : ints)
     if (auto it = j.find(i.key); it != j.end()) {
-      if (!it->is_number_integer()) return fail(std::string("key \"") + i.key + "\" = " + it->dump() + ": expected a whole number");
+      if (!it->is_number_integer()) return fail(std::string("key \"") + i.key + "\" = " + JsonShown(*it) + ": expected a whole number");
       next.*i.field = it->get<int>();
     }
   for (auto& f : floats)
     if (auto it = j.find(f.key); it != j.end()) {
-      if (!it->is_number()) return fail(std::string("key \"") + f.key + "\" = " + it->dump() + ": expected a number");
+      if (!it->is_number()) return fail(std::string("key \"") + f.key + "\" = " + JsonShown(*it) + ": expected a number");
       next.*f.field = it->get<float>();
     }
   TeamColor active = _activeColor;
   if (auto it = j.find("ActiveColor"); it != j.end()) {
     if (!it->is_number_integer() || it->get<int>() < 0 || it->get<int>() > 4)
-      return fail("key \"ActiveColor\" = " + it->dump() + ": expected a colour 0..4");
+      return fail("key \"ActiveColor\" = " + JsonShown(*it) + ": expected a colour 0..4");
     active = static_cast<TeamColor>(it->get<int>());
   }
   for (auto& b : bools) this->*b.field = next.*b.field;

@@ -2,6 +2,7 @@
 // The remote configuration: one variant as the back-end delivers it, and the
 // holder its consumers read. Fetching it belongs to the back-end client; here
 // it can be filled from JSON text.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,9 +25,16 @@ struct RemoteConfigDTO {
   int adFrequency = 0;
 };
 
+// Entries a balance table may hold.
+inline constexpr size_t kMaxBalanceTable = 64;
+
 // Reads one variant; on a fault returns nothing with `error` naming the key.
+// Balance values out of their range (docs/profile.md) are refused.
 std::optional<RemoteConfigDTO> ParseRemoteConfigDTO(const std::string& text, const std::string& source,
                                                     std::string* error);
+// The same from a parsed variant.
+std::optional<RemoteConfigDTO> RemoteConfigDTOFromJson(const nlohmann::json& variant, const std::string& source,
+                                                       std::string* error);
 
 class RemoteConfigHolder {
  public:

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/resources/JsonText.h"
 #include "engine/resources/Resources.h"
 
 namespace fh {
@@ -23,9 +24,10 @@ struct SettingsFault {
 
 // The text as a JSON object, or nothing with "source: not a JSON object".
 inline std::optional<nlohmann::json> ParseSettingsObject(const std::string& text, const SettingsFault& fail) {
-  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    fail("not a JSON object");
+  std::string why;
+  auto j = ParseJsonSafe(text, &why);
+  if (!j || !j->is_object()) {
+    fail(j ? "not a JSON object" : "not a JSON object: " + why);
     return std::nullopt;
   }
   return j;

@@ -1,11 +1,13 @@
 #include "leveldata/LevelDTO.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
+#include "engine/core/Paths.h"
+#include "engine/resources/JsonText.h"
 #include "leveldata/LevelJson.h"
 
 namespace fh {
@@ -13,11 +15,11 @@ namespace {
 
 using nlohmann::json;
 
-std::string Shown(const json& v) {
-  std::string s = v.dump();
-  if (s.size() > 40) s = s.substr(0, 37) + "...";
-  return s;
-}
+const std::string kNumberRange = "a number outside -" + std::to_string(static_cast<int>(kMaxLevelNumber)) + ".." +
+                                 std::to_string(static_cast<int>(kMaxLevelNumber));
+const std::string kSideRange = "outside 0.." + std::to_string(kMaxGridSide);
+
+std::string Shown(const json& v) { return JsonShown(v); }
 
 // Reads keys of one object; the first fault is kept in `error`.
 class Reader {
@@ -45,20 +47,33 @@ class Reader {
     const json* v = Find(key);
     if (!v) return;
     if (v->is_number()) {
-      out = v->get<float>();
+      double d = v->get<double>();
+      if (std::isfinite(d) && std::fabs(d) <= kMaxLevelNumber) {
+        out = static_cast<float>(d);
+        return;
+      }
+      Fail(key, *v, kNumberRange.c_str());
       return;
     }
     Fail(key, *v, "expected a number");
   }
   // Null, a missing key and a missing array are the same.
-  const json* Array(const char* key) {
+  const json* Array(const char* key, size_t maxSize) {
     const json* v = Find(key);
     if (!v || v->is_null()) return nullptr;
     if (!v->is_array()) {
       Fail(key, *v, "expected an array");
       return nullptr;
     }
+    if (v->size() > maxSize) {
+      Fail(key, *v, ("more than " + std::to_string(maxSize) + " entries").c_str());
+      return nullptr;
+    }
     return v;
+  }
+  void Side(const char* key, int& out) {
+    Int(key, out);
+    if (ok_ && (out < 0 || out > kMaxGridSide)) Fail(key, obj_[key], kSideRange.c_str());
   }
   std::string KeyPath(const char* key) const {
     return (path_.empty() ? "" : path_ + ".") + "\"" + key + "\"";
@@ -89,7 +104,7 @@ bool NotObject(const json& j, const std::string& source, const std::string& wher
 
 bool ReadBorders(Reader& r, const char* key, const std::string& source, std::vector<BorderDTO>& out,
                  std::string* error) {
-  const json* arr = r.Array(key);
+  const json* arr = r.Array(key, kMaxLevelBorders);
   if (!r.ok()) return false;
   if (!arr) return true;
   for (size_t i = 0; i < arr->size(); ++i) {
@@ -110,6 +125,7 @@ bool ReadBorders(Reader& r, const char* key, const std::string& source, std::vec
 }  // namespace
 
 double FloatForJson(float f) {
+  if (!std::isfinite(f)) return 0;  // JSON has no infinity or NaN: it would be written as null
   char buf[32];
   auto res = std::to_chars(buf, buf + sizeof buf, f);
   *res.ptr = '\0';
@@ -123,8 +139,8 @@ std::optional<LevelDTO> LevelDTOFromJson(const json& j, const std::string& sourc
   Reader r(j, source, where, error);
   r.Int("LevelId", l.LevelId);
   r.Float("GridScale", l.GridScale);
-  r.Int("GridHeight", l.GridHeight);
-  r.Int("GridWidth", l.GridWidth);
+  r.Side("GridHeight", l.GridHeight);
+  r.Side("GridWidth", l.GridWidth);
   r.Float("GridOffsetX", l.GridOffsetX);
   r.Float("GridOffsetZ", l.GridOffsetZ);
   r.Float("GridOffset", l.GridOffset);
@@ -134,7 +150,7 @@ std::optional<LevelDTO> LevelDTOFromJson(const json& j, const std::string& sourc
   r.Float("BotWaitRate", l.BotWaitRate);
   r.Float("CheatRate", l.CheatRate);
   if (!r.ok()) return std::nullopt;
-  const json* buildings = r.Array("Buildings");
+  const json* buildings = r.Array("Buildings", kMaxLevelBuildings);
   if (!r.ok()) return std::nullopt;
   if (buildings) {
     for (size_t i = 0; i < buildings->size(); ++i) {
@@ -156,23 +172,19 @@ std::optional<LevelDTO> LevelDTOFromJson(const json& j, const std::string& sourc
 }
 
 std::optional<json> ParseJsonText(const std::string& text, const std::string& source, std::string* error) {
-  try {
-    return json::parse(text);
-  } catch (const json::parse_error& e) {
-    if (error) *error = source + ": not JSON (byte " + std::to_string(e.byte) + ")";
-    return std::nullopt;
-  }
+  std::string why;
+  auto j = ParseJsonSafe(text, &why);
+  if (!j && error) *error = source + ": " + why;
+  return j;
 }
 
 std::optional<std::string> ReadTextFile(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = path + ": cannot be read";
+  std::string text, why;
+  if (!ReadFile(path, text, &why)) {
+    if (error) *error = why;
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return text;
 }
 
 std::optional<LevelDTO> ParseLevelDTO(const std::string& text, const std::string& source, std::string* error) {
@@ -196,35 +208,52 @@ bool ValidateLevelDTO(const LevelDTO& level, int buildingLevels, const std::stri
     if (b.Color < 0 || b.Color > 4)
       return fail(at + "\"Color\" = " + std::to_string(b.Color) + ": outside 0..4");
   }
+  // A battle is won when Blue holds every building and lost when it holds
+  // none: without a Blue building or without one of another side it could
+  // never end.
+  auto any = [&](auto pred) { return std::any_of(level.Buildings.begin(), level.Buildings.end(), pred); };
+  if (!any([](const BuildingDTO& b) { return b.Color == 0; }))
+    return fail("key \"Buildings\" holds no Blue building (\"Color\" 0): the battle could never end");
+  if (!any([](const BuildingDTO& b) { return b.Color != 0; }))
+    return fail("key \"Buildings\" holds only Blue buildings (\"Color\" 0): the battle could never end");
+  if ((level.GridWidth / 2) * (level.GridHeight / 2) <= 0)
+    return fail("keys \"GridWidth\" = " + std::to_string(level.GridWidth) + " and \"GridHeight\" = " +
+                std::to_string(level.GridHeight) + " give no tile: a level needs at least 2 by 2");
   return true;
 }
 
 nlohmann::ordered_json LevelDTOToJson(const LevelDTO& l) {
   using oj = nlohmann::ordered_json;
-  auto border = [](const BorderDTO& b) {
+  // Only what the reader takes back: infinity and NaN become 0, the rest
+  // stays within the accepted range.
+  auto Stored = [](float f) {
+    if (!std::isfinite(f)) return 0.0;
+    return FloatForJson(static_cast<float>(std::clamp<double>(f, -kMaxLevelNumber, kMaxLevelNumber)));
+  };
+  auto border = [&](const BorderDTO& b) {
     oj o;
-    o["PX"] = FloatForJson(b.PX), o["PY"] = FloatForJson(b.PY), o["PZ"] = FloatForJson(b.PZ);
-    o["RX"] = FloatForJson(b.RX), o["RY"] = FloatForJson(b.RY), o["RZ"] = FloatForJson(b.RZ);
-    o["SX"] = FloatForJson(b.SX), o["SY"] = FloatForJson(b.SY), o["SZ"] = FloatForJson(b.SZ);
+    o["PX"] = Stored(b.PX), o["PY"] = Stored(b.PY), o["PZ"] = Stored(b.PZ);
+    o["RX"] = Stored(b.RX), o["RY"] = Stored(b.RY), o["RZ"] = Stored(b.RZ);
+    o["SX"] = Stored(b.SX), o["SY"] = Stored(b.SY), o["SZ"] = Stored(b.SZ);
     return o;
   };
   oj o;
   o["LevelId"] = l.LevelId;
-  o["GridScale"] = FloatForJson(l.GridScale);
+  o["GridScale"] = Stored(l.GridScale);
   o["GridHeight"] = l.GridHeight;
   o["GridWidth"] = l.GridWidth;
-  o["GridOffsetX"] = FloatForJson(l.GridOffsetX);
-  o["GridOffsetZ"] = FloatForJson(l.GridOffsetZ);
-  o["GridOffset"] = FloatForJson(l.GridOffset);
-  o["CameraZoom"] = FloatForJson(l.CameraZoom);
-  o["BotAttackRate"] = FloatForJson(l.BotAttackRate);
-  o["BotUpgradeRate"] = FloatForJson(l.BotUpgradeRate);
-  o["BotWaitRate"] = FloatForJson(l.BotWaitRate);
-  o["CheatRate"] = FloatForJson(l.CheatRate);
+  o["GridOffsetX"] = Stored(l.GridOffsetX);
+  o["GridOffsetZ"] = Stored(l.GridOffsetZ);
+  o["GridOffset"] = Stored(l.GridOffset);
+  o["CameraZoom"] = Stored(l.CameraZoom);
+  o["BotAttackRate"] = Stored(l.BotAttackRate);
+  o["BotUpgradeRate"] = Stored(l.BotUpgradeRate);
+  o["BotWaitRate"] = Stored(l.BotWaitRate);
+  o["CheatRate"] = Stored(l.CheatRate);
   oj buildings = oj::array();
   for (const BuildingDTO& b : l.Buildings) {
     oj e;
-    e["PX"] = FloatForJson(b.PX), e["PY"] = FloatForJson(b.PY), e["PZ"] = FloatForJson(b.PZ);
+    e["PX"] = Stored(b.PX), e["PY"] = Stored(b.PY), e["PZ"] = Stored(b.PZ);
     e["Color"] = b.Color;
     e["Level"] = b.Level;
     buildings.push_back(std::move(e));

@@ -8,6 +8,14 @@
 
 namespace fh {
 
+// What the reader accepts (docs/levels.md): fields up to 64 tiles a side, at
+// most 256 buildings and 1024 walls and 1024 posts, every number within
+// +-100000.
+inline constexpr int kMaxGridSide = 64;
+inline constexpr size_t kMaxLevelBuildings = 256;
+inline constexpr size_t kMaxLevelBorders = 1024;
+inline constexpr double kMaxLevelNumber = 100000;
+
 struct BuildingDTO {
   int Level = 0;
   int Color = 0;
@@ -46,8 +54,9 @@ struct LevelDTO {
 // returns nothing and sets `error` to a line naming the source, the key and the value.
 std::optional<LevelDTO> ParseLevelDTO(const std::string& text, const std::string& source, std::string* error);
 
-// Checks what the battle needs of a record: at least one building, every
-// "Level" in 0..buildingLevels-1, every "Color" in 0..4.
+// Checks what the battle needs of a record: at least one tile (2 by 2),
+// every "Level" in 0..buildingLevels-1, every "Color" in 0..4, a Blue
+// building and an opponent's (Red, Yellow or Green), so the battle can end.
 bool ValidateLevelDTO(const LevelDTO& level, int buildingLevels, const std::string& source, std::string* error);
 
 // Compact JSON in the export tool's key order.

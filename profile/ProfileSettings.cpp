@@ -4,6 +4,7 @@
 
 #include "engine/core/Paths.h"
 #include "engine/core/SettingsFile.h"
+#include "engine/resources/JsonText.h"
 #include "battle/CreativeController.h"
 #include "engine/crypto/Crypto.h"
 #include "profile/UserController.h"
@@ -78,11 +79,13 @@ ProfileSettings ProfileSettings::Defaults() {
 }
 
 std::optional<ProfileSettings> ProfileSettings::Parse(const std::string& text, std::string* error) {
-  json j = json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    if (error) *error = "not a JSON object";
+  std::string why;
+  auto doc = ParseJsonSafe(text, &why);
+  if (!doc || !doc->is_object()) {
+    if (error) *error = doc ? "not a JSON object" : "not a JSON object: " + why;
     return std::nullopt;
   }
+  const json& j = *doc;
   ProfileSettings s = Defaults();
   if (auto it = j.find("record"); it != j.end()) {
     if (!it->is_object()) {
@@ -109,7 +112,6 @@ std::optional<ProfileSettings> ProfileSettings::Parse(const std::string& text, s
   if (auto it = j.find("creative"); it != j.end()) {
     s.Creative = it->dump();
     CreativeController check;
-    std::string why;
     if (!check.LoadSettings(s.Creative, "\"creative\"", &why)) {
       if (error) *error = why;
       return std::nullopt;

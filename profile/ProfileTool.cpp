@@ -50,8 +50,14 @@ class Tool {
     auto settings = ProfileSettings::LoadFile(settingsFile, &err);
     if (!settings) return Fail(err);
     ProfileSettings::Set(std::move(*settings));
-    PrefsStore store(dataDir_ / "prefs.json");
-    if (!store.LoadError().empty()) Note("warning: " + store.LoadError());
+    // Looking never changes the data directory: a store that does not parse
+    // is left where it is by show and export.
+    bool looks = action == "show" || action == "export";
+    PrefsStore store(dataDir_ / "prefs.json", looks ? PrefsStore::Mode::ReadOnly : PrefsStore::Mode::ReadWrite);
+    if (!store.LoadError().empty()) {
+      if (action == "export") return Fail(store.LoadError() + "; nothing exported");
+      Note("warning: " + store.LoadError());
+    }
 
     if (action == "show" || action == "export") return ShowOrExport(store, action == "export" ? &args[1] : nullptr);
     if (action == "import") return Import(store, args[1]);

@@ -2,23 +2,32 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "profile/UserController.h"
 
 namespace fh {
+
+static_assert(Progression::kMaxDifficulty == kRecordMaxDifficulty);
 
 using GiftType = ChestController::GiftType;
 
 namespace {
 int64_t Since(const UserController& u, int time) { return static_cast<int64_t>(u.Now()) - time; }
 
+// A stock or purse plus a reward, saturating at the record's ceiling so no
+// amount of play (or a record read with extreme values) overflows.
+int Plus(int stock, int64_t amount) {
+  return static_cast<int>(std::clamp<int64_t>(int64_t(stock) + amount, std::numeric_limits<int>::min(), kRecordMaxCount));
+}
+
 void AddToStock(UserController& u, GiftType type, int amount) {
   switch (type) {
-    case GiftType::SupportArmy: u.SetPowerUpArmyCount(u.GetPowerUpArmyCount() + amount); break;
-    case GiftType::Freeze: u.SetPowerUpFreezeCount(u.GetPowerUpFreezeCount() + amount); break;
-    case GiftType::Lightning: u.SetLightningBoosterCount(u.GetBoosterLightningCount() + amount); break;
-    case GiftType::Mana: u.SetBoosterManaCount(u.GetManaBoosterCount() + amount); break;
-    case GiftType::Gold: u.SetGold(u.GetGold() + amount); break;
+    case GiftType::SupportArmy: u.SetPowerUpArmyCount(Plus(u.GetPowerUpArmyCount(), amount)); break;
+    case GiftType::Freeze: u.SetPowerUpFreezeCount(Plus(u.GetPowerUpFreezeCount(), amount)); break;
+    case GiftType::Lightning: u.SetLightningBoosterCount(Plus(u.GetBoosterLightningCount(), amount)); break;
+    case GiftType::Mana: u.SetBoosterManaCount(Plus(u.GetManaBoosterCount(), amount)); break;
+    case GiftType::Gold: u.SetGold(Plus(u.GetGold(), amount)); break;
   }
 }
 }  // namespace
@@ -33,15 +42,15 @@ int Progression::ApplyLevelReward(UserController& u, bool won, int stars) {
   u.IsLastPlayedLevelFailed = !won;
   if (won) {
     u.SetDifficultyLevel(std::min(kMaxDifficulty, u.GetDifficultyLevel() + 1));
-    u.SetGold(u.GetGold() + kWinGold);
-    u.SetLevel(u.GetLevel() + 1);
+    u.SetGold(Plus(u.GetGold(), kWinGold));
+    u.SetLevel(Plus(u.GetLevel(), 1));
     if (u.GetStarChest() < kStarChestFull) u.SetStarChest(std::min(u.GetStarChest() + std::max(0, stars), kStarChestFull));
-    if (u.GetLevelChest() <= kLevelChestFull - 1) u.SetLevelChest(u.GetLevelChest() + 1);
+    if (u.GetLevelChest() <= kLevelChestFull - 1) u.SetLevelChest(Plus(u.GetLevelChest(), 1));
     return kWinGold;
   }
   LoseLife(u);
   if (u.GetDifficultyLevel() > 0) u.SetDifficultyLevel(std::max(u.GetDifficultyLevel() - kDifficultyDropOnLoss, 0));
-  u.SetGold(u.GetGold() + kLossGold);
+  u.SetGold(Plus(u.GetGold(), kLossGold));
   return kLossGold;
 }
 
@@ -116,9 +125,9 @@ void Progression::TakeFreeSpin(UserController& u) { u.SetLastFreeSpinDate(u.Now(
 
 void Progression::ClaimRouletteReward(UserController& u, const RouletteReward& reward) {
   switch (reward.Type) {
-    case RouletteReward::RewardType::Gold: u.SetGold(u.GetGold() + reward.Amount); break;
-    case RouletteReward::RewardType::Freeze: u.SetPowerUpFreezeCount(u.GetPowerUpFreezeCount() + reward.Amount); break;
-    case RouletteReward::RewardType::SupportArmy: u.SetPowerUpArmyCount(u.GetPowerUpArmyCount() + reward.Amount); break;
+    case RouletteReward::RewardType::Gold: u.SetGold(Plus(u.GetGold(), reward.Amount)); break;
+    case RouletteReward::RewardType::Freeze: u.SetPowerUpFreezeCount(Plus(u.GetPowerUpFreezeCount(), reward.Amount)); break;
+    case RouletteReward::RewardType::SupportArmy: u.SetPowerUpArmyCount(Plus(u.GetPowerUpArmyCount(), reward.Amount)); break;
   }
 }
 
@@ -135,7 +144,7 @@ bool Progression::CanEmptyPiggyBank(const UserController& u) { return u.GetPiggy
 bool Progression::EmptyPiggyBank(UserController& u) {
   if (!CanEmptyPiggyBank(u)) return false;
   int content = u.GetPiggyBankGold();
-  u.SetGold(u.GetGold() + content);
+  u.SetGold(Plus(u.GetGold(), content));
   u.SetPiggyBankGold(0);
   return true;
 }
@@ -207,7 +216,7 @@ bool Progression::IsFreeGoldAvailable(const UserController& u) {
 
 bool Progression::TakeFreeGold(UserController& u) {
   if (!IsFreeGoldAvailable(u)) return false;
-  u.SetGold(u.GetGold() + kFreeGold);
+  u.SetGold(Plus(u.GetGold(), kFreeGold));
   u.SetFreeGoldTime(u.Now() + kFreeGoldPeriod);
   return true;
 }

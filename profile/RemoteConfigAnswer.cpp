@@ -4,6 +4,7 @@
 
 #include "battle/RemoteConfig.h"
 #include "engine/core/Log.h"
+#include "engine/resources/JsonText.h"
 
 namespace fh {
 
@@ -16,16 +17,18 @@ bool ApplyRemoteConfigAnswer(const std::string* answer, bool abTestEnabled, Remo
     return false;
   };
   if (!answer) return fail("remote config: no answer");
-  nlohmann::json j = nlohmann::json::parse(*answer, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return fail("remote config: the answer is not a JSON object");
+  std::string why;
+  auto doc = ParseJsonSafe(*answer, &why);
+  if (!doc) return fail("remote config: the answer is not a JSON object: " + why);
+  const nlohmann::json& j = *doc;
+  if (!j.is_object()) return fail("remote config: the answer is not a JSON object");
   auto ok = j.find("success");
   if (ok == j.end() || !ok->is_boolean() || !ok->get<bool>()) return fail("remote config: the answer is not a success");
   const char* key = abTestEnabled ? "remoteConfigB" : "remoteConfigA";
   auto variant = j.find(key);
   if (variant == j.end() || !variant->is_object())
     return fail(std::string("remote config: \"") + key + "\" is missing or not an object");
-  std::string why;
-  auto dto = ParseRemoteConfigDTO(variant->dump(), std::string("remote config ") + key, &why);
+  auto dto = RemoteConfigDTOFromJson(*variant, std::string("remote config ") + key, &why);
   if (!dto) {
     holder.Clear();
     Log::Error(why);

@@ -1,9 +1,12 @@
 #include "profile/User.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+
+#include "engine/resources/JsonText.h"
 
 namespace fh {
 
@@ -156,10 +159,7 @@ class Reader {
   }
 
  private:
-  static std::string Shown(const json& v) {
-    std::string s = v.dump(-1, ' ', false, json::error_handler_t::replace);
-    return s.size() > 40 ? s.substr(0, 40) + "..." : s;
-  }
+  static std::string Shown(const json& v) { return JsonShown(v, 43); }
   static bool Get(const json& v, int& out, std::string& why) {
     if (v.is_number_integer()) {
       if (v.is_number_unsigned() ? v.get<uint64_t>() <= uint64_t(std::numeric_limits<int>::max())
@@ -257,11 +257,13 @@ class Reader {
 
 template <typename Rec, typename Visit>
 std::optional<Rec> ParseRecord(const std::string& text, std::string* error, const char* what, Visit visit) {
-  json j = json::parse(text, nullptr, false);
-  if (j.is_discarded()) {
-    if (error) *error = std::string(what) + " is not valid JSON";
+  std::string why;
+  auto doc = ParseJsonSafe(text, &why);
+  if (!doc) {
+    if (error) *error = std::string(what) + " is not valid JSON: " + why;
     return std::nullopt;
   }
+  const json& j = *doc;
   if (!j.is_object()) {
     if (error) *error = std::string(what) + " is not a JSON object";
     return std::nullopt;
@@ -288,7 +290,26 @@ std::string SerializeUser(const User& user) {
 }
 
 std::optional<User> ParseUser(const std::string& text, std::string* error) {
-  return ParseRecord<User>(text, error, "user record", [](User& u, Reader& r) { VisitUser(u, r); });
+  auto u = ParseRecord<User>(text, error, "user record", [](User& u, Reader& r) { VisitUser(u, r); });
+  if (u) ClampUser(*u);
+  return u;
+}
+
+bool ClampUser(User& u) {
+  bool changed = false;
+  auto clamp = [&](int& v, int lo, int hi) {
+    int c = std::clamp(v, lo, hi);
+    changed |= c != v;
+    v = c;
+  };
+  for (int* count : {&u.Gold, &u.PiggyBankGold, &u.PowerUpArmyCount, &u.PowerUpFreezeCount, &u.BoosterLightningCount,
+                     &u.BoosterManaCount, &u.StarChest, &u.LevelChest})
+    clamp(*count, -kRecordMaxCount, kRecordMaxCount);
+  clamp(u.Level, 1, kRecordMaxCount);  // a Level of 0 or below would never start a battle
+  clamp(u.LastUpgradeLevel, -kRecordMaxCount, kRecordMaxCount);
+  clamp(u.DifficultyLevel, 0, kRecordMaxDifficulty);
+  for (CardModel& c : u.CardInventory) clamp(c.UpgradeLevel, -kRecordMaxCount, kRecordMaxCount);
+  return changed;
 }
 
 std::string SerializeViveSettings(const ViveSettings& settings) {

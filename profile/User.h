@@ -12,6 +12,13 @@ namespace fh {
 // This build's version number (the build sets it; 200).
 constexpr int kBuildVersion = FORTHOLD_VERSION_NUMBER;
 
+// What a record read from outside may hold (docs/profile.md): gold, stocks
+// and levels within plus or minus a billion, so that rewards added to them
+// and differences between them never overflow; a "Level" of at least 1; a
+// difficulty of 0..4.
+inline constexpr int kRecordMaxCount = 1'000'000'000;
+inline constexpr int kRecordMaxDifficulty = 4;
+
 struct User {
   std::string UserId;
   std::string Nickname;
@@ -81,8 +88,13 @@ struct User {
 std::string SerializeUser(const User& user);
 // Reads a record: absent keys keep their defaults, unknown keys are ignored.
 // Nothing (with `error` naming the key) when the text is not a JSON object or
-// a known key holds a value of the wrong type or range.
+// a known key holds a value of the wrong type or range. Values beyond the
+// record's limits are brought to the nearest limit (ClampUser).
 std::optional<User> ParseUser(const std::string& text, std::string* error = nullptr);
+
+// Brings gold, stocks, chests, "Level", "LastUpgradeLevel" and
+// "DifficultyLevel" into the record's limits; true when something changed.
+bool ClampUser(User& user);
 
 struct ViveSettings {
   bool IsAudioMuted = false;

@@ -91,6 +91,8 @@ std::optional<fs::path> WriteAside(const fs::path& dir, const std::string& reaso
   else j[UserStorage::kHashKey] = nullptr;
   if (!WriteFileAtomic(file, j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n", error))
     return std::nullopt;
+  // Every import and reset leaves one: the newest few are kept.
+  PruneFiles(dir, std::string(stem) + "-", UserStorage::kKeptBackups);
   return file;
 }
 }  // namespace

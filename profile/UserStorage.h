@@ -27,6 +27,9 @@ class UserStorage {
   static constexpr const char* kHashKey = "current_user_hash";
   static constexpr const char* kSettingsKey = "settings";
   static constexpr const char* kSettingsHashKey = "settings_hash";
+  // Backups and rejected records kept in the data directory, each kind; the
+  // oldest beyond are removed.
+  static constexpr size_t kKeptBackups = 10;
 
   static UserLoad Load(const PrefsStore& store);
   // Writes the JSON and its digest (no flush); returns the JSON.
@@ -39,7 +42,8 @@ class UserStorage {
   static std::optional<User> ReadRecordText(const std::string& text, std::string* error = nullptr);
 
   // Keeps a rejected record's stored texts in `dir` (a JSON object with
-  // "reason", "current_user" and "current_user_hash"); the file's path.
+  // "reason", "current_user" and "current_user_hash"); the file's path. The
+  // newest kKeptBackups of them are kept.
   static std::optional<std::filesystem::path> KeepAside(const UserLoad& load, const std::filesystem::path& dir,
                                                         std::string* error = nullptr);
   // Copies the stored texts of the record into `dir` before it is replaced

@@ -7,14 +7,10 @@
 #include <functional>
 #include <string>
 
+#include "backend/Messages.h"
 #include "engine/core/Event.h"
 
 namespace fh {
-
-struct ConvertCurrencyResponseDTO {
-  bool success = false;
-  float result = 0;
-};
 
 class ICurrencyConverter {
  public:

@@ -2,6 +2,7 @@
 // Multicast event with RAII subscriptions. Listeners run synchronously in
 // subscription order. A listener added during a raise is not called by that
 // raise; one removed during a raise is not called after its removal.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -84,22 +85,24 @@ class Event {
     size_t n = core->slots.size();
     ++core->depth;
     for (size_t i = 0; i < n; ++i) {
-      if (core->slots[i].id == 0) continue;
+      if (!core->slots[i].live) continue;
       Handler h = core->slots[i].handler;  // the slot vector may grow while h runs
       h(args...);
     }
-    if (--core->depth == 0 && core->dirty) core->Compact();
+    if (--core->depth == 0) core->CompactIfSparse();
   }
   void operator()(Args... args) { Raise(args...); }
 
   size_t ListenerCount() const {
     size_t c = 0;
-    for (auto& s : core_->slots) c += s.id != 0;
+    for (auto& s : core_->slots) c += s.live;
     return c;
   }
   void Clear() {
-    for (auto& s : core_->slots) s.id = 0;
-    core_->dirty = true;
+    for (auto& s : core_->slots) {
+      if (s.live) ++core_->dead;
+      s.live = false;
+    }
     if (core_->depth == 0) core_->Compact();
   }
 
@@ -107,24 +110,33 @@ class Event {
   struct Slot {
     uint64_t id;
     Handler handler;
+    bool live = true;
   };
+  // Slots stay in id order (ids only grow), so a removal finds its slot by
+  // binary search; removed slots are swept out once they are half of all,
+  // which keeps ending many subscriptions linear rather than quadratic.
   struct Core : detail::EventCore {
     std::vector<Slot> slots;
     uint64_t nextId = 0;
     int depth = 0;
-    bool dirty = false;
+    size_t dead = 0;
     void Remove(uint64_t id) override {
-      for (auto& s : slots)
-        if (s.id == id) {
-          s.id = 0;
-          dirty = true;
-          break;
-        }
-      if (depth == 0) Compact();
+      auto it = std::lower_bound(slots.begin(), slots.end(), id, [](const Slot& s, uint64_t v) { return s.id < v; });
+      if (it != slots.end() && it->id == id && it->live) {
+        it->live = false;
+        ++dead;
+        // The listener's captures go now, as if the slot were erased (a raise
+        // under way runs its own copy).
+        it->handler = nullptr;
+      }
+      if (depth == 0) CompactIfSparse();
+    }
+    void CompactIfSparse() {
+      if (dead * 2 > slots.size()) Compact();
     }
     void Compact() {
-      std::erase_if(slots, [](const Slot& s) { return s.id == 0; });
-      dirty = false;
+      std::erase_if(slots, [](const Slot& s) { return !s.live; });
+      dead = 0;
     }
   };
   std::shared_ptr<Core> core_;

@@ -1,11 +1,10 @@
 #include "engine/core/Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,23 +71,96 @@ bool WriteFileAtomic(const fs::path& path, const std::string& content, std::stri
     ::fsync(dfd);
     ::close(dfd);
   }
+  // Temporaries of saves that were interrupted (the process killed between
+  // creating and renaming) would pile up: keep the newest few, and none that
+  // another save may still be writing.
+  PruneFiles(dir, "." + path.filename().string() + ".", kKeptTemporaries, std::chrono::seconds(5));
   return true;
 }
 
-bool ReadFile(const fs::path& path, std::string& out, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot open " + path.string();
+std::optional<std::string> NotAFile(const fs::path& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (S_ISREG(st.st_mode)) return std::nullopt;
+  if (S_ISDIR(st.st_mode)) return path.string() + ": is a directory, not a file";
+  if (S_ISFIFO(st.st_mode)) return path.string() + ": is a pipe (FIFO), not a file";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return path.string() + ": is a device, not a file";
+  if (S_ISSOCK(st.st_mode)) return path.string() + ": is a socket, not a file";
+  return path.string() + ": is not a regular file";
+}
+
+bool ReadFile(const fs::path& path, std::string& out, std::string* error, size_t maxBytes) {
+  // Opened without blocking so a FIFO cannot hang us; the type is checked on
+  // what was opened, then the size is capped before anything is read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (error) *error = path.string() + ": cannot be read (" + std::strerror(errno) + ")";
     return false;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) {
-    if (error) *error = "cannot read " + path.string();
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (error) {
+      auto why = NotAFile(path);
+      *error = why ? *why : path.string() + ": is not a regular file";
+    }
     return false;
   }
-  out = ss.str();
+  if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+    ::close(fd);
+    if (error)
+      *error = path.string() + ": is " + std::to_string(st.st_size) + " bytes, more than the " +
+               std::to_string(maxBytes) + " allowed";
+    return false;
+  }
+  std::string text;
+  text.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd);
+      if (error) *error = path.string() + ": cannot be read (" + std::strerror(e) + ")";
+      return false;
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<size_t>(n));
+    if (text.size() > maxBytes) {  // the file grew while being read
+      ::close(fd);
+      if (error) *error = path.string() + ": more than the " + std::to_string(maxBytes) + " bytes allowed";
+      return false;
+    }
+  }
+  ::close(fd);
+  out = std::move(text);
   return true;
+}
+
+std::vector<fs::path> PruneFiles(const fs::path& dir, const std::string& prefix, size_t keep,
+                                 std::chrono::seconds minAge) {
+  std::vector<std::pair<fs::file_time_type, fs::path>> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    std::error_code tec;
+    if (!it->is_regular_file(tec)) continue;
+    auto t = it->last_write_time(tec);
+    if (tec) continue;
+    found.emplace_back(t, it->path());
+  }
+  std::vector<fs::path> removed;
+  if (found.size() <= keep) return removed;
+  std::sort(found.begin(), found.end());  // oldest first
+  auto now = fs::file_time_type::clock::now();
+  for (size_t i = 0; i + keep < found.size(); ++i) {
+    if (now - found[i].first < minAge) continue;
+    std::error_code rec;
+    if (fs::remove(found[i].second, rec)) removed.push_back(found[i].second);
+  }
+  return removed;
 }
 
 }  // namespace fh

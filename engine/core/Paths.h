@@ -1,6 +1,9 @@
 #pragma once
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace fh {
 
@@ -25,6 +28,22 @@ class Paths {
 // directory, fsync, rename over the target, fsync of the directory. A reader
 // sees the old content or the new one, never a mix.
 bool WriteFileAtomic(const std::filesystem::path& path, const std::string& content, std::string* error = nullptr);
-bool ReadFile(const std::filesystem::path& path, std::string& out, std::string* error = nullptr);
+// Temporaries of interrupted saves kept per target file (the oldest beyond go).
+inline constexpr size_t kKeptTemporaries = 2;
+// The most ReadFile reads unless told otherwise.
+inline constexpr size_t kMaxReadBytes = 16u << 20;
+
+// Reads a whole regular file. A directory, FIFO, device or socket is refused
+// with a message saying what it is (a FIFO never blocks), and so is a file
+// larger than `maxBytes`.
+bool ReadFile(const std::filesystem::path& path, std::string& out, std::string* error = nullptr,
+              size_t maxBytes = kMaxReadBytes);
+// "PATH: is a directory, not a file" and the like when `path` exists and is
+// not a regular file; nothing for a regular or missing file.
+std::optional<std::string> NotAFile(const std::filesystem::path& path);
+// Removes the oldest regular files in `dir` whose names start with `prefix`
+// until `keep` remain, sparing files younger than `minAge`; what was removed.
+std::vector<std::filesystem::path> PruneFiles(const std::filesystem::path& dir, const std::string& prefix, size_t keep,
+                                              std::chrono::seconds minAge = std::chrono::seconds(0));
 
 }  // namespace fh

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
+#include "engine/core/Paths.h"
 #include "engine/core/Time.h"
+#include "engine/resources/JsonText.h"
 
 namespace fh {
 
@@ -96,30 +97,31 @@ class EventReader {
     for (auto it = ev_.begin(); it != ev_.end(); ++it) {
       bool ok = it.key() == "comment";
       for (const char* k : allowed) ok |= it.key() == k;
-      if (!ok) Fail("\"" + it.key() + "\" does not belong in this event");
+      if (!ok) Fail(JsonShown(json(it.key())) + " does not belong in this event");
     }
   }
   bool Has(const char* key) const { return ev_.contains(key); }
-  double Number(const char* key, double min, bool minExclusive = false) const {
+  double Number(const char* key, double min, bool minExclusive = false, double max = kMaxScriptSeconds) const {
     if (!Has(key)) Fail("missing \"" + std::string(key) + "\"");
     const json& v = ev_.at(key);
     if (!v.is_number() || !std::isfinite(v.get<double>()))
-      Fail("\"" + std::string(key) + "\" must be a number, got " + v.dump());
+      Fail("\"" + std::string(key) + "\" must be a number, got " + JsonShown(v));
     double d = v.get<double>();
     if (d < min || (minExclusive && d == min))
       Fail("\"" + std::string(key) + "\" must be " + (minExclusive ? "above " : "at least ") + Text(min) + ", got " +
-           v.dump());
+           JsonShown(v));
+    if (d > max) Fail("\"" + std::string(key) + "\" must be at most " + Text(max) + ", got " + JsonShown(v));
     return d;
   }
   std::string String(const char* key) const {
     if (!Has(key)) Fail("missing \"" + std::string(key) + "\"");
     const json& v = ev_.at(key);
-    if (!v.is_string()) Fail("\"" + std::string(key) + "\" must be a string, got " + v.dump());
+    if (!v.is_string()) Fail("\"" + std::string(key) + "\" must be a string, got " + JsonShown(v));
     return v.get<std::string>();
   }
   Vec2 Point() const {
     if (Has("x") != Has("y")) Fail(std::string("\"") + (Has("x") ? "y" : "x") + "\" is missing (give both x and y)");
-    return {static_cast<float>(Number("x", -1e9)), static_cast<float>(Number("y", -1e9))};
+    return {static_cast<float>(Number("x", -1e9, false, 1e9)), static_cast<float>(Number("y", -1e9, false, 1e9))};
   }
 
  private:
@@ -181,7 +183,7 @@ void ReadEvent(const EventReader& r, double at, int line, size_t index, std::vec
         s->hasPos = true;
       }
     } else {
-      r.Fail("\"pointer\" must be \"down\", \"move\", \"up\" or \"tap\", got \"" + action + "\"");
+      r.Fail("\"pointer\" must be \"down\", \"move\", \"up\" or \"tap\", got " + JsonShown(json(action)));
     }
     return;
   }
@@ -190,7 +192,7 @@ void ReadEvent(const EventReader& r, double at, int line, size_t index, std::vec
   if (!key) {
     std::string known;
     for (const auto& kn : kKeyNames) known += std::string(known.empty() ? "" : ", ") + kn.first;
-    r.Fail("unknown key \"" + name + "\" (known: " + known + ")");
+    r.Fail("unknown key " + JsonShown(json(name)) + " (known: " + known + ")");
   }
   std::string action = r.Has("action") ? r.String("action") : "tap";
   r.OnlyKeys(action == "tap" ? std::initializer_list<const char*>{"at", "key", "action", "hold"}
@@ -202,7 +204,7 @@ void ReadEvent(const EventReader& r, double at, int line, size_t index, std::vec
   } else if (action == "up") {
     add(InputStep::Kind::KeyUp, at)->key = *key;
   } else if (action != "down") {
-    r.Fail("\"action\" must be \"down\", \"up\" or \"tap\", got \"" + action + "\"");
+    r.Fail("\"action\" must be \"down\", \"up\" or \"tap\", got " + JsonShown(json(action)));
   }
 }
 
@@ -216,18 +218,18 @@ std::optional<Key> KeyFromName(std::string_view name) {
 
 std::optional<InputScript> InputScript::Parse(const std::string& text, const std::string& source,
                                              std::string* error) {
-  json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    if (error) *error = source + ": not valid JSON (" + e.what() + ")";
+  std::string why, detail;
+  auto parsed_doc = ParseJsonSafe(text, &why, &detail);
+  if (!parsed_doc) {
+    if (error) *error = source + ": not valid JSON (" + (detail.empty() ? why : detail) + ")";
     return std::nullopt;
   }
+  json& doc = *parsed_doc;
   try {
     if (!doc.is_object() || !doc.contains("events") || !doc["events"].is_array())
       throw ScriptError{"expected an object with an \"events\" list"};
     for (auto it = doc.begin(); it != doc.end(); ++it)
-      if (it.key() != "events" && it.key() != "comment") throw ScriptError{"unknown key \"" + it.key() + "\""};
+      if (it.key() != "events" && it.key() != "comment") throw ScriptError{"unknown key " + JsonShown(json(it.key()))};
     const json& events = doc["events"];
     std::vector<int> lines = EventLines(text);
     std::vector<std::string> where;
@@ -236,11 +238,11 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
     for (size_t i = 0; i < events.size(); ++i) {
       int line = i < lines.size() ? lines[i] : 0;
       where.push_back("events[" + std::to_string(i) + "] (line " + std::to_string(line) + ")");
-      if (!events[i].is_object()) throw ScriptError{where.back() + ": expected an object, got " + events[i].dump()};
+      if (!events[i].is_object()) throw ScriptError{where.back() + ": expected an object, got " + JsonShown(events[i])};
       EventReader r(events[i], where.back());
       double at = r.Number("at", 0);
       if (at < previous)
-        r.Fail("\"at\" " + events[i]["at"].dump() + " is earlier than the event before it (events are in time order)");
+        r.Fail("\"at\" " + JsonShown(events[i]["at"]) + " is earlier than the event before it (events are in time order)");
       previous = at;
       ReadEvent(r, at, line, i, parsed);
     }
@@ -283,14 +285,15 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
 }
 
 std::optional<InputScript> InputScript::LoadFile(const std::filesystem::path& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = path.string() + ": cannot read the input script";
+  std::string text, why;
+  if (!ReadFile(path, text, &why)) {
+    std::error_code ec;
+    if (error)
+      *error = path.string() + ": cannot read the input script" +
+               (std::filesystem::exists(path, ec) ? " (" + why + ")" : std::string());
     return std::nullopt;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return Parse(ss.str(), path.string(), error);
+  return Parse(text, path.string(), error);
 }
 
 void InputScriptPlayer::Play(InputScript script) {

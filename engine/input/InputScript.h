@@ -22,6 +22,10 @@
 
 namespace fh {
 
+// The latest "at" and the longest "hold" a script may give, in seconds, so
+// a press always ends.
+inline constexpr double kMaxScriptSeconds = 1e6;
+
 struct InputStep {
   enum class Kind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp };
   double at = 0;  // seconds from the start of the script

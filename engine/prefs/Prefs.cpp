@@ -1,30 +1,52 @@
 #include "engine/prefs/Prefs.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/prefs/SaveWriter.h"
+#include "engine/resources/JsonText.h"
 
 namespace fh {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-PrefsStore::PrefsStore(fs::path file) : file_(std::move(file)) {
+PrefsStore::PrefsStore(fs::path file, Mode mode) : file_(std::move(file)) {
   std::error_code ec;
   if (!fs::exists(file_, ec)) return;
+  if (auto why = NotAFile(file_)) {
+    // Nothing to move aside: whatever sits there is not ours. Flush fails.
+    loadError_ = "preference file " + *why;
+    Log::Error(loadError_);
+    return;
+  }
   std::string text, err;
   if (!ReadFile(file_, text, &err) || !Deserialize(text, &err)) {
+    if (mode == Mode::ReadOnly) {
+      loadError_ = "preference file " + file_.string() + " is unreadable (" + err + "); left as it is";
+      Log::Error(loadError_);
+      return;
+    }
     auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                      std::chrono::system_clock::now().time_since_epoch())
                      .count();
     fs::path aside = file_;
     aside += ".corrupt-" + std::to_string(stamp);
+    for (int n = 1; fs::exists(aside, ec); ++n) {
+      aside = file_;
+      aside += ".corrupt-" + std::to_string(stamp) + "-" + std::to_string(n);
+    }
     fs::rename(file_, aside, ec);
     loadError_ = "preference file " + file_.string() + " is unreadable (" + err + "); kept as " + aside.string();
     Log::Error(loadError_);
+    PruneFiles(file_.parent_path().empty() ? fs::path(".") : file_.parent_path(),
+               file_.filename().string() + ".corrupt-", kKeptCorruptFiles);
   }
 }
 
@@ -49,34 +71,57 @@ float PrefsStore::GetFloat(const std::string& key, float def) const {
   return def;
 }
 
+namespace {
+// JSON has no infinity or NaN (they would be written as null); a float in
+// the store is always one the reader takes back.
+double StoredFloat(float f) {
+  if (std::isnan(f)) return 0;
+  return std::clamp(f, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+}
+}  // namespace
+
 std::string PrefsStore::Serialize() const {
   // {"key":{"s":"text"}}, {"key":{"i":3}}, {"key":{"f":0.5}}
   json j = json::object();
   for (auto& [k, v] : values_) {
     if (auto* s = std::get_if<std::string>(&v)) j[k] = {{"s", *s}};
     else if (auto* i = std::get_if<int>(&v)) j[k] = {{"i", *i}};
-    else j[k] = {{"f", std::get<float>(v)}};
+    else j[k] = {{"f", StoredFloat(std::get<float>(v))}};
   }
-  return j.dump();
+  return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 bool PrefsStore::Deserialize(const std::string& text, std::string* error) {
-  json j = json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    if (error) *error = "not a JSON object";
+  std::string why;
+  auto parsed_doc = ParseJsonSafe(text, &why);
+  if (!parsed_doc || !parsed_doc->is_object()) {
+    if (error) *error = parsed_doc ? "not a JSON object" : "not a JSON object: " + why;
     return false;
   }
+  const json& j = *parsed_doc;
   std::map<std::string, Value> parsed;
   for (auto& [k, v] : j.items()) {
+    std::string key = JsonShown(json(k), 60);
     if (!v.is_object() || v.size() != 1) {
-      if (error) *error = "entry \"" + k + "\" is malformed";
+      if (error) *error = "entry " + key + " is malformed";
       return false;
     }
-    if (v.contains("s") && v["s"].is_string()) parsed[k] = v["s"].get<std::string>();
-    else if (v.contains("i") && v["i"].is_number_integer()) parsed[k] = v["i"].get<int>();
-    else if (v.contains("f") && v["f"].is_number()) parsed[k] = v["f"].get<float>();
-    else {
-      if (error) *error = "entry \"" + k + "\" has no valid value";
+    if (v.contains("s") && v["s"].is_string()) {
+      parsed[k] = v["s"].get<std::string>();
+    } else if (v.contains("i") && v["i"].is_number_integer()) {
+      // Beyond 32 bits reads as the nearest 32-bit value: one entry never
+      // costs the whole store.
+      const json& i = v["i"];
+      int64_t x = i.is_number_unsigned() ? static_cast<int64_t>(std::min<uint64_t>(i.get<uint64_t>(), INT64_MAX))
+                                         : i.get<int64_t>();
+      parsed[k] = static_cast<int>(std::clamp<int64_t>(x, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    } else if (v.contains("f") && v["f"].is_number()) {
+      // Beyond float range reads as the largest float, never as infinity.
+      double d = v["f"].get<double>();
+      double big = std::numeric_limits<float>::max();
+      parsed[k] = static_cast<float>(std::clamp(d, -big, big));
+    } else {
+      if (error) *error = "entry " + key + " has no valid value";
       return false;
     }
   }

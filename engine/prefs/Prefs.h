@@ -10,11 +10,18 @@ namespace fh {
 
 class PrefsStore {
  public:
+  // ReadOnly leaves a file that does not parse where it is (for tools that
+  // only look).
+  enum class Mode { ReadWrite, ReadOnly };
+  // The newest files moved aside that are kept; older ones are removed.
+  static constexpr size_t kKeptCorruptFiles = 5;
+
   PrefsStore() = default;  // in memory only; Flush() fails
   // Opens `file`. A missing file is an empty store. A file that does not
-  // parse is moved aside (name + ".corrupt-<time>") and the store starts
-  // empty; LoadError() tells what happened.
-  explicit PrefsStore(std::filesystem::path file);
+  // parse is moved aside (name + ".corrupt-<time>", the newest five kept)
+  // and the store starts empty; a directory, FIFO or device there is left
+  // alone. LoadError() tells what happened.
+  explicit PrefsStore(std::filesystem::path file, Mode mode = Mode::ReadWrite);
 
   bool HasKey(const std::string& key) const { return values_.count(key) != 0; }
   void DeleteKey(const std::string& key) { values_.erase(key); }

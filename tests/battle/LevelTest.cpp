@@ -210,7 +210,7 @@ TEST_F(BattleTest, WallsTakeTheEnvironmentMeshAndPostsKeepTheirs) {
                {160, "WinterBorderMesh"}};
   for (const Case& c : cases) {
     progress.Level = c.playerLevel;
-    Level* l = LoadFixture("shuffled_keys.json");
+    Level* l = LoadFixture("walls_and_posts.json");
     ASSERT_TRUE(l);
     std::vector<Border*> walls;
     l->gameObject()->GetComponentsInChildren(walls);

@@ -77,6 +77,7 @@ TEST(GlWindowTest, DrawsMeshesAndUiIntoTheWindow) {
 // _exit: two GL contexts leave driver threads behind that the leak check at
 // exit does not always survive on a loaded machine.
 TEST(GlWindowTest, SharedMeshDrawsInEveryNewContext) {
+  test::DriverLeakScope leaks;
   test::XDisplay display;
   if (!display.ok()) GTEST_SKIP() << "no X server could be started";
   pid_t pid = fork();

@@ -31,6 +31,7 @@
 #include "services/AdvertisementController.h"
 #include "services/AnalyticsController.h"
 #include "services/AudioController.h"
+#include "services/BackendLink.h"
 #include "services/NotificationController.h"
 #include "services/PurchaseController.h"
 #include "services/TrackingController.h"
@@ -160,6 +161,41 @@ void ControllerManager::OnApplicationQuit() {
   if (!Prefs::Store().FlushAndWait(&error)) Log::Error("could not write the preferences: ", error);
 }
 
+namespace {
+
+// The purchase and advertising services' currency conversion and revenue
+// reports go through the back-end client; reachability follows its answers.
+class ServicesBackend : public ICurrencyConverter, public IRevenueReporter {
+ public:
+  ServicesBackend(NetworkController& network, QuillAnalyticsController& quill) : _network(network), _quill(quill) {
+    _reach = NetworkController::ConnectivityChanged.Subscribe([](bool up) { Reachability::Report(up); });
+    BackendLink::Install({this, this});
+  }
+  ~ServicesBackend() override {
+    BackendLink& link = BackendLink::Current();
+    if (link.Converter == this || link.Reporter == this) BackendLink::Install({});
+  }
+  void ConvertCurrencyRequest(const std::string& currency, double amount,
+                              std::function<void(const ConvertCurrencyResponseDTO&)> onComplete) override {
+    _network.ConvertCurrencyRequest(currency, amount, [cb = std::move(onComplete)](ConvertCurrencyResponseDTO r) { cb(r); });
+  }
+  void SendBannerEvent(double revenue) override { _quill.SendBannerEvent(revenue); }
+  void SendInterstitialEvent(double revenue) override { _quill.SendInterstitialEvent(revenue); }
+  void SendRewardedEvent(double revenue) override { _quill.SendRewardedEvent(revenue); }
+  void SendPurchaseEvent(const std::string& productId) override { _quill.SendPurchaseEvent(productId); }
+
+ private:
+  NetworkController& _network;
+  QuillAnalyticsController& _quill;
+  Subscription _reach;
+};
+
+std::shared_ptr<void> LinkServicesToBackend(NetworkController& network, QuillAnalyticsController& quill) {
+  return std::make_shared<ServicesBackend>(network, quill);
+}
+
+}  // namespace
+
 void BuildControllerManager(Scene& scene, bool openAudio) {
   Scene::BuildScope scope(scene);
   GameObject* go = scene.CreateObject("ControllerManager");
@@ -201,6 +237,7 @@ void BuildControllerManager(Scene& scene, bool openAudio) {
   cm->UserController->SetNetwork(cm->_profileNetwork.get());
   cm->UserController->SetCountryFlags(flags);
   network->Init();
+  cm->_servicesLink = LinkServicesToBackend(*network, *quill);
   // A configuration that arrives outside a battle is in force from the next
   // battle on; one arriving during a battle changes only level loading.
   quill->OnComplete = [user = cm->UserController, config = cm->GameConfig, quill] {

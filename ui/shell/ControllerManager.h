@@ -97,6 +97,7 @@ class ControllerManager : public Component {
   std::unique_ptr<UserProgress> _progress;
   std::unique_ptr<UserPowerUpStock> _stock;
   std::unique_ptr<ProfileNetwork> _profileNetwork;  // the record's requests, through NetworkController
+  std::shared_ptr<void> _servicesLink;               // the services' conversions and reports, through the same client
   std::unique_ptr<IPopupService> _popups;
   Subscription _sceneLoaded;
   // Persistent objects that belong to the registry besides its own.

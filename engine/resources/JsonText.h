@@ -1,0 +1,29 @@
+#pragma once
+// Reading JSON that comes from outside (files, answers): nesting is capped
+// before parsing, every parser fault is caught, and values are shown in
+// messages in a bounded form.
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace fh {
+
+// Deeper documents are refused before they are parsed. Recursive code
+// (dumping, copying, comparing) then stays far from the stack's limit.
+inline constexpr int kMaxJsonDepth = 64;
+
+// The document, or nothing with `why` = "not JSON (byte N)", "a number is out
+// of range (byte N)" or "nested deeper than 64 levels (byte N)".
+// `detail` gets the parser's own message (with line and column) when it has one.
+std::optional<nlohmann::json> ParseJsonSafe(const std::string& text, std::string* why, std::string* detail = nullptr);
+
+// The depth of the deepest bracket in `text` (strings skipped), stopping
+// early once it passes `limit`; `at` gets the byte where it passed.
+int JsonNestingDepth(const std::string& text, int limit, size_t* at = nullptr);
+
+// At most `max` characters of the value: scalars and small containers as
+// JSON, larger containers as "an array of N elements" / "an object of N keys".
+std::string JsonShown(const nlohmann::json& v, size_t max = 40);
+
+}  // namespace fh
