@@ -11,6 +11,7 @@
 #include "services/ServiceSettings.h"
 #include "services/VibrationController.h"
 #include "tests/shell/ShellFixture.h"
+#include "ui/battle/EndGamePage.h"
 
 namespace fh::test {
 namespace {
@@ -37,8 +38,30 @@ class WholeGameServicesTest : public ShellFixture {
   void Battle(End end) {
     Tap("MainMenuUI/PlayButton");
     ASSERT_TRUE(RunToScene("GameplayScene"));
+    int level = User().GetLevel();
+    bool rate = !User().IsRateUsRequestedCurrentSession && level >= 4;
+    bool spin = IsLuckySpinDue(level, IAdService::Current().IsRewardedVideoLoaded());
     if (end != End::Lose) GameController::Instance->OnLevelCompleted();
     else GameController::Instance->OnLevelFailed();
+    // The screens before the results: the rating prompt (later) and the lucky spin (declined).
+    if (end != End::Lose && rate) {
+      ASSERT_TRUE(WaitFor("RateUsPopup/LaterButton"));
+      Tap("RateUsPopup/LaterButton");
+    }
+    if (spin) {  // the day's first wheel is free and spun; a later one is declined
+      for (int i = 0; i < 8 * 60 && !FindPath("RouletteUI/SpinButton") && !FindPath("RouletteUI/NoThanksButton"); ++i)
+        Frame();
+      Run(0.8);
+      if (FindPath("RouletteUI/SpinButton")) {
+        Tap("RouletteUI/SpinButton");
+        ASSERT_TRUE(WaitFor("ClaimPage/ClaimButton", 12));
+        Tap("ClaimPage/ClaimButton");
+        Run(4.0);  // the coins fly
+      } else {
+        ASSERT_TRUE(WaitFor("RouletteUI/NoThanksButton"));
+        Tap("RouletteUI/NoThanksButton");
+      }
+    }
     if (end == End::Lose) {
       ASSERT_TRUE(WaitFor("EndGamePage/ContinueButton"));
       Tap("EndGamePage/ContinueButton");

@@ -29,6 +29,7 @@
 #include "tests/render/XDisplay.h"
 #include "tests/ui/ScreenFixture.h"
 #include "ui/battle/EndGamePage.h"
+#include "ui/menus/RouletteUI.h"
 #include "ui/menus/StarChestUI.h"
 #include "ui/shell/Ads.h"
 #include "ui/shell/CollectCoinUI.h"
@@ -446,7 +447,7 @@ TEST_F(EndGameTest, ClaimAtTheEdgePaysDoubleAndAClosedVideoPaysNothingExtra) {
       engine.Step(0.0);
       page = engine.scene().FindObjectOfType<EndGamePage>();
     } else {
-      Start(6);
+      Start(5);  // not a lucky-spin level: the wheel would come first
     }
     Win();
     engine.Advance(1.5 + 2.5);  // the claim button has grown
@@ -486,6 +487,11 @@ TEST_P(EndGameInterstitialTest, ShownOnLeavingOnlyWhenTheRuleAllows) {
   ads.InterstitialLoaded = c.interstitialReady;
   Start(c.level);
   Win();
+  if (auto* wheel = dynamic_cast<RouletteUI*>(page->RouletteUI); wheel && IsLuckySpinDue(c.level, true)) {
+    engine.Advance(1.6 + 4.2);  // the lucky spin comes first: declined
+    ASSERT_TRUE(wheel->IsShown());
+    wheel->NoThanksButtonClicked();
+  }
   engine.Advance(1.6 + 4.0);
   ASSERT_TRUE(Shown(page->NoThanksButton));
   EXPECT_FALSE(Shown(page->ContinueButton));

@@ -21,6 +21,7 @@
 #include "profile/Progression.h"
 #include "profile/UserController.h"
 #include "services/AnalyticsController.h"
+#include "ui/menus/RouletteUI.h"
 #include "ui/menus/StarChestUI.h"
 #include "ui/shell/Ads.h"
 #include "ui/shell/CollectCoinUI.h"
@@ -500,6 +501,7 @@ EndGamePage* MakeEndGamePage(Scene& scene) {
 
 EndGamePage* AddEndGamePage(Scene& scene) {
   EndGamePage* page = MakeEndGamePage(scene);
+  page->RouletteUI = MakeRouletteUI(scene);
   if (auto* game = scene.FindObjectOfType<GameController>()) game->_endgamePage = page;
   return page;
 }

@@ -2,6 +2,8 @@
 
 #include "ui/menus/LifePopup.h"
 #include "ui/menus/PlayPopup.h"
+#include "ui/menus/RateUsPopup.h"
+#include "ui/menus/SettingsPopup.h"
 #include "ui/shell/Popup.h"
 
 namespace fh {
@@ -9,6 +11,8 @@ namespace fh {
 void AddMenuPopupTemplates(PopupController& popups) {
   popups.Templates[PopupKind::Play] = MakePlayPopup;
   popups.Templates[PopupKind::Life] = MakeLifePopup;
+  popups.Templates[PopupKind::RateUs] = MakeRateUsPopup;
+  popups.Templates[PopupKind::Settings] = MakeSettingsPopup;
 }
 
 }  // namespace fh
