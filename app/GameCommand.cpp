@@ -9,6 +9,7 @@
 #include "app/WindowRun.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
+#include "engine/prefs/SaveWriter.h"
 #include "players/Autoplayer.h"
 #include "ui/session/ScreenPilot.h"
 #include "ui/shell/ControllerManager.h"
@@ -40,6 +41,7 @@ int RunGame(const GameOptions& o) {
     GameScenesOptions so;
     so.openAudio = o.window.screenshot.empty();
     StartGame(engine, so);
+    SaveWriter::Instance().Start();  // forced saves leave the frame; scene changes and exit wait for them
     if (o.autoplay) {
       engine.System<Autoplayer>();
       if (!o.manualScreens) {
@@ -51,6 +53,7 @@ int RunGame(const GameOptions& o) {
   };
   hooks.atExit = [] {
     if (ControllerManager::Instance) ControllerManager::Instance->OnApplicationQuit();
+    SaveWriter::Instance().Stop();
     ControllerManager::FixedSeed.reset();
   };
   hooks.describe = [] { return Engine::Exists() ? Engine::Current().scene().Name() : std::string(); };

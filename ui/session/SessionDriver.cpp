@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/prefs/SaveWriter.h"
 #include "engine/input/InputScript.h"
 #include "players/Autoplayer.h"
 #include "profile/User.h"
@@ -65,6 +66,7 @@ class Session {
     GameScenesOptions so;
     so.openAudio = false;
     StartGame(engine_, so);
+    SaveWriter::Instance().Start();  // forced saves leave the frame; scene changes and the end wait for them
     if (ControllerManager::Instance && ControllerManager::Instance->UserController)
       ControllerManager::Instance->UserController->SetClock([this] { return Clock(); });
     if (o_.autoplay) {
@@ -88,6 +90,7 @@ class Session {
     if (inBattle_) EndBattle("Left");  // the session ends during a battle
     DiffRecord();
     if (ControllerManager::Instance) ControllerManager::Instance->OnApplicationQuit();
+    SaveWriter::Instance().Stop();
     DiffRecord();
     r_.record = RecordFields(User());
     r_.gameSeconds = Time::GameTime();
@@ -158,6 +161,8 @@ class Session {
       if (line.contains("won") && b.result.empty()) b.result = line.value("won", false) ? "Win" : "Fail";
     } else if (event == "multiplier_reward") {
       b.gold += line.value("gold", 0);
+    } else if (event == "roulette_reward" && line.value("type", -1) == 0) {  // a gold prize of the lucky spin
+      b.gold += line.value("amount", 0);
     }
   }
 
