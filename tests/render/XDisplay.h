@@ -23,8 +23,20 @@ class XDisplay {
       ok_ = true;
       return;
     }
+    // Xvfb servers started side by side by parallel tests may collide on a
+    // display number: start another until one answers.
+    for (int attempt = 0; attempt < 3 && !ok_; ++attempt) {
+      Stop();
+      ok_ = Start() && Works();
+    }
+  }
+  ~XDisplay() { Stop(); }
+  bool ok() const { return ok_; }
+
+ private:
+  bool Start() {
     int fds[2];
-    if (pipe(fds) != 0) return;
+    if (pipe(fds) != 0) return false;
     pid_ = fork();
     if (pid_ == 0) {
       close(fds[0]);
@@ -36,30 +48,32 @@ class XDisplay {
     close(fds[1]);
     if (pid_ < 0) {
       close(fds[0]);
-      return;
+      return false;
     }
     char buf[32] = {};
     ssize_t n = read(fds[0], buf, sizeof buf - 1);
     close(fds[0]);
-    if (n <= 0) return;
+    if (n <= 0) return false;
     std::string num(buf, static_cast<size_t>(n));
     while (!num.empty() && (num.back() == '\n' || num.back() == ' ')) num.pop_back();
     setenv("DISPLAY", (":" + num).c_str(), 1);
-    ok_ = Works();
+    return true;
   }
-  ~XDisplay() {
+  void Stop() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }
+    pid_ = -1;
   }
-  bool ok() const { return ok_; }
-
- private:
+  // An X server answers: SDL's video starts on its X11 driver (not on the
+  // off-screen one it falls back to without a display).
   static bool Works() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool x11 = driver && std::string(driver) == "x11";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return true;
+    return x11;
   }
   pid_t pid_ = -1;
   bool ok_ = false;
