@@ -12,22 +12,22 @@ namespace fh::app {
 
 class EventsOutput {
  public:
-  // False with `error` when the file cannot be written; an empty spec writes nothing.
-  bool Open(const std::string& spec, std::string* error) {
-    spec_ = spec;
-    if (spec.empty() || spec == "-") return true;
-    file_.open(spec, std::ios::binary | std::ios::trunc);
+  // False with `error` when the file cannot be written; an empty name writes nothing.
+  bool Open(const std::string& where, std::string* error) {
+    where_ = where;
+    if (where.empty() || where == "-") return true;
+    file_.open(where, std::ios::binary | std::ios::trunc);
     if (!file_) {
-      if (error) *error = spec + ": cannot be written";
+      if (error) *error = where + ": cannot be written";
       return false;
     }
     return true;
   }
-  bool ToStdout() const { return spec_ == "-"; }
+  bool ToStdout() const { return where_ == "-"; }
   // The sink to attach to the log, or none when no --events was given;
   // `flushEach` for a watcher that reads the lines while the game runs.
   std::function<void(const BattleLog::Line&)> Sink(bool flushEach = false) {
-    if (spec_.empty()) return {};
+    if (where_.empty()) return {};
     std::ostream* out = ToStdout() ? &std::cout : &file_;
     return [out, flushEach](const BattleLog::Line& line) {
       *out << line.dump() << '\n';
@@ -39,7 +39,7 @@ class EventsOutput {
   }
 
  private:
-  std::string spec_;
+  std::string where_;
   std::ofstream file_;
 };
 
