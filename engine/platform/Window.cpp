@@ -56,10 +56,16 @@ bool Window::Open(const WindowOptions& o, std::string* error) {
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* chosen = std::getenv("SDL_VIDEODRIVER");
   if (driver && IsInvisibleVideoDriver(driver) && !(chosen && *chosen)) {
-    if (error)
-      *error = std::string("no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set; SDL found only "
-                           "its \"") +
-               driver + "\" video driver); run under xvfb-run, or use forthold session or forthold sim headless";
+    if (error) {
+      const char* x = std::getenv("DISPLAY");
+      const char* w = std::getenv("WAYLAND_DISPLAY");
+      std::string why = (x && *x) || (w && *w)
+                            ? std::string("the display ") + ((x && *x) ? "DISPLAY=" + std::string(x) : "WAYLAND_DISPLAY=" + std::string(w)) +
+                                  " did not answer"
+                            : std::string("DISPLAY and WAYLAND_DISPLAY are not set");
+      *error = "no display to open a window on (" + why + "; SDL found only its \"" + driver +
+               "\" video driver); run under xvfb-run, or use forthold session or forthold sim headless";
+    }
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return false;
   }

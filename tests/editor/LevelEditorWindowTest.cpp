@@ -95,7 +95,9 @@ TEST(LevelEditorWindowTest, DragABuildingAndSaveIt) {
     return frame < 25;
   };
   std::string err;
-  ASSERT_EQ(RunLevelEditor(o, &err), 0) << err;
+  int rc = RunLevelEditor(o, &err);
+  if (rc != 0 && err.find("no display") != std::string::npos) GTEST_SKIP() << err;  // the X server went away
+  ASSERT_EQ(rc, 0) << err;
   auto after = ParseLevelDTO(ReadText(file), "saved", &err);
   ASSERT_TRUE(after) << err;
   ASSERT_EQ(after->Buildings.size(), original->Buildings.size());
@@ -133,7 +135,9 @@ TEST(LevelEditorWindowTest, PlaysTheLevelAndComesBack) {
   o.screenshot = dir.path() / "back.png";
   o.afterFrames = 35;
   std::string err;
-  ASSERT_EQ(RunLevelEditor(o, &err), 0) << err;
+  int rc = RunLevelEditor(o, &err);
+  if (rc != 0 && err.find("no display") != std::string::npos) GTEST_SKIP() << err;
+  ASSERT_EQ(rc, 0) << err;
   EXPECT_TRUE(battled);
   EXPECT_TRUE(fs::exists(o.screenshot));
   EXPECT_EQ(ReadText(file), ReadText(Resources::Root() / "LevelsJSON" / "Level2.json")) << "playing saves nothing";
