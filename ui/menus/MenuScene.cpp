@@ -405,7 +405,7 @@ void BuildMenuScene(Scene& scene) {
   arenaUi->ArenaImage->borderColor = Color::Hex(0xffffff, 0.85f);
   arenaUi->ArenaImage->borderWidth = 10;
   // A keep on a hill: the arena's emblem.
-  UiFactory::Panel("Hill", picture, {0.5f, 0}, {0, 120}, {500, 190}, Color(0, 0, 0, 0.18f), 95);
+  UiFactory::Panel("Hill", picture, {0.5f, 0}, {0, 150}, {480, 150}, Color(0, 0, 0, 0.18f), 75);
   GameObject* keep = UiFactory::Panel("Keep", picture, {0.5f, 0}, {0, 240}, {170, 250}, Color::Hex(0xd9d2c5), 14);
   keep->GetComponent<Image>()->colorTop = Color::Hex(0xf4efe6);
   UiFactory::Panel("Roof", keep, {0.5f, 1}, {0, 20}, {220, 70}, PopupStyle::Ribbon(), 20);
