@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backend/JsonDepth.h"
 
 namespace fh {
 

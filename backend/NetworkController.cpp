@@ -7,6 +7,7 @@
 #include "battle/BattleLog.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/resources/JsonText.h"
 #include "profile/ConfigController.h"
 #include "profile/HashStringHelper.h"
 #include "profile/UserController.h"
@@ -103,7 +104,7 @@ void NetworkController::Backend(const char* kind, const char* path, bool withVer
 template <typename T>
 bool NetworkController::Parse(const std::string* body, T& out) const {
   if (!body) return false;
-  if (!JsonDepthWithin(*body, Settings().MaxDepth)) {
+  if (JsonNestingDepth(*body, Settings().MaxDepth) > Settings().MaxDepth) {
     Log::Warning("answer nested deeper than ", Settings().MaxDepth, " levels: ignored");
     return false;
   }

@@ -20,7 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backend/JsonDepth.h"
+#include "engine/resources/JsonText.h"
 #include "server/AdminPage.h"
 #include "server/Database.h"
 
@@ -365,7 +365,7 @@ struct Server::Impl {
 
   void Handle(const Kind& kind, const httplib::Request& req, httplib::Response& res) {
     const std::string& text = req.body;
-    if (!fh::JsonDepthWithin(text, settings.MaxDepth))
+    if (fh::JsonNestingDepth(text, settings.MaxDepth) > settings.MaxDepth)
       return Error(res, 400, "body nested deeper than " + std::to_string(settings.MaxDepth) + " levels");
     json body = json::parse(text, nullptr, false);
     if (body.is_discarded() || !body.is_object()) return Error(res, 400, "body is not a JSON object");

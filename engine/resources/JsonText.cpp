@@ -4,32 +4,6 @@ namespace fh {
 
 using nlohmann::json;
 
-int JsonNestingDepth(const std::string& text, int limit, size_t* at) {
-  int depth = 0, deepest = 0;
-  bool inString = false, escaped = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > deepest) deepest = depth;
-      if (deepest > limit) {
-        if (at) *at = i;
-        return deepest;
-      }
-    } else if (c == ']' || c == '}') {
-      if (depth > 0) --depth;
-    }
-  }
-  return deepest;
-}
-
 std::optional<json> ParseJsonSafe(const std::string& text, std::string* why, std::string* detail) {
   size_t at = 0;
   if (JsonNestingDepth(text, kMaxJsonDepth, &at) > kMaxJsonDepth) {

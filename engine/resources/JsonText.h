@@ -20,7 +20,32 @@ std::optional<nlohmann::json> ParseJsonSafe(const std::string& text, std::string
 
 // The depth of the deepest bracket in `text` (strings skipped), stopping
 // early once it passes `limit`; `at` gets the byte where it passed.
-int JsonNestingDepth(const std::string& text, int limit, size_t* at = nullptr);
+// Header-only, so that the server, which does not link the engine, checks bodies with it too.
+inline int JsonNestingDepth(const std::string& text, int limit, size_t* at = nullptr) {
+  int depth = 0, deepest = 0;
+  bool inString = false, escaped = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > deepest) deepest = depth;
+      if (deepest > limit) {
+        if (at) *at = i;
+        return deepest;
+      }
+    } else if (c == ']' || c == '}') {
+      if (depth > 0) --depth;
+    }
+  }
+  return deepest;
+}
 
 // At most `max` characters of the value: scalars and small containers as
 // JSON, larger containers as "an array of N elements" / "an object of N keys".
