@@ -1,4 +1,5 @@
 #include "backend/BackendSettings.h"
+#include "engine/resources/JsonText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -32,8 +33,9 @@ std::optional<BackendSettings> BackendSettings::Parse(const std::string& text, s
     if (error) *error = why;
     return std::nullopt;
   };
-  auto j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
+  std::string why;
+  auto j = ParseJsonOrDiscarded(text, &why);
+  if (!j.is_object()) return fail(NotAnObject(why));
   BackendSettings s = Defaults();
   for (auto [key, field] : {std::pair{"serverUrl", &s.ServerUrl}, std::pair{"geoUrl", &s.GeoUrl},
                             std::pair{"convertUrl", &s.ConvertUrl}}) {

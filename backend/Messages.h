@@ -1,6 +1,8 @@
 #pragma once
 // The back-end's answers as the game reads them. Absent or mistyped keys keep
-// their defaults (false, 0, empty); extra keys are ignored.
+// their defaults (false, 0, empty); extra keys are ignored. What is read is
+// bounded: rows with over-long texts are dropped, tables are cut at
+// kMaxAnswerRows rows, and a conversion result must be a finite amount.
 #include <string>
 #include <vector>
 
@@ -8,6 +10,9 @@
 
 
 namespace fh {
+
+inline constexpr size_t kMaxAnswerRows = 100;
+inline constexpr size_t kMaxAnswerText = 256;
 
 struct BaseResponseDTO {
   bool success = false;
@@ -64,5 +69,10 @@ void FromJson(const nlohmann::json& j, SetNicknameResponseDTO& out);
 void FromJson(const nlohmann::json& j, SetCountryResponseDTO& out);
 void FromJson(const nlohmann::json& j, FindCountryResponseDTO& out);
 void FromJson(const nlohmann::json& j, ConvertCurrencyResponseDTO& out);
+
+// Reads an answer body into `out`: false, with `why` set and `out` untouched,
+// when it is not a JSON object, nests deeper than `maxDepth` or cannot be read.
+template <typename T>
+bool ReadAnswer(const std::string& body, int maxDepth, T& out, std::string* why);
 
 }  // namespace fh

@@ -104,17 +104,10 @@ void NetworkController::Backend(const char* kind, const char* path, bool withVer
 template <typename T>
 bool NetworkController::Parse(const std::string* body, T& out) const {
   if (!body) return false;
-  if (JsonNestingDepth(*body, Settings().MaxDepth) > Settings().MaxDepth) {
-    Log::Warning("answer nested deeper than ", Settings().MaxDepth, " levels: ignored");
-    return false;
-  }
-  auto j = nlohmann::json::parse(*body, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    Log::Warning("answer is not a JSON object: ignored");
-    return false;
-  }
-  FromJson(j, out);
-  return true;
+  std::string why;
+  if (ReadAnswer(*body, Settings().MaxDepth, out, &why)) return true;
+  Log::Warning("answer ignored: ", why);
+  return false;
 }
 
 template <typename T>

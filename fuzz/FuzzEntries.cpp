@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "backend/Messages.h"
 #include "battle/BattleSim.h"
 #include "battle/RemoteConfig.h"
 #include "engine/input/InputScript.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/resources/JsonText.h"
 #include "leveldata/LevelDTO.h"
 #include "players/GameConfig.h"
 #include "profile/EncryptionHelper.h"
@@ -43,7 +45,7 @@ const std::vector<Target>& Targets() {
   static const std::vector<Target> targets = {
       {"level", Level},         {"record_json", RecordJson},   {"record_older", RecordOlder},
       {"prefs", Prefs},         {"input_script", InputScript}, {"sim_script", SimScript},
-      {"settings", Settings},   {"remote_config", RemoteConfig},
+      {"settings", Settings},   {"remote_config", RemoteConfig}, {"backend_answer", BackendAnswer},
   };
   return targets;
 }
@@ -153,6 +155,67 @@ int RemoteConfig(const uint8_t* data, size_t size) {
   for (const LevelDTO& l : holder.RemoteConfig.levels) {
     error.clear();
     CheckRefusal(ValidateLevelDTO(l, config.BuildingLevels(), "remote", &error), error);
+  }
+  return 0;
+}
+
+namespace {
+template <typename T>
+bool ReadChecked(const std::string& body, T& out) {
+  std::string why;
+  bool ok = ReadAnswer(body, kMaxJsonDepth, out, &why);
+  if (!ok && why.empty()) Broken("an answer refused without a reason");
+  if (why.size() > kMaxMessage) Broken("message too long:", why);
+  return ok;
+}
+
+void CheckRows(const std::vector<PlayerDTO>& rows) {
+  if (rows.size() > kMaxAnswerRows) Broken("a table longer than the row limit");
+  for (const PlayerDTO& p : rows)
+    if (p._id.size() > kMaxAnswerText || p.nickname.size() > kMaxAnswerText || p.country.size() > kMaxAnswerText)
+      Broken("a row text longer than the limit");
+}
+}  // namespace
+
+// The first byte picks the answer record; the rest is the body.
+int BackendAnswer(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  std::string body = Text(data + 1, size - 1);
+  switch (data[0] % 6) {
+    case 0: {
+      GetLeaderboardResponseDTO r;
+      if (ReadChecked(body, r)) {
+        CheckRows(r.topLeaderboard);
+        CheckRows(r.userLeaderboard);
+      }
+      break;
+    }
+    case 1: {
+      ConvertCurrencyResponseDTO r;
+      if (ReadChecked(body, r) && (!std::isfinite(r.result) || r.result < 0))
+        Broken("a conversion result that is not a finite amount");
+      break;
+    }
+    case 2: {
+      SetNicknameResponseDTO r;
+      ReadChecked(body, r);
+      break;
+    }
+    case 3: {
+      SetCountryResponseDTO r;
+      ReadChecked(body, r);
+      break;
+    }
+    case 4: {
+      FindCountryResponseDTO r;
+      ReadChecked(body, r);
+      break;
+    }
+    default: {
+      BaseResponseDTO r;
+      ReadChecked(body, r);
+      break;
+    }
   }
   return 0;
 }

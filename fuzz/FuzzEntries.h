@@ -29,5 +29,6 @@ int InputScript(const uint8_t* data, size_t size);
 int SimScript(const uint8_t* data, size_t size);
 int Settings(const uint8_t* data, size_t size);
 int RemoteConfig(const uint8_t* data, size_t size);
+int BackendAnswer(const uint8_t* data, size_t size);
 
 }  // namespace fh::fuzz

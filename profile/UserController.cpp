@@ -196,6 +196,12 @@ void UserController::SetCountryName(const std::string& name) { user_.CountryName
 
 // ---- rules ----
 
+float UserController::NextRetryWait() {
+  float wait = requestWaitTime_;
+  requestWaitTime_ = std::min(requestWaitTime_ * 2, kMaxRetryWait);
+  return wait;
+}
+
 void UserController::SetNickname(const std::string& nickname) {
   isSetNicknameProcessing_ = true;
   processingNickname_ = nickname;
@@ -207,8 +213,7 @@ void UserController::SetNickname(const std::string& nickname) {
       Forced();
       return;
     }
-    float wait = requestWaitTime_;
-    requestWaitTime_ *= 2;
+    float wait = NextRetryWait();
     After(wait, [this, nickname] { SetNickname(nickname); });
   });
 }
@@ -224,9 +229,8 @@ void UserController::FindCountryCode() {
       else SetCountryCode("unknown", "Unknown");
       return;
     }
-    float wait = requestWaitTime_;
+    float wait = NextRetryWait();
     Log::Info("FindCountryCode fail retrying in ", wait, " seconds");
-    requestWaitTime_ *= 2;
     After(wait, [this] { FindCountryCode(); });
   });
 }

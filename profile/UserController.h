@@ -198,6 +198,8 @@ class UserController : public Component {
   bool IsUserLoggedIn = false;
   bool IsSetNicknameProcessing() const { return isSetNicknameProcessing_; }
   float RequestWaitTime() const { return requestWaitTime_; }
+  // Failed nickname and country requests retry after a delay that doubles up to this.
+  static constexpr float kMaxRetryWait = 3600.0f;
 
  protected:
   void Awake() override;
@@ -219,6 +221,8 @@ class UserController : public Component {
   ProfileNetwork* network_;
   CountryFlags* flags_;
   float requestWaitTime_ = 1.0f;
+  // The current delay; the next one doubles, capped at kMaxRetryWait.
+  float NextRetryWait();
   bool isSetNicknameProcessing_ = false;
   std::string processingNickname_;
 };

@@ -14,7 +14,7 @@ seconds="${1:-60}"
 shift || true
 jobs="${FUZZ_JOBS:-6}"
 [ "$jobs" -gt 6 ] && jobs=6
-all=(level record_json record_older prefs input_script sim_script settings remote_config)
+all=(level record_json record_older prefs input_script sim_script settings remote_config backend_answer)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 

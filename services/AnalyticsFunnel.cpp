@@ -1,4 +1,5 @@
 #include "services/AnalyticsFunnel.h"
+#include "engine/resources/JsonText.h"
 
 #include <cstdio>
 #include <fstream>
@@ -15,7 +16,7 @@ void EachLine(const std::filesystem::path& dir, const std::string& service, Funn
     std::string text;
     while (std::getline(in, text)) {
       if (text.empty()) continue;
-      nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+      nlohmann::json j = ParseJsonOrDiscarded(text);
       if (!j.is_object() || !j.contains("name") || !j["name"].is_string() || !j.contains("params") ||
           !j["params"].is_object()) {
         ++f.BadLines;

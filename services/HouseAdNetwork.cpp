@@ -1,4 +1,5 @@
 #include "services/HouseAdNetwork.h"
+#include "engine/resources/JsonText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -37,9 +38,10 @@ bool ParseCreatives(const std::string& text, std::vector<AdCreative>& out, std::
     if (error) *error = "ads/creatives: " + m;
     return false;
   };
-  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object() || !j.contains("creatives") || !j["creatives"].is_array())
-    return fail("expected an object with a \"creatives\" array");
+  std::string why;
+  nlohmann::json j = ParseJsonOrDiscarded(text, &why);
+  if (!j.is_object() || !j.contains("creatives") || !j["creatives"].is_array())
+    return fail("expected an object with a \"creatives\" array" + (why.empty() ? "" : " (" + why + ")"));
   std::vector<AdCreative> list;
   for (size_t i = 0; i < j["creatives"].size(); ++i) {
     const auto& c = j["creatives"][i];

@@ -1,4 +1,5 @@
 #include "services/LocalStore.h"
+#include "engine/resources/JsonText.h"
 
 #include <chrono>
 #include <cstdio>
@@ -165,8 +166,9 @@ bool ParseCatalog(const std::string& text, StoreCatalog& out, std::string* error
     if (error) *error = "store/catalog: " + m;
     return false;
   };
-  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
+  std::string why;
+  nlohmann::json j = ParseJsonOrDiscarded(text, &why);
+  if (!j.is_object()) return fail(NotAnObject(why));
   StoreCatalog c;
   if (!j.contains("currency") || !j["currency"].is_string() || j["currency"].get<std::string>().size() != 3)
     return fail("\"currency\" must be a three-letter code");

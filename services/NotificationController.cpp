@@ -1,4 +1,5 @@
 #include "services/NotificationController.h"
+#include "engine/resources/JsonText.h"
 
 #include <dlfcn.h>
 
@@ -111,7 +112,7 @@ void NotificationController::Load() {
     Log::Warning("notifications: ", err);
     return;
   }
-  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  nlohmann::json j = ParseJsonOrDiscarded(text);
   if (!j.is_object() || !j.contains("scheduled") || !j["scheduled"].is_array()) {
     Log::Warning("notifications: ", File().string(), " is not a schedule; it is rebuilt");
     return;

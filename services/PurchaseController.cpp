@@ -1,4 +1,5 @@
 #include "services/PurchaseController.h"
+#include "engine/resources/JsonText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -119,7 +120,7 @@ const StoreProduct* PurchaseController::Product(const std::string& id) const {
 std::set<std::string> PurchaseController::LoadDelivered() const {
   std::set<std::string> out;
   if (!UserController::Instance) return out;
-  auto j = nlohmann::json::parse(UserController::Instance->Store().GetString(kDeliveredKey, "[]"), nullptr, false);
+  auto j = ParseJsonOrDiscarded(UserController::Instance->Store().GetString(kDeliveredKey, "[]"));
   if (j.is_array())
     for (const auto& v : j)
       if (v.is_string()) out.insert(v.get<std::string>());
@@ -178,7 +179,7 @@ void PurchaseController::OnPurchaseComplete(const StorePurchase& p) {
   if (special) user->SetSpecialBundlePurchased(true);
   if (noAds) user->SetNoAdsPurchased(true);
   user->UseStore(&real);
-  nlohmann::json ids = nlohmann::json::parse(real.GetString(kDeliveredKey, "[]"), nullptr, false);
+  nlohmann::json ids = ParseJsonOrDiscarded(real.GetString(kDeliveredKey, "[]"));
   if (!ids.is_array()) ids = nlohmann::json::array();
   ids.push_back(p.TransactionId);
   while (ids.size() > kDeliveredKept) ids.erase(ids.begin());

@@ -1,4 +1,5 @@
 #include "services/ServiceSettings.h"
+#include "engine/resources/JsonText.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -16,9 +17,10 @@ bool ServiceSettings::Load(std::string* error) {
   nlohmann::json all = nlohmann::json::object();
   std::string err;
   if (auto text = Resources::LoadText("services/settings", &err)) {
-    nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
+    std::string why;
+    nlohmann::json j = ParseJsonOrDiscarded(*text, &why);
     if (j.is_object()) all = std::move(j);
-    else err = "services/settings: not a JSON object";
+    else err = "services/settings: " + NotAnObject(why);
   }
   bool ok = err.empty();
   std::filesystem::path user = Paths::ConfigDir() / "services.json";
@@ -28,11 +30,12 @@ bool ServiceSettings::Load(std::string* error) {
     if (!ReadFile(user, text, &err)) {
       ok = false;
     } else {
-      nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+      std::string why;
+      nlohmann::json j = ParseJsonOrDiscarded(text, &why);
       if (j.is_object()) {
         all.merge_patch(j);
       } else {
-        err = user.string() + ": not a JSON object; using the shipped service settings";
+        err = user.string() + ": " + NotAnObject(why) + "; using the shipped service settings";
         ok = false;
       }
     }

@@ -26,6 +26,11 @@ std::optional<json> ParseJsonSafe(const std::string& text, std::string* why, std
   return std::nullopt;
 }
 
+json ParseJsonOrDiscarded(const std::string& text, std::string* why) {
+  if (auto j = ParseJsonSafe(text, why)) return std::move(*j);
+  return json(json::value_t::discarded);
+}
+
 namespace {
 bool Small(const json& v) {
   if (!v.is_structured()) return true;

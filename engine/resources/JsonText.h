@@ -18,6 +18,14 @@ inline constexpr int kMaxJsonDepth = 64;
 // `detail` gets the parser's own message (with line and column) when it has one.
 std::optional<nlohmann::json> ParseJsonSafe(const std::string& text, std::string* why, std::string* detail = nullptr);
 
+// ParseJsonSafe for readers that only ask whether they got an object or an
+// array: a refused text comes back as a discarded value, with `why` set.
+nlohmann::json ParseJsonOrDiscarded(const std::string& text, std::string* why = nullptr);
+// "not a JSON object", with the parser's reason when there is one.
+inline std::string NotAnObject(const std::string& why) {
+  return why.empty() ? "not a JSON object" : "not a JSON object: " + why;
+}
+
 // The depth of the deepest bracket in `text` (strings skipped), stopping
 // early once it passes `limit`; `at` gets the byte where it passed.
 // Header-only, so that the server, which does not link the engine, checks bodies with it too.

@@ -277,3 +277,43 @@ TEST_F(NetworkControllerTest, AnswersPendingWhenTheControllerGoesAreDropped) {
 
 }  // namespace
 }  // namespace fh::test
+
+namespace fh::test {
+// What an answer body turns into: bounded tables, finite amounts, reasons for refusals.
+TEST(AnswerReadingTest, GarbledAnswersAreRefusedOrBounded) {
+  std::string why;
+  BaseResponseDTO base;
+  EXPECT_FALSE(ReadAnswer(std::string(100, '[') + std::string(100, ']'), 64, base, &why));
+  EXPECT_NE(why.find("nested deeper than 64"), std::string::npos) << why;
+  EXPECT_FALSE(ReadAnswer("[1, 2]", 64, base, &why));
+  EXPECT_EQ(why, "not a JSON object");
+  EXPECT_FALSE(ReadAnswer("{\"success\": 1e309}", 64, base, &why));
+  EXPECT_NE(why.find("out of range"), std::string::npos) << why;
+
+  struct Case {
+    const char* body;
+    bool success;
+    float result;
+  } conversions[] = {
+      {R"({"success": true, "result": 3.5})", true, 3.5f},
+      {R"({"success": true, "result": 1e39})", false, 0},  // beyond float range
+      {R"({"success": true, "result": -2})", false, 0},
+      {R"({"success": true})", false, 0},
+  };
+  for (const Case& c : conversions) {
+    SCOPED_TRACE(c.body);
+    ConvertCurrencyResponseDTO r;
+    ASSERT_TRUE(ReadAnswer(c.body, 64, r, &why));
+    EXPECT_EQ(r.success, c.success);
+    EXPECT_EQ(r.result, c.result);
+  }
+
+  nlohmann::json rows = nlohmann::json::array();
+  for (int i = 0; i < 300; ++i) rows.push_back({{"_id", std::to_string(i)}, {"level", i}});
+  rows[1]["nickname"] = std::string(kMaxAnswerText + 1, 'x');
+  GetLeaderboardResponseDTO board;
+  ASSERT_TRUE(ReadAnswer(nlohmann::json{{"success", true}, {"topLeaderboard", rows}}.dump(), 64, board, &why));
+  ASSERT_EQ(board.topLeaderboard.size(), kMaxAnswerRows);
+  EXPECT_EQ(board.topLeaderboard[1]._id, "2") << "the row with the over-long name is dropped";
+}
+}  // namespace fh::test

@@ -14,6 +14,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "backend/BackendSettings.h"
+#include "backend/Messages.h"
 #include "battle/BattleSim.h"
 #include "battle/RemoteConfig.h"
 #include "battle/SettingsJson.h"
@@ -33,6 +35,8 @@
 #include "profile/User.h"
 #include "profile/UserProgress.h"
 #include "profile/UserStorage.h"
+#include "services/HouseAdNetwork.h"
+#include "services/LocalStore.h"
 #include "tests/profile/ProfileFixture.h"
 
 using namespace fh;
@@ -97,6 +101,27 @@ std::vector<Reader> Readers() {
          return e.empty();
        },
        R"({"success":true,"remoteConfigA":{"levels":[],"adFrequency":VALUE}})"},
+      {"back-end settings",
+       [](const std::string& t, std::string& e) { return BackendSettings::Parse(t, &e).has_value(); },
+       R"({"timeEventPeriod":VALUE})"},
+      {"store catalogue",
+       [](const std::string& t, std::string& e) {
+         StoreCatalog c;
+         return ParseCatalog(t, c, &e);
+       },
+       R"({"currency":"EUR","products":[{"id":"gold1","price":VALUE}]})"},
+      {"ad creatives",
+       [](const std::string& t, std::string& e) {
+         std::vector<AdCreative> list;
+         return ParseCreatives(t, list, &e);
+       },
+       R"({"creatives":[{"id":"a","line":"Play","weight":VALUE}]})"},
+      {"back-end answer",
+       [](const std::string& t, std::string& e) {
+         ConvertCurrencyResponseDTO r;
+         return ReadAnswer(t, kMaxJsonDepth, r, &e);
+       },
+       R"({"success":true,"result":VALUE})"},
   };
 }
 

@@ -207,6 +207,19 @@ TEST_F(UserControllerTest, CountryLookupRetriesWithDoublingDelayAndFallsBackToUn
   EXPECT_EQ(next->RequestWaitTime(), 1.0f) << "reset by the successful lookup";
 }
 
+TEST_F(UserControllerTest, OfflineCountryLookupKeepsRetryingAtACappedDelay) {
+  auto* uc = Launch();
+  uc->SetUserId("u-1");
+  auto* next = Launch();  // every lookup fails: the fake has no answers
+  // 1 + 2 + ... + 2048 s, then the delay stops doubling at the cap.
+  engine.Advance(4095.5);
+  ASSERT_EQ(net.locationCalls.size(), 13u);
+  EXPECT_EQ(next->RequestWaitTime(), UserController::kMaxRetryWait);
+  engine.Advance(3 * UserController::kMaxRetryWait);
+  EXPECT_EQ(net.locationCalls.size(), 16u) << "still retrying, once per capped delay";
+  EXPECT_NEAR(net.locationCalls[15] - net.locationCalls[14], UserController::kMaxRetryWait, 0.05);
+}
+
 TEST_F(UserControllerTest, NicknameRequestRetriesUntilItSucceeds) {
   auto* uc = Launch();
   std::string guest = uc->GetNickname();
