@@ -144,6 +144,16 @@ void Image::Emit(DrawList2D& out, float alpha, float sf) const {
   }
 }
 
+void Image::EmitOutline(DrawList2D& out, float groupAlpha, float sf) const {
+  auto* rt = GetComponent<RectTransform>();
+  float a = borderColor.a * groupAlpha;
+  if (!rt || borderWidth <= 0 || a <= 0.001f) return;
+  out.AddRect(rt->ScreenRect(), Color::Clear(), Color::Clear(), cornerRadius * sf * std::fabs(transform()->LossyScale().y));
+  auto& c = out.commands.back();
+  c.borderColor = borderColor.WithAlpha(a);
+  c.borderWidth = borderWidth * sf;
+}
+
 void Text::Emit(DrawList2D& out, float alpha, float sf) const {
   auto* rt = GetComponent<RectTransform>();
   if (!rt || text.empty()) return;
@@ -185,6 +195,7 @@ void EmitTree(GameObject* go, DrawList2D& out, float alpha, float sf, bool root)
     if (auto* gr = dynamic_cast<Graphic*>(c.get()); gr && gr->enabled()) {
       float a = alpha * gr->color.a;
       if (a > 0.001f) gr->Emit(out, a, sf);
+      else if (auto* im = dynamic_cast<Image*>(gr)) im->EmitOutline(out, alpha, sf);
     }
   for (Transform* ch : go->transform().Children()) EmitTree(ch->gameObject(), out, alpha, sf, false);
 }

@@ -106,6 +106,8 @@ class Image : public Graphic {
   Color borderColor = Color::Clear();
   float borderWidth = 0;
   void Emit(DrawList2D& out, float alpha, float scaleFactor) const override;
+  // A clear image with a border draws the border alone (a ring, a frame).
+  void EmitOutline(DrawList2D& out, float groupAlpha, float scaleFactor) const;
 };
 
 class Text : public Graphic {

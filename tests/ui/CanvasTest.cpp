@@ -135,4 +135,22 @@ TEST_F(CanvasTest, DrawListFollowsOrderAlphaAndScale) {
   (void)t;
 }
 
+TEST_F(CanvasTest, AClearImageWithABorderDrawsTheBorderAlone) {
+  auto* ring = UiFactory::Panel("ring", canvas, {0.5f, 0.5f}, {0, 0}, {100, 100}, Color(0, 0, 0, 0), 50);
+  Image* image = ring->GetComponent<Image>();
+  auto* group = ring->AddComponent<CanvasGroup>();
+  group->alpha = 0.5f;
+  Renderer r;
+  r.Render();
+  EXPECT_TRUE(r.LastFrame().overlay.commands.empty()) << "nothing to draw without a border";
+  image->borderColor = Color(1, 0.8f, 0, 1);
+  image->borderWidth = 14;
+  r.Render();
+  const auto& cmds = r.LastFrame().overlay.commands;
+  ASSERT_EQ(cmds.size(), 1u);
+  EXPECT_FLOAT_EQ(cmds[0].color.a, 0);
+  EXPECT_FLOAT_EQ(cmds[0].borderColor.a, 0.5f) << "the border follows the group's alpha";
+  EXPECT_FLOAT_EQ(cmds[0].borderWidth, 7);  // 14 canvas units at scale 0.5
+}
+
 }  // namespace
