@@ -196,6 +196,24 @@ TEST_F(ShopPageTest, DuringThePickTabsItemsCloseAndASecondUnlockAreIgnored) {
   EXPECT_EQ(shop->CurrentPageIndex(), 2);
 }
 
+TEST_F(ShopPageTest, APickCutShortByASceneChangeStillGivesThePaidItem) {
+  User().SetShieldInventory({});
+  User().SetGold(100);
+  OpenShop();
+  Tap("ShopPage/ShieldsTab");
+  Shop()->OnUnlockRandomButtonClicked();
+  Run(1.0);
+  ASSERT_TRUE(Shop()->IsRandomPickStarted());
+  EXPECT_EQ(User().GetGold(), 0);
+  cm->SceneLoadingController->OpenScene("MenuScene", SceneTransition::Black);
+  ASSERT_TRUE(RunToScene("MenuScene"));
+  Run(0.5);
+  ASSERT_EQ(User().GetShieldInventory().size(), 1u);
+  EXPECT_EQ(User().GetSelectedShield(), User().GetShieldInventory()[0]);
+  EXPECT_EQ(StoredRecord()["ShieldInventory"].size(), 1u);
+  EXPECT_FALSE(Shop()->IsRandomPickStarted());
+}
+
 TEST_F(ShopPageTest, AnOwnedItemIsWornByATapALockedOneDoesNothing) {
   User().SetWeaponInventory({0, 4});
   User().SetSelectedWeapon(4);

@@ -46,22 +46,16 @@ const char* const kTabLabels[ShopPage::TOTAL_PAGE_COUNT] = {"WEAPONS", "OUTFITS"
 
 // ---- ShopItem
 
-void ShopItem::SetLocked() {
-  _locked = true;
-  _randomSelected = false;
-  if (BackgroundImage) LockedSprite.ApplyTo(*BackgroundImage);
-  Show(ItemImage, false);
-  Show(LockImage, true);
-  if (ItemButton) ItemButton->interactable = false;
-}
+void ShopItem::SetLocked() { ShowLocked(true); }
+void ShopItem::SetUnlocked() { ShowLocked(false); }
 
-void ShopItem::SetUnlocked() {
-  _locked = false;
+void ShopItem::ShowLocked(bool locked) {
+  _locked = locked;
   _randomSelected = false;
-  if (BackgroundImage) UnlockedSprite.ApplyTo(*BackgroundImage);
-  Show(ItemImage, true);
-  Show(LockImage, false);
-  if (ItemButton) ItemButton->interactable = true;
+  if (BackgroundImage) (locked ? LockedSprite : UnlockedSprite).ApplyTo(*BackgroundImage);
+  Show(ItemImage, !locked);
+  Show(LockImage, locked);
+  if (ItemButton) ItemButton->interactable = !locked;
 }
 
 void ShopItem::SetRandomSelected(bool selected) {
@@ -164,21 +158,23 @@ void ShopPage::OnDestroy() {
   _subs.Clear();
   *_alive = false;
   // The gold of a pick still running is paid: the item it would have stopped on is the player's.
-  if (_isRandomPickStarted && _pickCell) {
-    int index = _pickCell->ItemIndex;
+  if (_isRandomPickStarted && _pickIndex >= 0) {
     _isRandomPickStarted = false;
-    _pickCell = nullptr;
-    if (_user && !Owns(_currentPageIndex, index)) {
-      std::vector<int> list = _currentPageIndex == 0   ? _user->GetWeaponInventory()
-                              : _currentPageIndex == 1 ? _user->GetOutfitInventory()
-                                                       : _user->GetShieldInventory();
-      list.push_back(index);
-      if (_currentPageIndex == 0) _user->SetWeaponInventory(list);
-      else if (_currentPageIndex == 1) _user->SetOutfitInventory(list);
-      else _user->SetShieldInventory(list);
-      Wear(_currentPageIndex, index);
-    }
+    StoreItem(_currentPageIndex, _pickIndex);
   }
+}
+
+void ShopPage::StoreItem(int tab, int index) {
+  if (!_user) return;
+  if (!Owns(tab, index)) {
+    std::vector<int> list = tab == 0 ? _user->GetWeaponInventory() : tab == 1 ? _user->GetOutfitInventory()
+                                                                              : _user->GetShieldInventory();
+    list.push_back(index);
+    if (tab == 0) _user->SetWeaponInventory(list);
+    else if (tab == 1) _user->SetOutfitInventory(list);
+    else _user->SetShieldInventory(list);
+  }
+  Wear(tab, index);  // a forced save: the item and the gold are on disk
 }
 
 const std::vector<std::string>& ShopPage::Sprites(int tab) const {
@@ -345,6 +341,7 @@ void ShopPage::OnUnlockRandomButtonClicked() {
 Routine ShopPage::RandomPick(std::vector<ShopItem*> locked) {
   if (locked.size() == 1) {
     _pickCell = locked[0];
+    _pickIndex = _pickCell->ItemIndex;
     co_await WaitSeconds(kHighlightSeconds);
     UnlockCell(locked[0]);
     co_return;
@@ -354,6 +351,7 @@ Routine ShopPage::RandomPick(std::vector<ShopItem*> locked) {
     int position = GetRandomNumberNotEqualTo(_previousRandomNumber, 0, count);
     _previousRandomNumber = position;
     _pickCell = locked[static_cast<size_t>(position)];
+    _pickIndex = _pickCell->ItemIndex;
     for (ShopItem* cell : locked) cell->SetRandomSelected(cell == _pickCell);
     if (AudioController* a = Sound()) a->PlayRandomItemSelect();
     co_await WaitSeconds(kHighlightSeconds);
@@ -369,6 +367,7 @@ void ShopPage::UnlockCell(ShopItem* cell) {
   }
   BuyItem(cell->ItemIndex);
   _pickCell = nullptr;
+  _pickIndex = -1;
   _isRandomPickStarted = false;
   BattleLog::Emit("skin_unlocked", {{"tab", _currentPageIndex}, {"item", cell->ItemIndex},
                                      {"seconds", Time::GameTime() - _unlockStartTime}});
@@ -377,16 +376,7 @@ void ShopPage::UnlockCell(ShopItem* cell) {
 
 void ShopPage::BuyItem(int index) {
   if (!_user) return;
-  if (!Owns(_currentPageIndex, index)) {
-    std::vector<int> list = _currentPageIndex == 0   ? _user->GetWeaponInventory()
-                            : _currentPageIndex == 1 ? _user->GetOutfitInventory()
-                                                     : _user->GetShieldInventory();
-    list.push_back(index);
-    if (_currentPageIndex == 0) _user->SetWeaponInventory(list);
-    else if (_currentPageIndex == 1) _user->SetOutfitInventory(list);
-    else _user->SetShieldInventory(list);
-  }
-  Wear(_currentPageIndex, index);  // a forced save: the item and the gold are on disk
+  StoreItem(_currentPageIndex, index);
   if (AudioController* a = Sound()) a->PlayItemUnlock();
   RefreshPage(true);
 }

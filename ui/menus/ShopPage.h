@@ -57,6 +57,7 @@ class ShopItem : public Component {
   void UseLook(std::shared_ptr<const ShopLook> look) { _look = std::move(look); }
 
  private:
+  void ShowLocked(bool locked);
   std::shared_ptr<const ShopLook> _look;
   std::string _sprite;
   bool _locked = false;
@@ -154,6 +155,8 @@ class ShopPage : public Component {
   void DressPreview();
   bool Owns(int tab, int index) const;
   void Wear(int tab, int index);
+  // Adds the item to the tab's inventory (when new) and wears it.
+  void StoreItem(int tab, int index);
   void OnGoldUpdated(int gold);
   void SetUsable(Button* button, bool usable);
 
@@ -168,6 +171,7 @@ class ShopPage : public Component {
   bool _isWaitingForVideo = false;
   int _previousRandomNumber = -1;
   ShopItem* _pickCell = nullptr;  // the cell the running pick would unlock now
+  int _pickIndex = -1;            // and its item
   TweenHandle _fade;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
   SubscriptionSet _subs;
