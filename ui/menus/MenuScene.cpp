@@ -14,6 +14,7 @@
 #include "profile/Progression.h"
 #include "profile/UserController.h"
 #include "services/AudioController.h"
+#include "ui/menus/ShopPage.h"
 #include "ui/shell/ControllerManager.h"
 #include "ui/shell/MenuLook.h"
 #include "ui/shell/Popup.h"
@@ -168,6 +169,7 @@ void MainMenuUI::EndDrag(Vec2 pos) {
 void MenuUI::Awake() {
   _userController = ControllerManager::User();
   _subs += UserController::GoldUpdated.Subscribe([this](int gold) { OnGoldUpdated(gold); });
+  _subs += fh::ShopPage::PageClosed.Subscribe([this] { OnShopPageClosed(); });
   _subs += GameController::StateChanged.Subscribe([this](GameState s, int) {
     if (s == GameState::Loading) EnableMenu(false);
   });
@@ -224,8 +226,27 @@ void MenuUI::OnPiggyBankButtonClicked() {
 
 void MenuUI::OnShopButtonClicked() {
   Click();
-  // The shop page comes with the store's screens; until then the store page opens.
-  if (MainMenuUI::Instance) MainMenuUI::Instance->OnStoreButtonClicked();
+  if (!ShopPage) return;
+  if (ShopButton) ShopButton->gameObject()->SetActive(false);
+  ShopPage->OpenPage();
+  if (MainMenuUI::Instance) MainMenuUI::Instance->IsDragDisabled = true;
+  fh::Canvas* canvas = PageGroup ? PageGroup->GetComponent<RectTransform>()->GetCanvas() : nullptr;
+  _shopFade.Kill();
+  if (PageGroup)
+    _shopFade = Tween::Fade(PageGroup, 0.0f, 0.3f).SetTarget(gameObject()).OnComplete([canvas] {
+      if (canvas) canvas->SetEnabled(false);
+    });
+}
+
+void MenuUI::OnShopPageClosed() {
+  Click();
+  if (ShopButton) ShopButton->gameObject()->SetActive(true);
+  if (MainMenuUI::Instance) MainMenuUI::Instance->IsDragDisabled = false;
+  if (PageGroup) {
+    if (fh::Canvas* canvas = PageGroup->GetComponent<RectTransform>()->GetCanvas()) canvas->SetEnabled(true);
+    _shopFade.Kill();
+    _shopFade = Tween::Fade(PageGroup, 1.0f, 0.3f).SetTarget(gameObject());
+  }
 }
 
 void MenuUI::OnGoldUpdated(int gold) {
@@ -439,6 +460,7 @@ void BuildMenuScene(Scene& scene) {
   GameObject* spinner = UiFactory::Panel("LoadingRotate", main, {0.5f, 0.5f}, {0, 0}, {120, 120}, Color(1, 1, 1, 0.8f), 60);
   spinner->SetActive(false);
   ui->LoadingRotate = spinner;
+  ui->ShopPage = BuildShopPage(scene);
 
   // The bottom bar (the lowest tenth of the screen) with its sliding highlight.
   GameObject* bottom = UiFactory::Panel("BottomBar", root, {0.5f, 0}, {0, 96}, {1080, 192}, look.BottomBar, 0);

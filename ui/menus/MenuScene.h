@@ -18,6 +18,7 @@ class Image;
 class PopupController;
 class RectTransform;
 class Scene;
+class ShopPage;
 class Text;
 class UserController;
 
@@ -92,12 +93,14 @@ class MenuUI : public Component {
   Button* SettingsButton = nullptr;
   Button* PiggyBankButton = nullptr;
   GameObject* LoadingRotate = nullptr;
+  fh::ShopPage* ShopPage = nullptr;
 
   void EnableMenu(bool on);
   void OnTapToPlayClicked();
   void OnSettingsButtonClicked();
   void OnPiggyBankButtonClicked();
   void OnShopButtonClicked();
+  void OnShopPageClosed();
   void OnGoldUpdated(int gold);
   void FreezeGold(bool on) { _isGoldFreezed = on; }
 
@@ -110,6 +113,7 @@ class MenuUI : public Component {
  private:
   bool _isTapToPlayClicked = false;
   bool _isGoldFreezed = false;
+  TweenHandle _shopFade;
   UserController* _userController = nullptr;
   SubscriptionSet _subs;
 };

@@ -144,6 +144,8 @@ std::optional<std::string> ScreenPilot::Choose(const Scene& scene) const {
     std::string close = n + "/CloseButton";
     if (go->ActiveInHierarchy() && TappablePoint(scene, close)) return close;
   }
+  // The skin shop is a page over the menu, not a popup: it is closed the same way.
+  if (TappablePoint(scene, "ShopPage/CloseButton")) return std::string("ShopPage/CloseButton");
   if (MayStartBattle && !MayStartBattle()) return std::nullopt;
   if (TappablePoint(scene, "MainMenuUI/PlayButton")) return std::string("MainMenuUI/PlayButton");
   return std::nullopt;

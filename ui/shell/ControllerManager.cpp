@@ -41,6 +41,7 @@
 #include "ui/shell/Ads.h"
 #include "ui/shell/Popup.h"
 #include "ui/shell/SceneLoadingController.h"
+#include "units/Companions.h"
 
 namespace fh {
 
@@ -222,6 +223,7 @@ void BuildControllerManager(Scene& scene, bool openAudio) {
   cm->TrackingController = go->AddComponent<fh::TrackingController>();
   cm->PurchaseController = go->AddComponent<fh::PurchaseController>();
   cm->GameAnalyticsController = go->AddComponent<fh::GameAnalyticsController>();
+  cm->SkinController = go->AddComponent<fh::SkinController>();
 
   // The back-end: its client, the flags, and the reporting service. The
   // record's nickname and country requests go through the client.

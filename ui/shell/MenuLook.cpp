@@ -11,9 +11,11 @@ namespace fh {
 
 namespace {
 
-bool ParseColour(const nlohmann::json& v, Color& out) {
-  if (!v.is_string()) return false;
-  std::string s = v.get<std::string>();
+bool ParseColour(const nlohmann::json& v, Color& out) { return v.is_string() && ParseColourText(v.get<std::string>(), out); }
+
+}  // namespace
+
+bool ParseColourText(const std::string& s, Color& out) {
   if (s.size() != 7 && s.size() != 9) return false;
   if (s[0] != '#') return false;
   for (size_t i = 1; i < s.size(); ++i)
@@ -23,8 +25,6 @@ bool ParseColour(const nlohmann::json& v, Color& out) {
   out = Color::Hex(rgb, a);
   return true;
 }
-
-}  // namespace
 
 bool MenuLook::LoadFromJson(const std::string& text, std::string* error) {
   auto j = nlohmann::json::parse(text, nullptr, false);

@@ -34,6 +34,9 @@ struct MenuLook {
   bool LoadFromJson(const std::string& text, std::string* error);
 };
 
+// "#rrggbb" or "#rrggbbaa"; false (and `out` untouched) for anything else.
+bool ParseColourText(const std::string& text, Color& out);
+
 // The game's name in big outlined letters.
 void MakeGameTitle(GameObject* parent, Vec2 anchor, Vec2 pos);
 
