@@ -9,8 +9,6 @@
 
 namespace fh {
 
-namespace {
-
 bool ParseColour(const nlohmann::json& v, Color& out) {
   if (!v.is_string()) return false;
   std::string s = v.get<std::string>();
@@ -23,8 +21,6 @@ bool ParseColour(const nlohmann::json& v, Color& out) {
   out = Color::Hex(rgb, a);
   return true;
 }
-
-}  // namespace
 
 bool MenuLook::LoadFromJson(const std::string& text, std::string* error) {
   auto j = nlohmann::json::parse(text, nullptr, false);

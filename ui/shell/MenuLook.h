@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/core/Math.h"
 #include "engine/render/Color.h"
 
@@ -33,6 +35,9 @@ struct MenuLook {
   static MenuLook Load();
   bool LoadFromJson(const std::string& text, std::string* error);
 };
+
+// "#rrggbb" or "#rrggbbaa"; false (and `out` untouched) for anything else.
+bool ParseColour(const nlohmann::json& v, Color& out);
 
 // The game's name in big outlined letters.
 void MakeGameTitle(GameObject* parent, Vec2 anchor, Vec2 pos);
