@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 #include "battle/GameController.h"
 #include "battle/Grid.h"
@@ -16,6 +17,7 @@
 #include "profile/Progression.h"
 #include "profile/User.h"
 #include "profile/UserStorage.h"
+#include "services/AnalyticsSink.h"
 #include "tests/render/XDisplay.h"
 #include "tests/shell/ShellFixture.h"
 #include "ui/menus/CardPage.h"
@@ -66,6 +68,18 @@ class CardPageTest : public test::ShellFixture {
   static float X(const GameObject* g) { return g->GetComponent<RectTransform>()->anchoredPosition.x; }
   const CardModel* Owned(int id) { return User().GetCardWithId(id); }
   // The record as the data directory holds it now.
+  // The design events the game analytics service has written.
+  static std::vector<std::string> DesignEvents() {
+    std::vector<std::string> out;
+    for (const auto& file : AnalyticsSink::Files(AnalyticsSink::Dir(), "gameanalytics")) {
+      std::ifstream in(file);
+      for (std::string line; std::getline(in, line);) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_object() && j.value("name", "") == "design") out.push_back(j["params"].value("event", ""));
+      }
+    }
+    return out;
+  }
   fh::User OnDisk() const { return UserStorage::Load(PrefsStore(PrefsFile(), PrefsStore::Mode::ReadOnly)).user; }
 
   std::vector<std::string> raised;
@@ -170,6 +184,7 @@ TEST_F(CardPageTest, UnlockingCardThreeCostsFourHundredSelectsItAndTheUpgradePag
   EXPECT_EQ(Owned(3)->UpgradeLevel, 1);
   EXPECT_EQ(User().GetSelectedCardId(), 3);
   EXPECT_EQ(raised, (std::vector<std::string>{"unlocked 3", "upgraded 3"}));
+  EXPECT_EQ(DesignEvents(), (std::vector<std::string>{"CardUnlocked3", "CardUpgraded3"})) << "reported to analytics";
   EXPECT_EQ(Tile(3).Shown(), CardElementUI::State::Selected);
   EXPECT_EQ(Tile(0).Shown(), CardElementUI::State::Owned);
   fh::User disk = OnDisk();

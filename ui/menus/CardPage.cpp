@@ -384,7 +384,7 @@ void CardPopup::Awake() {
   _user = ControllerManager::User();
   IAdService& ads = IAdService::Current();
   _subs += ads.OnRewardedAdLoaded.Subscribe([this] {
-    if (_isUpgradeWithRewarded && !_waitingForVideo && UpgradeButton) UpgradeButton->interactable = true;
+    if (_isUpgradeWithRewarded && !_waitingForVideo) SetUpgradeUsable(true);
   });
   _subs += ads.OnRewardedAdRewarded.Subscribe([this] {
     if (_waitingForVideo) _isRewardedVideoWatched = true;
@@ -458,8 +458,7 @@ void CardPopup::UpdateUI() {
     _isUpgradeWithRewarded = Progression::IsRewardedUpgradeOffered(*_user, c);
     SetShown(UpgradeAdPart, _isUpgradeWithRewarded);
     SetShown(UpgradeGoldPart, !_isUpgradeWithRewarded);
-    if (UpgradeButton)
-      UpgradeButton->interactable = !_isUpgradeWithRewarded || IAdService::Current().IsRewardedVideoLoaded();
+    SetUpgradeUsable(!_isUpgradeWithRewarded || IAdService::Current().IsRewardedVideoLoaded());
     return;
   }
   SetShown(SelectContainer, false);
@@ -468,6 +467,15 @@ void CardPopup::UpdateUI() {
   progress(0);
   _goldCost = Progression::CardUnlockCost(c.Id);
   if (UnlockCostText) UnlockCostText->text = std::to_string(_goldCost);
+}
+
+void CardPopup::SetUpgradeUsable(bool on) {
+  if (!UpgradeButton) return;
+  UpgradeButton->interactable = on;
+  if (auto* img = UpgradeButton->gameObject()->GetComponent<Image>()) {
+    img->color = on ? PopupStyle::Green() : Color::Hex(0x9aa0aa);
+    img->colorTop = Lerp(img->color, Color::White(), 0.25f);
+  }
 }
 
 void CardPopup::OpenNoGold() {
@@ -520,7 +528,7 @@ void CardPopup::OnUpgradeButtonClicked() {
     Progression::StartRewardedUpgrade(*_user);
     _isRewardedVideoWatched = false;
     _waitingForVideo = true;
-    if (UpgradeButton) UpgradeButton->interactable = false;
+    SetUpgradeUsable(false);
     ads.ShowRewardedVideo(RewardedType::CardUpgrade);
     return;
   }
@@ -741,15 +749,16 @@ CardElementUI* MakeTile(GameObject* content, int index) {
 
   // Locked by level: a padlock over the portrait and the level that opens it.
   e->LockedContainer = UiFactory::Node("Locked", tile, {0.5f, 0.5f}, {0, 0}, {w, h});
-  GameObject* shackle = UiFactory::Panel("Shackle", e->LockedContainer, {0.5f, 0.5f}, {0, avatarY + 34}, {70, 84},
-                                         Color::Clear(), 35);
-  shackle->GetComponent<Image>()->borderColor = PopupStyle::Gold();
-  shackle->GetComponent<Image>()->borderWidth = 14;
+  GameObject* shackle = UiFactory::Panel("Shackle", e->LockedContainer, {0.5f, 0.5f}, {0, avatarY + 34}, {74, 90},
+                                         PopupStyle::Gold(), 37);
   Unclickable(shackle);
+  Unclickable(UiFactory::Panel("Hole", shackle, {0.5f, 0.5f}, {0, -4}, {44, 62},
+                               ColoursOf(look.PortraitOf(index), true).disc, 22));
   GameObject* lock = UiFactory::Panel("Padlock", e->LockedContainer, {0.5f, 0.5f}, {0, avatarY - 16}, {110, 90},
                                       PopupStyle::Gold(), 16);
   Gradient(lock);
   Unclickable(lock);
+  Unclickable(UiFactory::Panel("Keyhole", lock, {0.5f, 0.5f}, {0, 4}, {18, 36}, Color::Hex(0x9a5a08), 9));
   e->UnlockLevelText = Outlined(UiFactory::Label("UnlockLevelText", e->LockedContainer, {0.5f, 0}, {0, 90},
                                                  {w - 20, 80}, "Level 1", 56));
   return e;
@@ -839,7 +848,7 @@ CardPopup* MakeCardPopup(Transform* parent) {
   }
   Aligned(UiFactory::Label("TargetLabel", stats, {0.5f, 0.5f}, {-180, y}, {380, 80}, "Targets", 50, PopupStyle::Ink()),
           TextAlign::Left);
-  p->TargetText = Aligned(UiFactory::Label("TargetText", stats, {0.5f, 0.5f}, {180, y}, {440, 80}, "", 40,
+  p->TargetText = Aligned(UiFactory::Label("TargetText", stats, {0.5f, 0.5f}, {155, y}, {440, 80}, "", 40,
                                            PopupStyle::Ink()),
                           TextAlign::Right);
 
@@ -875,10 +884,10 @@ CardPageUI* BuildCardPage(GameObject* page) {
   Unclickable(ribbon);
   Outlined(UiFactory::Label("Title", ribbon, {0.5f, 0.5f}, {0, 0}, {600, 140}, "CARDS", 90),
            Color(0.05f, 0.15f, 0.35f, 0.9f), 6);
-  GameObject* gold = UiFactory::Panel("GoldParent", header, {0, 0.5f}, {175, -10}, {290, 110}, menu.Panel, 55);
+  GameObject* gold = UiFactory::Panel("CardGoldParent", header, {0, 0.5f}, {175, -10}, {290, 110}, menu.Panel, 55);
   Unclickable(gold);
   MakeCoin(gold, {0, 0.5f}, {55, 0}, 90);
-  Text* goldText = Outlined(UiFactory::Label("GoldText", gold, {0.5f, 0.5f}, {35, 0}, {200, 100}, "0", 60),
+  Text* goldText = Outlined(UiFactory::Label("CardGoldText", gold, {0.5f, 0.5f}, {35, 0}, {200, 100}, "0", 60),
                             menu.Outline, 5);
 
   auto* ui = page->AddComponent<CardPageUI>();
@@ -900,7 +909,7 @@ CardPageUI* BuildCardPage(GameObject* page) {
   // The upgrade page, on its own canvas above the popups.
   GameObject* canvasRoot = UiFactory::CanvasRoot("UpgradePageCanvas", kUpgradePageSortingOrder);
   GameObject* root = UiFactory::Panel("UpgradePageUI", canvasRoot, {0.5f, 0.5f}, {0, 0}, {0, 0},
-                                      Color(0.02f, 0.03f, 0.1f, 0.9f));
+                                      Color(0.02f, 0.03f, 0.1f, 0.94f));
   root->GetComponent<RectTransform>()->Stretch();
   auto* upgrade = root->AddComponent<UpgradePageUI>();
   upgrade->PageCanvas = canvasRoot->GetComponent<Canvas>();

@@ -215,6 +215,8 @@ class CardPopup : public Popup {
  private:
   void OpenNoGold();
   void OnRewardedClosed();
+  // Usable or not, and greyed out when not.
+  void SetUpgradeUsable(bool on);
   void Finish();
 
   int _cardId = 0;
