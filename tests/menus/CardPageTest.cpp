@@ -187,8 +187,11 @@ TEST_F(CardPageTest, UnlockingCardThreeCostsFourHundredSelectsItAndTheUpgradePag
   EXPECT_EQ(DesignEvents(), (std::vector<std::string>{"CardUnlocked3", "CardUpgraded3"})) << "reported to analytics";
   EXPECT_EQ(Tile(3).Shown(), CardElementUI::State::Selected);
   EXPECT_EQ(Tile(0).Shown(), CardElementUI::State::Owned);
+  // On disk at once, the price with the card: a crash now neither gives the card free nor loses the gold.
   fh::User disk = OnDisk();
   EXPECT_EQ(disk.CardInventory, (std::vector<CardModel>{{0, 2}, {3, 1}}));
+  EXPECT_EQ(disk.Gold, 600);
+  EXPECT_EQ(disk.SelectedCardId, 3);
 
   // The upgrade page: from "0/10" with no level, to "Level 1" and "1/10".
   ASSERT_TRUE(Upgrade().IsShown());
@@ -251,6 +254,7 @@ TEST_F(CardPageTest, UpgradingWithGoldPaysTheLevelsPriceSelectsTheCardAndShowsTh
   EXPECT_EQ(User().GetSelectedCardId(), 1);
   EXPECT_EQ(raised, (std::vector<std::string>{"upgraded 1"}));
   EXPECT_EQ(OnDisk().CardInventory, (std::vector<CardModel>{{0, 1}, {1, 3}})) << "a forced save";
+  EXPECT_EQ(OnDisk().Gold, 300);
   ASSERT_TRUE(Upgrade().IsShown());
   EXPECT_EQ(Upgrade().TitleText->text, "UPGRADED!");
   EXPECT_EQ(Upgrade().LevelText->text, "Level 2");
