@@ -559,6 +559,12 @@ TEST_F(CardsXvfbTest, DrawsThePageThePopupsAndTheUpgradePage) {
     auto celebration = shot("cards-upgrade-page");
     EXPECT_TRUE(has(celebration, "UPGRADED!"));
     EXPECT_TRUE(has(celebration, "Level 5"));
+    Tap("UpgradePageUI");
+    Run(0.4);
+    // 140 gold left for a 2000-gold step: the day's video is offered instead.
+    ads.LoadRewarded();
+    ASSERT_NE(OpenCard(0), nullptr);
+    EXPECT_TRUE(has(shot("cards-popup-video"), "FREE"));
     engine.scene().Clear();
   }
   window.Close();
