@@ -164,11 +164,12 @@ Progression::CardResult Progression::UnlockCard(UserController& u, const CardLim
   if (u.GetCardWithId(card.Id)) return CardResult::AlreadyOwned;  // nothing to buy
   int cost = CardUnlockCost(card.Id);
   if (u.GetGold() < cost) return CardResult::NotEnoughGold;
+  // Gold and selection first: the inventory's forced save then writes all three at once.
+  u.SetGold(u.GetGold() - cost);
+  u.SetSelectedCardId(card.Id);
   auto cards = u.GetCardInventory();
   cards.emplace_back(card.Id, 1);
   u.SetCardInventory(std::move(cards));
-  u.SetGold(u.GetGold() - cost);
-  u.SetSelectedCardId(card.Id);
   CardUnlocked.Raise(card.Id);
   CardUpgraded.Raise(card.Id);
   return CardResult::Done;

@@ -1,5 +1,6 @@
 #include "ui/menus/MenuPopups.h"
 
+#include "ui/menus/CardPage.h"
 #include "ui/menus/LifePopup.h"
 #include "ui/menus/PlayPopup.h"
 #include "ui/menus/RateUsPopup.h"
@@ -13,6 +14,7 @@ void AddMenuPopupTemplates(PopupController& popups) {
   popups.Templates[PopupKind::Life] = MakeLifePopup;
   popups.Templates[PopupKind::RateUs] = MakeRateUsPopup;
   popups.Templates[PopupKind::Settings] = MakeSettingsPopup;
+  popups.Templates[PopupKind::Card] = MakeCardPopup;
 }
 
 }  // namespace fh

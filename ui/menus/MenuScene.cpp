@@ -15,6 +15,7 @@
 #include "profile/UserController.h"
 #include "services/AudioController.h"
 #include "ui/menus/ShopPage.h"
+#include "ui/menus/CardPage.h"
 #include "ui/shell/ControllerManager.h"
 #include "ui/shell/MenuLook.h"
 #include "ui/shell/Popup.h"
@@ -379,8 +380,9 @@ void BuildMenuScene(Scene& scene) {
   menu->DragArea = drag->GetComponent<RectTransform>();
   menu->StorePage = PlaceholderPage("StorePage", drag, "STORE", "Gold packs and offers\nare coming soon.", look)
                         ->GetComponent<RectTransform>();
-  menu->CardPage = PlaceholderPage("CardPage", drag, "CARDS", "Your unit cards\nare coming soon.", look)
-                       ->GetComponent<RectTransform>();
+  GameObject* cardPage = UiFactory::Node("CardPage", drag, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  BuildCardPage(cardPage);
+  menu->CardPage = cardPage->GetComponent<RectTransform>();
 
   // The main page.
   GameObject* main = UiFactory::Node("MainPage", drag, {0.5f, 0.5f}, {0, 0}, {1080, 1920});

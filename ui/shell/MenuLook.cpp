@@ -9,11 +9,7 @@
 
 namespace fh {
 
-namespace {
-
 bool ParseColour(const nlohmann::json& v, Color& out) { return v.is_string() && ParseColourText(v.get<std::string>(), out); }
-
-}  // namespace
 
 bool ParseColourText(const std::string& s, Color& out) {
   if (s.size() != 7 && s.size() != 9) return false;

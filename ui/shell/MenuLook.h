@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/core/Math.h"
 #include "engine/render/Color.h"
 
@@ -36,6 +38,7 @@ struct MenuLook {
 
 // "#rrggbb" or "#rrggbbaa"; false (and `out` untouched) for anything else.
 bool ParseColourText(const std::string& text, Color& out);
+bool ParseColour(const nlohmann::json& v, Color& out);
 
 // The game's name in big outlined letters.
 void MakeGameTitle(GameObject* parent, Vec2 anchor, Vec2 pos);
