@@ -78,6 +78,9 @@ class EndGameTest : public test::ScreenFixture {
     page = engine.scene().FindObjectOfType<EndGamePage>();
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(GameController::Instance->_endgamePage, page);
+    // The piggy's fill has its own tests (tests/menus/ChestPiggyTest.cpp); here its turn passes at once.
+    ASSERT_NE(page->PiggyBankUI, nullptr);
+    page->PiggyBankUI = nullptr;
   }
   Level* CurrentLevel() { return GameController::Instance->GetLevelController()->CurrentLevel; }
   void Win(int stars = 0) {
@@ -137,7 +140,7 @@ TEST_F(EndGameTest, WinAtLevelTwoPaysOnceCountsTheCoinsAndGoesBackToTheMenu) {
   EXPECT_EQ(user->GetLevel(), 3);
   EXPECT_EQ(user->GetDifficultyLevel(), 4);
   EXPECT_EQ(user->GetStarChest(), 3);
-  EXPECT_EQ(user->GetPiggyBankGold(), 50);  // no piggy-bank screen yet: it fills at once off Android
+  EXPECT_EQ(user->GetPiggyBankGold(), 50);  // without the piggy's screen it fills at once off Android
   EXPECT_EQ(StarChestUI::StarBefore, 0);
   EXPECT_EQ(StarChestUI::CollectedStar, 3);
   EXPECT_EQ(page->ResultText->text, "LEVEL COMPLETED");

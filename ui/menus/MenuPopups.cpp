@@ -1,6 +1,9 @@
 #include "ui/menus/MenuPopups.h"
 
+#include "ui/menus/ChestRewardPopup.h"
 #include "ui/menus/LifePopup.h"
+#include "ui/menus/NoGoldPopup.h"
+#include "ui/menus/PiggyBank.h"
 #include "ui/menus/PlayPopup.h"
 #include "ui/menus/RateUsPopup.h"
 #include "ui/menus/SettingsPopup.h"
@@ -13,6 +16,9 @@ void AddMenuPopupTemplates(PopupController& popups) {
   popups.Templates[PopupKind::Life] = MakeLifePopup;
   popups.Templates[PopupKind::RateUs] = MakeRateUsPopup;
   popups.Templates[PopupKind::Settings] = MakeSettingsPopup;
+  popups.Templates[PopupKind::ChestReward] = MakeChestRewardPopup;
+  popups.Templates[PopupKind::PiggyBank] = MakePiggyBankPopup;
+  popups.Templates[PopupKind::NoGold] = MakeNoGoldPopup;
 }
 
 }  // namespace fh

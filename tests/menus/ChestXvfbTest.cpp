@@ -1,0 +1,105 @@
+// The chests, the chest-reward popup, the piggy bank (after a won level and
+// its popup) and the no-gold popup drawn in a real window; with
+// FORTHOLD_SHOT_DIR set, each picture is written there (chests-*.png).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "battle/GameController.h"
+#include "engine/platform/Window.h"
+#include "engine/render/GlBackend.h"
+#include "engine/render/Renderer.h"
+#include "services/ServiceSettings.h"
+#include "tests/render/XDisplay.h"
+#include "tests/shell/ShellFixture.h"
+#include "ui/menus/ChestRewardPopup.h"
+#include "ui/menus/NoGoldPopup.h"
+
+using namespace fh;
+
+namespace {
+
+class ChestXvfbTest : public test::ShellFixture {
+ protected:
+  ChestXvfbTest() {
+    ServiceSettings::Load();
+    ServiceSettings::MergeSection("store", {{"initSeconds", 0.0}});
+  }
+  ~ChestXvfbTest() override { ServiceSettings::Load(); }
+};
+
+TEST_F(ChestXvfbTest, DrawsTheChestsTheRewardThePiggyBankAndTheNoGoldPopup) {
+  test::DriverLeakScope leaks;
+  test::XDisplay display;
+  if (!display.ok()) GTEST_SKIP() << "no X server could be started";
+  Window window;
+  std::string err;
+  const char* shots = std::getenv("FORTHOLD_SHOT_DIR");
+  int w = shots ? 1080 : 270, h = shots ? 1920 : 480;
+  if (!test::OpenTestWindow(window, w, h, &err)) GTEST_SKIP() << err;
+  {
+    auto backend = MakeGlBackend(&err);
+    ASSERT_TRUE(backend) << err;
+    Renderer renderer(std::move(backend));
+    auto shot = [&](const char* name) {
+      renderer.Render();
+      if (shots) {
+        std::string e;
+        EXPECT_TRUE(renderer.SaveScreenshot(std::filesystem::path(shots) / (std::string(name) + ".png"), &e)) << e;
+      }
+      return renderer.LastFrame().overlay.Texts();
+    };
+    auto has = [](const std::vector<std::string>& texts, const std::string& t) {
+      return std::find(texts.begin(), texts.end(), t) != texts.end();
+    };
+    Launched();
+    User().SetGold(245);
+    User().SetLevel(12);
+    User().SetLevelChest(3);
+    User().SetStarChest(1000);
+    Run(0.3);
+    auto menu = shot("chests-menu");
+    EXPECT_TRUE(has(menu, "12/15"));
+    EXPECT_TRUE(has(menu, "OPEN!"));
+
+    ChestController::ChestGift gift;
+    gift.Add(ChestController::GiftType::Gold, 73);
+    gift.Add(ChestController::GiftType::Freeze, 1);
+    gift.Add(ChestController::GiftType::SupportArmy, 2);
+    ASSERT_TRUE(ShowChestRewardPopup(ChestController::ChestType::StarChest, gift, nullptr));
+    Run(0.4);
+    EXPECT_TRUE(has(shot("chests-reward"), "CLAIM"));
+    Tap("ChestRewardPopup/ClaimButton");
+    Run(0.8);
+    auto claimed = shot("chests-reward-claimed");
+    EXPECT_TRUE(has(claimed, "73"));
+    EXPECT_TRUE(has(claimed, "+1"));
+    Run(3.0);
+
+    ASSERT_TRUE(ShowNoGoldPopup(nullptr));
+    Run(0.4);
+    EXPECT_TRUE(has(shot("chests-no-gold"), "STORE"));
+    Tap("NoGoldPopup/CloseButton");
+    Run(0.4);
+
+    User().SetPiggyBankGold(450);
+    Tap("MainMenuUI/PiggyBankButton");
+    Run(1.4);
+    EXPECT_TRUE(has(shot("chests-piggy-popup"), "450"));
+    Tap("PiggyBankPopup/CloseButton");
+    Run(0.4);
+
+    User().SetPiggyBankGold(580);
+    Tap("MainMenuUI/PlayButton");
+    ASSERT_TRUE(RunToScene("GameplayScene"));
+    GameController::Instance->OnLevelCompleted();
+    Run(1.5 + 0.25 + 0.4);
+    auto piggy = shot("chests-piggy-end");
+    EXPECT_TRUE(has(piggy, "PIGGY BANK"));
+    engine.scene().Clear();
+  }
+  window.Close();
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include "ui/menus/NoGoldPopup.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Ui.h"
+#include "services/AudioController.h"
+#include "ui/shell/PopupWidgets.h"
+
+namespace fh {
+
+bool NoGoldPopup::Finish() {
+  if (_done) return false;
+  _done = true;
+  if (AudioController::Instance) AudioController::Instance->PlayAudioClick();
+  if (_onComplete) _onComplete();
+  if (PopupController* p = PopupController::Instance) p->CloseActivePopup(true, nullptr);
+  return true;
+}
+
+void NoGoldPopup::OnStoreClicked() {
+  if (Finish()) StoreButtonClicked.Raise();
+}
+
+void NoGoldPopup::OnCloseButtonClicked() { Finish(); }
+
+NoGoldPopup* MakeNoGoldPopup(Transform* parent) {
+  Scene::BuildScope scope(Scene::Current());
+  GameObject* root = MakePopupRoot(parent, "NoGoldPopup");
+  auto* p = root->AddComponent<NoGoldPopup>();
+  GameObject* card = MakePopupCard(root, {780, 720}, "NO GOLD");
+  p->CloseButton = MakeCloseButton(card, [p] { p->OnCloseButtonClicked(); });
+  // An empty purse: a coin with a cross.
+  GameObject* coin = MakeCoin(card, {0.5f, 1}, {0, -270}, 190);
+  GameObject* cross = UiFactory::Panel("Cross", coin, {1, 0}, {-10, 20}, {76, 76}, PopupStyle::Red(), 38);
+  cross->GetComponent<Image>()->raycastTarget = false;
+  UiFactory::Label("Label", cross, {0.5f, 0.5f}, {0, 0}, {76, 76}, "\u2715", 50);
+  Text* line = UiFactory::Label("MessageText", card, {0.5f, 0.5f}, {0, -60}, {700, 150},
+                                "Not enough gold.\nGet more in the store!", 54, PopupStyle::Ink());
+  line->bold = false;
+  p->StoreButton = UiFactory::MakeButton("StoreButton", card, {0.5f, 0}, {0, 130}, {520, 160}, PopupStyle::Green(),
+                                         "STORE", 76, [p] { p->OnStoreClicked(); });
+  p->StoreButton->gameObject()->GetComponent<Image>()->cornerRadius = 56;
+  return p;
+}
+
+bool ShowNoGoldPopup(std::function<void()> onComplete) {
+  PopupController* popups = PopupController::Instance;
+  if (!popups) return false;
+  return popups->ShowPopup(PopupKind::NoGold, [onComplete](Popup& popup) {
+    if (auto* p = dynamic_cast<NoGoldPopup*>(&popup)) p->Init(onComplete);
+  });
+}
+
+}  // namespace fh
