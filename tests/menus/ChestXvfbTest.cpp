@@ -15,6 +15,7 @@
 #include "tests/shell/ShellFixture.h"
 #include "ui/menus/ChestRewardPopup.h"
 #include "ui/menus/NoGoldPopup.h"
+#include "ui/shell/SceneFlow.h"
 
 using namespace fh;
 
@@ -58,6 +59,9 @@ TEST_F(ChestXvfbTest, DrawsTheChestsTheRewardThePiggyBankAndTheNoGoldPopup) {
     User().SetLevel(12);
     User().SetLevelChest(3);
     User().SetStarChest(1000);
+    SceneFlow::Open(SceneFlow::kMenuScene, SceneTransition::Black);  // the arena shows the new level
+    Frame();
+    ASSERT_TRUE(RunToScene("MenuScene"));
     Run(0.3);
     auto menu = shot("chests-menu");
     EXPECT_TRUE(has(menu, "12/15"));
@@ -91,6 +95,7 @@ TEST_F(ChestXvfbTest, DrawsTheChestsTheRewardThePiggyBankAndTheNoGoldPopup) {
     Run(0.4);
 
     User().SetPiggyBankGold(580);
+    User().IsRateUsRequestedCurrentSession = true;
     Tap("MainMenuUI/PlayButton");
     ASSERT_TRUE(RunToScene("GameplayScene"));
     GameController::Instance->OnLevelCompleted();

@@ -151,6 +151,8 @@ ChestRewardPopup* MakeChestRewardPopup(Transform* parent) {
   p->RewardsGroup->alpha = 0;
   p->RewardsLayout = rewards;
   p->RewardItemTemplate = MakeChestRewardItem;
+  UiFactory::Label("AddedText", rewards, {0.5f, 0.5f}, {0, -260}, {760, 70}, "Added to your stock!", 54,
+                   PopupStyle::Ink());
 
   p->ClaimButton = UiFactory::MakeButton("ClaimButton", card, {0.5f, 0}, {0, 150}, {560, 170}, PopupStyle::Green(),
                                          "CLAIM", 80, [p] { p->OnClaimButtonClicked(); });

@@ -23,10 +23,10 @@ class UserController;
 // What the editor would set: places, sizes and timings of the chest screens
 // (assets/ui/Chests.json).
 struct ChestLook {
-  Vec2 WidgetSize{470, 240};
-  Vec2 LevelChestPos{-262, 318};
-  Vec2 StarChestPos{262, 318};
-  float BarScale = 1.2f;
+  Vec2 WidgetSize{480, 220};
+  Vec2 LevelChestPos{-265, 318};
+  Vec2 StarChestPos{265, 318};
+  float BarScale = 0.95f;
   int StarImages = 10;
   // The star burst starts here (main-page units from the centre) and flies to the star counter.
   Vec2 StarBurstPos{0, 240};

@@ -27,17 +27,18 @@ NoGoldPopup* MakeNoGoldPopup(Transform* parent) {
   Scene::BuildScope scope(Scene::Current());
   GameObject* root = MakePopupRoot(parent, "NoGoldPopup");
   auto* p = root->AddComponent<NoGoldPopup>();
-  GameObject* card = MakePopupCard(root, {780, 720}, "NO GOLD");
+  GameObject* card = MakePopupCard(root, {780, 780}, "NO GOLD");
   p->CloseButton = MakeCloseButton(card, [p] { p->OnCloseButtonClicked(); });
   // An empty purse: a coin with a cross.
-  GameObject* coin = MakeCoin(card, {0.5f, 1}, {0, -270}, 190);
+  GameObject* coin = MakeCoin(card, {0.5f, 1}, {0, -250}, 190);
   GameObject* cross = UiFactory::Panel("Cross", coin, {1, 0}, {-10, 20}, {76, 76}, PopupStyle::Red(), 38);
   cross->GetComponent<Image>()->raycastTarget = false;
   UiFactory::Label("Label", cross, {0.5f, 0.5f}, {0, 0}, {76, 76}, "\u2715", 50);
-  Text* line = UiFactory::Label("MessageText", card, {0.5f, 0.5f}, {0, -60}, {700, 150},
-                                "Not enough gold.\nGet more in the store!", 54, PopupStyle::Ink());
-  line->bold = false;
-  p->StoreButton = UiFactory::MakeButton("StoreButton", card, {0.5f, 0}, {0, 130}, {520, 160}, PopupStyle::Green(),
+  UiFactory::Label("MessageText", card, {0.5f, 0.5f}, {0, -20}, {700, 70}, "Not enough gold!", 60, PopupStyle::Ink());
+  UiFactory::Label("HintText", card, {0.5f, 0.5f}, {0, -85}, {700, 60}, "Get more in the store.", 48,
+                   PopupStyle::Ink())
+      ->bold = false;
+  p->StoreButton = UiFactory::MakeButton("StoreButton", card, {0.5f, 0}, {0, 120}, {520, 160}, PopupStyle::Green(),
                                          "STORE", 76, [p] { p->OnStoreClicked(); });
   p->StoreButton->gameObject()->GetComponent<Image>()->cornerRadius = 56;
   return p;

@@ -167,7 +167,7 @@ void PiggyBankUI::DropCoin(int k, float seconds) {
   RectTransform* coin = Coins[k - 1];
   if (!coin) return;
   Vec2 slot = Slot ? Vec2{Slot->anchoredPosition.x, Slot->anchoredPosition.y} : Vec2{0, 0};
-  coin->anchoredPosition = {slot.x, slot.y + 360};
+  coin->anchoredPosition = {slot.x, slot.y + 240};
   coin->gameObject()->SetActive(true);
   GameObject* go = coin->gameObject();
   Tween::AnchorMove(coin, slot, seconds).SetEase(Ease::InQuad).OnComplete([go] { go->SetActive(false); });
@@ -349,16 +349,16 @@ GameObject* MakePiggyPicture(GameObject* parent, Vec2 pos, float scale, RectTran
   Color dark = Color::Hex(0x5a2a3a);
   for (float x : {-140.0f, -55.0f, 70.0f, 150.0f}) Blob("Leg", root, {x, -150}, {72, 110}, deep, pink);
   Blob("Tail", root, {-232, 40}, {56, 56}, deep);
-  Blob("EarBack", root, {40, 150}, {96, 110}, deep);
+  Blob("EarBack", root, {10, 160}, {84, 100}, deep);
   Blob("Body", root, {0, 10}, {460, 340}, pink, light);
-  Blob("Ear", root, {110, 150}, {100, 116}, deep, pink);
+  Blob("Ear", root, {70, 165}, {88, 104}, deep, pink);
   Blob("Cheek", root, {140, -30}, {70, 44}, Color::Hex(0xff8fb0, 0.8f));
   Blob("Snout", root, {205, 10}, {130, 110}, deep, pink);
   Blob("Nostril", root, {188, 10}, {22, 36}, dark);
   Blob("Nostril", root, {224, 10}, {22, 36}, dark);
-  GameObject* eye = Blob("Eye", root, {120, 70}, {40, 44}, dark);
+  GameObject* eye = Blob("Eye", root, {130, 60}, {40, 44}, dark);
   Blob("Shine", eye, {6, 8}, {14, 14}, Color::White());
-  GameObject* s = Blob("Slot", root, {-40, 168}, {150, 26}, dark);
+  GameObject* s = Blob("Slot", root, {-90, 168}, {150, 26}, dark);
   if (slot) *slot = s->GetComponent<RectTransform>();
   return root;
 }
