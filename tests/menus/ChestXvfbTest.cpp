@@ -3,15 +3,9 @@
 // FORTHOLD_SHOT_DIR set, each picture is written there (chests-*.png).
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
-
 #include "battle/GameController.h"
-#include "engine/platform/Window.h"
-#include "engine/render/GlBackend.h"
-#include "engine/render/Renderer.h"
 #include "services/ServiceSettings.h"
-#include "tests/render/XDisplay.h"
+#include "tests/render/ShotWindow.h"
 #include "tests/shell/ShellFixture.h"
 #include "ui/menus/ChestRewardPopup.h"
 #include "ui/menus/NoGoldPopup.h"
@@ -31,29 +25,11 @@ class ChestXvfbTest : public test::ShellFixture {
 };
 
 TEST_F(ChestXvfbTest, DrawsTheChestsTheRewardThePiggyBankAndTheNoGoldPopup) {
-  test::DriverLeakScope leaks;
-  test::XDisplay display;
-  if (!display.ok()) GTEST_SKIP() << "no X server could be started";
-  Window window;
-  std::string err;
-  const char* shots = std::getenv("FORTHOLD_SHOT_DIR");
-  int w = shots ? 1080 : 270, h = shots ? 1920 : 480;
-  if (!test::OpenTestWindow(window, w, h, &err)) GTEST_SKIP() << err;
+  test::ShotWindow window;
+  if (!window.Open()) GTEST_SKIP() << window.Why();
   {
-    auto backend = MakeGlBackend(&err);
-    ASSERT_TRUE(backend) << err;
-    Renderer renderer(std::move(backend));
-    auto shot = [&](const char* name) {
-      renderer.Render();
-      if (shots) {
-        std::string e;
-        EXPECT_TRUE(renderer.SaveScreenshot(std::filesystem::path(shots) / (std::string(name) + ".png"), &e)) << e;
-      }
-      return renderer.LastFrame().overlay.Texts();
-    };
-    auto has = [](const std::vector<std::string>& texts, const std::string& t) {
-      return std::find(texts.begin(), texts.end(), t) != texts.end();
-    };
+    auto shot = [&](const char* name) { return window.Shot(name); };
+    auto has = test::ShotWindow::Has;
     Launched();
     User().SetGold(245);
     User().SetLevel(12);
@@ -104,7 +80,6 @@ TEST_F(ChestXvfbTest, DrawsTheChestsTheRewardThePiggyBankAndTheNoGoldPopup) {
     EXPECT_TRUE(has(piggy, "PIGGY BANK"));
     engine.scene().Clear();
   }
-  window.Close();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "profile/UserController.h"
 #include "services/AudioController.h"
 #include "ui/menus/ChestPicture.h"
+#include "ui/menus/MenuHelpers.h"
 #include "ui/shell/ControllerManager.h"
 #include "ui/shell/PopupWidgets.h"
 
@@ -162,10 +163,8 @@ ChestRewardPopup* MakeChestRewardPopup(Transform* parent) {
 
 bool ShowChestRewardPopup(ChestType chestType, const ChestController::ChestGift& chestGift,
                           std::function<void()> onComplete) {
-  PopupController* popups = PopupController::Instance;
-  if (!popups) return false;
-  return popups->ShowPopup(PopupKind::ChestReward, [=](Popup& popup) {
-    if (auto* c = dynamic_cast<ChestRewardPopup*>(&popup)) c->Init(chestType, chestGift, onComplete);
+  return ShowPopupAs<ChestRewardPopup>(PopupKind::ChestReward, [=](ChestRewardPopup& p) {
+    p.Init(chestType, chestGift, onComplete);
   });
 }
 

@@ -3,10 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/resources/JsonText.h"
-#include "engine/resources/Resources.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Ui.h"
 #include "profile/ChestController.h"
@@ -15,6 +12,7 @@
 #include "services/AudioController.h"
 #include "ui/menus/ChestPicture.h"
 #include "ui/menus/ChestRewardPopup.h"
+#include "ui/menus/MenuHelpers.h"
 #include "ui/shell/CollectStarUI.h"
 #include "ui/shell/ControllerManager.h"
 #include "ui/shell/MenuLook.h"
@@ -42,17 +40,8 @@ float ReadSeconds(const nlohmann::json& j, const char* key, float fallback) {
 
 ChestLook ChestLook::Load() {
   ChestLook look;
-  std::string err, why;
-  auto text = Resources::LoadText("ui/Chests", &err);
-  if (!text) {
-    Log::Error(err, "; the chests use their built-in look");
-    return look;
-  }
-  auto j = ParseJsonSafe(*text, &why);
-  if (!j || !j->is_object()) {
-    Log::Error("ui/Chests.json: ", j ? "not an object" : why, "; the chests use their built-in look");
-    return look;
-  }
+  auto j = LoadLookJson("ui/Chests", "the chests use their built-in look");
+  if (!j) return look;
   look.WidgetSize = ReadPair(*j, "WidgetSize", look.WidgetSize);
   look.LevelChestPos = ReadPair(*j, "LevelChestPos", look.LevelChestPos);
   look.StarChestPos = ReadPair(*j, "StarChestPos", look.StarChestPos);

@@ -4,6 +4,7 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/Ui.h"
 #include "services/AudioController.h"
+#include "ui/menus/MenuHelpers.h"
 #include "ui/shell/PopupWidgets.h"
 
 namespace fh {
@@ -45,11 +46,7 @@ NoGoldPopup* MakeNoGoldPopup(Transform* parent) {
 }
 
 bool ShowNoGoldPopup(std::function<void()> onComplete) {
-  PopupController* popups = PopupController::Instance;
-  if (!popups) return false;
-  return popups->ShowPopup(PopupKind::NoGold, [onComplete](Popup& popup) {
-    if (auto* p = dynamic_cast<NoGoldPopup*>(&popup)) p->Init(onComplete);
-  });
+  return ShowPopupAs<NoGoldPopup>(PopupKind::NoGold, [onComplete](NoGoldPopup& p) { p.Init(onComplete); });
 }
 
 }  // namespace fh

@@ -6,8 +6,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
-#include "engine/resources/JsonText.h"
-#include "engine/resources/Resources.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Ui.h"
 #include "profile/ConfigController.h"
@@ -15,6 +13,7 @@
 #include "profile/UserController.h"
 #include "services/AudioController.h"
 #include "services/PurchaseController.h"
+#include "ui/menus/MenuHelpers.h"
 #include "ui/shell/Ads.h"
 #include "ui/shell/ControllerManager.h"
 #include "ui/shell/PopupWidgets.h"
@@ -77,17 +76,9 @@ bool PiggyBankLook::Valid(const PiggyClip& clip, std::string* error) {
 
 PiggyBankLook PiggyBankLook::Load() {
   PiggyBankLook look;
+  auto j = LoadLookJson("ui/PiggyBank", "the piggy bank uses its built-in clips");
+  if (!j) return look;
   std::string err;
-  auto text = Resources::LoadText("ui/PiggyBank", &err);
-  if (!text) {
-    Log::Error(err, "; the piggy bank uses its built-in clips");
-    return look;
-  }
-  auto j = ParseJsonSafe(*text, &err);
-  if (!j || !j->is_object()) {
-    Log::Error("ui/PiggyBank.json: ", j ? "not an object" : err, "; the piggy bank uses its built-in clips");
-    return look;
-  }
   PiggyBankLook next = look;
   if (!ReadClip(*j, "FillClip", next.Fill, &err) || !ReadClip(*j, "FullClip", next.Full, &err)) {
     Log::Error("ui/PiggyBank.json: ", err, "; the piggy bank uses its built-in clips");
@@ -103,6 +94,11 @@ PiggyBankLook PiggyBankLook::Load() {
 void PiggyBankUI::Awake() {
   if (_canvas) _canvas->SetEnabled(false);
   Show(Page, false);
+}
+
+float PiggyBankUI::TurnSeconds(bool full) {
+  PiggyBankLook look = PiggyBankLook::Load();
+  return kFadeInSeconds + (full ? look.Full : look.Fill).Seconds + kFadeOutSeconds;
 }
 
 std::string PiggyBankUI::HitLabel(int stored, int k) {
@@ -468,11 +464,8 @@ PiggyBankPopup* MakePiggyBankPopup(Transform* parent) {
 }
 
 bool ShowPiggyBankPopup(std::function<void()> onComplete) {
-  PopupController* popups = PopupController::Instance;
-  if (!popups) return false;
-  return popups->ShowPopup(PopupKind::PiggyBank, [onComplete](Popup& popup) {
-    if (auto* p = dynamic_cast<PiggyBankPopup*>(&popup)) p->Init(onComplete);
-  });
+  return ShowPopupAs<PiggyBankPopup>(PopupKind::PiggyBank,
+                                     [onComplete](PiggyBankPopup& p) { p.Init(onComplete); });
 }
 
 }  // namespace fh

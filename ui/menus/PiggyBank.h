@@ -75,6 +75,8 @@ class PiggyBankUI : public Component, public IPiggyBankPage {
   bool IsPlaying() const { return _playing; }
   // The clip playing, empty when none.
   const char* Clip() const { return _clip; }
+  // How long its turn at the end of a won level lasts: fades and the clip.
+  static float TurnSeconds(bool full = false);
   // What hit k (1..7) shows for a bank holding `stored`.
   static std::string HitLabel(int stored, int k);
 
