@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "battle/CreativeController.h"
 #include "battle/GameController.h"
 #include "profile/Progression.h"
 #include "services/PurchaseController.h"
@@ -90,6 +91,30 @@ TEST_F(ChestPiggyTest, LevelChestCountsToTheNextFifthLevelAndOpensOnlyWhenFull) 
   Tap("LevelChestUI/ChestButton");
   Run(0.4);
   EXPECT_FALSE(Popups().IsPopupActive());
+}
+
+TEST_F(ChestPiggyTest, DeveloperKeysFillTheChestsInDeveloperBuildsOnly) {
+  auto press = [this](Key k) {
+    Input::KeyPress(k);
+    Frame();
+    Input::KeyRelease(k);
+    Frame();
+  };
+  User().SetLevelChest(3);
+  User().SetStarChest(998);
+  press(Key::L);
+  press(Key::S);
+  EXPECT_EQ(User().GetLevelChest(), 3);
+  EXPECT_EQ(User().GetStarChest(), 998);
+  cm->CreativeController->EnableDev = true;
+  for (int i = 0; i < 3; ++i) {
+    press(Key::L);
+    press(Key::S);
+  }
+  EXPECT_EQ(User().GetLevelChest(), 5) << "not beyond full";
+  EXPECT_EQ(User().GetStarChest(), 1000);
+  EXPECT_TRUE(Widget<LevelChestUI>()->IsFull());
+  EXPECT_TRUE(Widget<StarChestUI>()->IsFull());
 }
 
 TEST_F(ChestPiggyTest, AFullLevelChestOpensPaysOnClaimResetsAndTheStarChestToo) {

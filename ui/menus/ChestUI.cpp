@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "battle/CreativeController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/tween/Tween.h"
@@ -77,6 +78,11 @@ void ChestWidgetUI::Show(bool full, float fraction, const std::string& count) {
   }
 }
 
+bool ChestWidgetUI::DeveloperKeyDown(Key key) {
+  ControllerManager* cm = ControllerManager::Instance;
+  return cm && cm->CreativeController && cm->CreativeController->EnableDev && Input::GetKeyDown(key);
+}
+
 bool ChestWidgetUI::MayOpen() const {
   PopupController* p = PopupController::Instance;
   return _full && p && !p->IsPopupActive() && p->HasTemplate(PopupKind::ChestReward);
@@ -102,6 +108,12 @@ int LevelChestUI::Target(int level, int progress) {
 
 void LevelChestUI::Awake() {
   _subs += UserController::LevelChestUpdated.Subscribe([this] { UpdateUI(); });
+}
+
+void LevelChestUI::Update() {
+  UserController* u = ControllerManager::User();
+  if (u && DeveloperKeyDown(kDeveloperKey) && u->GetLevelChest() < Progression::kLevelChestFull)
+    u->SetLevelChest(u->GetLevelChest() + 1);
 }
 
 void LevelChestUI::UpdateUI() {
@@ -144,6 +156,12 @@ void StarChestUI::Start() {
     _collecting = false;
     if (UserController* user = ControllerManager::User()) UpdateUI(user->GetStarChest());
   });
+}
+
+void StarChestUI::Update() {
+  UserController* u = ControllerManager::User();
+  if (u && DeveloperKeyDown(kDeveloperKey) && u->GetStarChest() < Progression::kStarChestFull)
+    u->SetStarChest(u->GetStarChest() + 1);
 }
 
 void StarChestUI::OnStarChestUpdated() {

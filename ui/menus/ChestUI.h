@@ -7,6 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
+#include "engine/input/Input.h"
 #include "engine/render/Color.h"
 
 namespace fh {
@@ -58,6 +59,8 @@ class ChestWidgetUI : public Component {
 
  protected:
   void Show(bool full, float fraction, const std::string& count);
+  // The developer key of the widget was pressed (developer builds only).
+  static bool DeveloperKeyDown(Key key);
   bool MayOpen() const;
   void OpenChest(int chestType);
 
@@ -67,6 +70,8 @@ class ChestWidgetUI : public Component {
 
 class LevelChestUI : public ChestWidgetUI {
  public:
+  // Developer builds: the L key adds one to the level chest.
+  static constexpr Key kDeveloperKey = Key::L;
   void UpdateUI();
   void LevelChestButtonClicked();
   // The count label's target: the player's level against the next multiple of five.
@@ -75,6 +80,7 @@ class LevelChestUI : public ChestWidgetUI {
  protected:
   void Awake() override;
   void Start() override { UpdateUI(); }
+  void Update() override;
   void OnDestroy() override { _subs.Clear(); }
 
  private:
@@ -89,6 +95,8 @@ class StarChestUI : public ChestWidgetUI {
   static inline int CollectedStar = 0;
 
   CollectStarUI* CollectStar = nullptr;
+  // Developer builds: the S key adds one to the star chest.
+  static constexpr Key kDeveloperKey = Key::S;
 
   void UpdateUI(int starChest);
   void StarChestButtonClicked();
@@ -98,6 +106,7 @@ class StarChestUI : public ChestWidgetUI {
  protected:
   void Awake() override;
   void Start() override;
+  void Update() override;
   void OnDestroy() override { _subs.Clear(); }
 
  private:
