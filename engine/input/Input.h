@@ -17,6 +17,7 @@ enum class Key : int {
   Return = 13,
   F1 = 1001, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
   Left = 1101, Right, Up, Down,
+  A = 'a', B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
 };
 
 class Input {

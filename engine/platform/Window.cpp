@@ -25,6 +25,7 @@ Key MapKey(SDL_Keycode k) {
     default: break;
   }
   if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
+  if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
   return Key::Unknown;
 }
 

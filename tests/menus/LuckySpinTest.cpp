@@ -8,6 +8,7 @@
 #include "profile/UserController.h"
 #include "tests/profile/ProfileFixture.h"
 #include "tests/shell/ShellFixture.h"
+#include "ui/menus/PiggyBank.h"
 #include "ui/menus/RouletteUI.h"
 
 using namespace fh;
@@ -90,7 +91,8 @@ TEST_F(LuckySpinFlowTest, TheFirstWheelIsFreeSpinsDownAndPaysTheSectorUnderThePo
   EXPECT_NE(FindPath("GameplayCanvas"), nullptr);
   EXPECT_FALSE(wheel->IsShown());
   EXPECT_EQ(Count("roulette_reward"), 1);
-  // Then the results page, which pays the level's own reward.
+  // Then the piggy bank's fill and the results page, which pays the level's own reward.
+  Run(PiggyBankUI::TurnSeconds());
   EXPECT_EQ(User().GetGold(), 170);
   BackToMenu();
 }
@@ -140,7 +142,7 @@ TEST_F(LuckySpinFlowTest, WithinADayTheWheelWantsAVideoAndAnUnwatchedOneSkipsThe
       EXPECT_FALSE(wheel->IsSpinning());
     }
     EXPECT_EQ(User().GetLastFreeSpinDate(), now - 3600);
-    Run(1.0);
+    Run(1.0 + PiggyBankUI::TurnSeconds());  // the piggy bank fills before the results
     EXPECT_FALSE(wheel->IsShown());
     ASSERT_NE(FindPath("EndGamePage/ContinueButton"), nullptr);
     EXPECT_EQ(User().GetGold(), gold + 20);

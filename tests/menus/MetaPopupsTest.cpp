@@ -5,6 +5,7 @@
 #include "battle/GameController.h"
 #include "profile/SettingsController.h"
 #include "tests/shell/ShellFixture.h"
+#include "ui/menus/PiggyBank.h"
 #include "ui/menus/RateUsPopup.h"
 #include "ui/menus/SettingsPopup.h"
 
@@ -47,8 +48,8 @@ TEST_F(MetaPopupsTest, AWonFourthLevelAsksForARatingOnceAndFourStarsOpenTheStore
   Tap("RateUsPopup/RateButton");
   EXPECT_EQ(Urls(), std::vector<std::string>{"market://details?id=com.forthold.game"});
   EXPECT_TRUE(User().IsRateUsSubmitted());
-  // Then the level ends as usual.
-  Run(2.0);
+  // Then the level ends as usual (the piggy bank fills first).
+  Run(2.0 + PiggyBankUI::TurnSeconds());
   EXPECT_EQ(Active<RateUsPopup>(), nullptr);
   ASSERT_NE(FindPath("EndGamePage/ContinueButton"), nullptr);
 }

@@ -31,8 +31,7 @@ size_t GridColours(Renderer& renderer) {
 
 TEST_F(ShopXvfbTest, DrawsEachTabTheHighlightAndTheUnlock) {
   test::ShotWindow window;
-  std::string why;
-  if (!window.Open(&why)) GTEST_SKIP() << why;
+  if (!window.Open()) GTEST_SKIP() << window.Why();
   auto has = test::ShotWindow::Has;
   Launched();
   User().SetGold(420);

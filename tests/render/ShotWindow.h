@@ -1,8 +1,10 @@
 #pragma once
-// A window and renderer for tests that draw whole screens under the private X
-// server: `Shot(name)` draws a frame, keeps it as NAME.png in FORTHOLD_SHOT_DIR
-// when that is set, and returns the frame's texts. Full size (1080 x 1920)
-// when pictures are kept, small otherwise.
+// A drawing test's window and renderer: 1080 x 1920 when FORTHOLD_SHOT_DIR
+// asks for pictures (each shot is saved there), a small window otherwise.
+//
+//   test::ShotWindow shots;
+//   if (!shots.Open()) GTEST_SKIP() << shots.Why();
+//   auto texts = shots.Shot("menu");   // the texts drawn in that frame
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,25 +23,27 @@ namespace fh::test {
 
 class ShotWindow {
  public:
-  // False (with `why`) when no X server or window could be had: the test skips.
-  bool Open(std::string* why) {
-    if (!display_.ok()) {
-      *why = "no X server could be started";
-      return false;
-    }
-    dir_ = std::getenv("FORTHOLD_SHOT_DIR");
-    if (!OpenTestWindow(window_, dir_ ? 1080 : 270, dir_ ? 1920 : 480, why)) return false;
-    auto backend = MakeGlBackend(why);
-    if (!backend) return false;
-    renderer_ = std::make_unique<Renderer>(std::move(backend));
-    return true;
-  }
   ~ShotWindow() {
     renderer_.reset();
     window_.Close();
   }
+  // False (Why() says why) when no X server, window or GL context is to be had.
+  bool Open() {
+    if (!display_.ok()) {
+      why_ = "no X server could be started";
+      return false;
+    }
+    dir_ = std::getenv("FORTHOLD_SHOT_DIR");
+    int w = dir_ ? 1080 : 270, h = dir_ ? 1920 : 480;
+    if (!OpenTestWindow(window_, w, h, &why_)) return false;
+    auto backend = MakeGlBackend(&why_);
+    if (!backend) return false;
+    renderer_ = std::make_unique<Renderer>(std::move(backend));
+    return true;
+  }
+  const std::string& Why() const { return why_; }
   Renderer& renderer() { return *renderer_; }
-
+  // Draws a frame; keeps it as NAME.png when pictures are asked for.
   std::vector<std::string> Shot(const std::string& name) {
     renderer_->Render();
     if (dir_) {
@@ -58,6 +62,7 @@ class ShotWindow {
   Window window_;
   std::unique_ptr<Renderer> renderer_;
   const char* dir_ = nullptr;
+  std::string why_;
 };
 
 }  // namespace fh::test

@@ -4,6 +4,7 @@
 
 #include "battle/GameController.h"
 #include "tests/shell/ShellFixture.h"
+#include "ui/menus/PiggyBank.h"
 
 using namespace fh;
 
@@ -21,6 +22,7 @@ class EndGameFlowTest : public test::ShellFixture {
       GameController::Instance->OnLevelFailed();
     Run(1.4);
     EXPECT_EQ(FindPath("EndGamePage/ContinueButton"), nullptr);  // still waiting
+    if (win) Run(PiggyBankUI::TurnSeconds());                   // the piggy bank fills first
     Run(0.5);
     ASSERT_NE(FindPath("EndGamePage/ContinueButton"), nullptr);
     EXPECT_FALSE(User().IsUserInGame());

@@ -75,9 +75,19 @@ class EndGameTest : public test::ScreenFixture {
     user->SetLevel(level);
     user->SetUserInGame(true);
     OpenLevel("screen/three_buildings.json", level);
-    page = engine.scene().FindObjectOfType<EndGamePage>();
+    page = FreshPage();
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(GameController::Instance->_endgamePage, page);
+  }
+  // The scene's page. The piggy's fill has its own tests (tests/menus/ChestPiggyTest.cpp);
+  // here its turn passes at once.
+  EndGamePage* FreshPage() {
+    auto* p = engine.scene().FindObjectOfType<EndGamePage>();
+    if (p) {
+      EXPECT_NE(p->PiggyBankUI, nullptr);
+      p->PiggyBankUI = nullptr;
+    }
+    return p;
   }
   Level* CurrentLevel() { return GameController::Instance->GetLevelController()->CurrentLevel; }
   void Win(int stars = 0) {
@@ -137,7 +147,7 @@ TEST_F(EndGameTest, WinAtLevelTwoPaysOnceCountsTheCoinsAndGoesBackToTheMenu) {
   EXPECT_EQ(user->GetLevel(), 3);
   EXPECT_EQ(user->GetDifficultyLevel(), 4);
   EXPECT_EQ(user->GetStarChest(), 3);
-  EXPECT_EQ(user->GetPiggyBankGold(), 50);  // no piggy-bank screen yet: it fills at once off Android
+  EXPECT_EQ(user->GetPiggyBankGold(), 50);  // without the piggy's screen it fills at once off Android
   EXPECT_EQ(StarChestUI::StarBefore, 0);
   EXPECT_EQ(StarChestUI::CollectedStar, 3);
   EXPECT_EQ(page->ResultText->text, "LEVEL COMPLETED");
@@ -322,7 +332,8 @@ TEST_P(EndGameFailTest, ALossCostsALifeLowersTheDifficultyAndPaysTen) {
   EXPECT_EQ(page->LifeText->text, "\u2665 " + std::to_string(c.wantLives) + "/5");
   EXPECT_TRUE(Shown(page->LifeText->gameObject()));
   EXPECT_TRUE(Shown(page->RewardGoldParent));
-  EXPECT_FALSE(Shown(page->GoldParent));
+  EXPECT_TRUE(Shown(page->GoldParent)) << "the counter shows after a loss too";
+  EXPECT_EQ(page->GoldText->text, "60") << "with the reward: no coins fly after a loss";
   EXPECT_FALSE(Shown(page->WinBackground));
   EXPECT_TRUE(Shown(page->LossBackground));
   EXPECT_FALSE(Shown(page->RewardedButton));
@@ -371,7 +382,7 @@ TEST_F(EndGameTest, RatingComesFirstFromLevelFourAndOncePerLaunch) {
   // The next battle of this launch goes straight to the results.
   engine.scene().LoadSceneNow(kGameplaySceneName);
   engine.Step(0.0);
-  page = engine.scene().FindObjectOfType<EndGamePage>();
+  page = FreshPage();
   ASSERT_NE(page, nullptr);
   Win();
   engine.Step();
@@ -445,7 +456,7 @@ TEST_F(EndGameTest, ClaimAtTheEdgePaysDoubleAndAClosedVideoPaysNothingExtra) {
     if (page) {
       engine.scene().LoadSceneNow(kGameplaySceneName);
       engine.Step(0.0);
-      page = engine.scene().FindObjectOfType<EndGamePage>();
+      page = FreshPage();
     } else {
       Start(5);  // not a lucky-spin level: the wheel would come first
     }

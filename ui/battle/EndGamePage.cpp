@@ -21,6 +21,7 @@
 #include "profile/Progression.h"
 #include "profile/UserController.h"
 #include "services/AnalyticsController.h"
+#include "ui/menus/PiggyBank.h"
 #include "ui/menus/RouletteUI.h"
 #include "ui/menus/StarChestUI.h"
 #include "ui/shell/Ads.h"
@@ -234,7 +235,9 @@ void EndGamePage::SetUpResultsPage(int starCount, bool isLevelCompleted, int lev
     if (RewardGoldText) RewardGoldText->text = Plus(_rewardGold);
     Show(RewardGoldParent, true);
     StarChestUI::CollectedStar = 0;
-    Show(GoldParent, false);
+    // No coins fly after a loss: the counter shows the gold with the reward.
+    Show(GoldParent, true);
+    if (GoldText && u) GoldText->text = std::to_string(u->GetGold());
     if (ResultText) ResultText->text = "LEVEL FAILED";
     if (StarsText) StarsText->text = "LEVEL " + std::to_string(level);
     if (LifeText && u) LifeText->text = "\u2665 " + Progression::LifeCountText(*u);
@@ -245,6 +248,18 @@ void EndGamePage::SetUpResultsPage(int starCount, bool isLevelCompleted, int lev
   BattleLog::Emit("level_reward",
                   {{"level", level}, {"won", isLevelCompleted}, {"gold", _rewardGold}, {"stars", isLevelCompleted ? starCount : 0}});
   if (!offer) Show(ContinueButton, true);
+  FitCard(offer);
+}
+
+void EndGamePage::FitCard(bool noThanksRoom) {
+  if (!Card) return;
+  float full = Look.CardSize.y;
+  float h = full;
+  if (!noThanksRoom && ContinueButton)
+    if (auto* r = ContinueButton->gameObject()->GetComponent<RectTransform>())
+      h = std::min(full, full * 0.5f - Look.ButtonY + r->sizeDelta.y * 0.5f + Look.CardBottomMargin);
+  Card->sizeDelta.y = h;
+  if (CardShadow) CardShadow->sizeDelta.y = h;
 }
 
 void EndGamePage::Grow(GameObject* go, float delay, Ease ease) {
@@ -314,6 +329,7 @@ void EndGamePage::OnRewardedAdClosed() {
   Show(ContinueButton, true);
   Show(NoThanksButton, false);
   Show(RewardedButton, false);
+  FitCard(false);
 }
 
 // ---- leaving ----
@@ -401,6 +417,7 @@ EndGameLook EndGameLook::Load() {
     look.SliderScale = j.value("SliderScale", look.SliderScale);
     look.ButtonY = j.value("ButtonY", look.ButtonY);
     look.NoThanksY = j.value("NoThanksY", look.NoThanksY);
+    look.CardBottomMargin = std::clamp(j.value("CardBottomMargin", look.CardBottomMargin), 0.0f, 400.0f);
     look.WinGlow = ReadColor(j.value("WinGlow", nlohmann::json()), look.WinGlow);
     look.LossGlow = ReadColor(j.value("LossGlow", nlohmann::json()), look.LossGlow);
     look.LossRibbon = ReadColor(j.value("LossRibbon", nlohmann::json()), look.LossRibbon);
@@ -485,6 +502,24 @@ EndGamePage* MakeEndGamePage(Scene& scene) {
                    Lerp(PopupStyle::Ink(), Color::White(), 0.25f));
   ui->NoThanksButton->gameObject()->SetActive(false);
 
+  // The card keeps its top where it is and ends below its lowest button: its
+  // contents hang from the top edge.
+  float half = look.CardSize.y * 0.5f;
+  ui->Card = card->GetComponent<RectTransform>();
+  ui->Card->pivot = {0.5f, 1};
+  ui->Card->anchoredPosition = {0, half};
+  if (GameObject* shadow = Child(holder, "Shadow")) {
+    ui->CardShadow = shadow->GetComponent<RectTransform>();
+    ui->CardShadow->pivot = {0.5f, 1};
+    ui->CardShadow->anchoredPosition = {0, half - 14};
+  }
+  for (Transform* t : card->transform().Children()) {
+    auto* r = t->gameObject()->GetComponent<RectTransform>();
+    if (!r || r->anchorMin.y != 0.5f || r->anchorMax.y != 0.5f) continue;
+    r->anchorMin.y = r->anchorMax.y = 1;
+    r->anchoredPosition.y -= half;
+  }
+
   // The gold counter at the top of the screen: where the coins fly.
   ui->GoldParent = UiFactory::Panel("GoldParent", page, {0.5f, 1}, {0, -130}, {400, 124}, Color(0, 0, 0, 0.42f), 62);
   Unclickable(ui->GoldParent);
@@ -502,6 +537,7 @@ EndGamePage* MakeEndGamePage(Scene& scene) {
 EndGamePage* AddEndGamePage(Scene& scene) {
   EndGamePage* page = MakeEndGamePage(scene);
   page->RouletteUI = MakeRouletteUI(scene);
+  page->PiggyBankUI = MakePiggyBankUI(scene);
   if (auto* game = scene.FindObjectOfType<GameController>()) game->_endgamePage = page;
   return page;
 }

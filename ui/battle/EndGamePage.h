@@ -20,6 +20,7 @@ class Canvas;
 class CanvasGroup;
 class CollectCoinUI;
 class GameObject;
+class RectTransform;
 class RewardedSliderUI;
 class Scene;
 class Text;
@@ -57,6 +58,8 @@ struct EndGameLook {
   float SliderScale = 1.6f;
   float ButtonY = -215;
   float NoThanksY = -385;
+  // Without the no-thanks button the card ends this far below the continue button.
+  float CardBottomMargin = 80;
   Color WinGlow = Color::Hex(0xffd54a);
   Color LossGlow = Color::Hex(0x7d8aa6);
   Color LossRibbon = Color::Hex(0xd9534a);
@@ -99,6 +102,9 @@ class EndGamePage : public Component {
   Text* LifeText = nullptr;  // lives left, after a loss
   Button* RewardedButton = nullptr;  // "ClaimButton"
   Button* NoThanksButton = nullptr;
+  // The card and its shadow: they end below the lowest button shown.
+  RectTransform* Card = nullptr;
+  RectTransform* CardShadow = nullptr;
   // The later screens; until they exist their turn passes at once.
   ILuckySpinPage* RouletteUI = nullptr;
   IPiggyBankPage* PiggyBankUI = nullptr;
@@ -133,6 +139,7 @@ class EndGamePage : public Component {
   Routine EndGameRoutine(bool isLevelCompleted, int level, int starCount);
   void SetUpResultsPage(int starCount, bool isLevelCompleted, int level);
   void StartRewardedTimers();
+  void FitCard(bool noThanksRoom);
   void Grow(GameObject* go, float delay, Ease ease);
   void PlayCoins(int amount);
   void OnRewardedAdRewarded();

@@ -1,7 +1,10 @@
 #include "ui/menus/MenuPopups.h"
 
 #include "ui/menus/CardPage.h"
+#include "ui/menus/ChestRewardPopup.h"
 #include "ui/menus/LifePopup.h"
+#include "ui/menus/NoGoldPopup.h"
+#include "ui/menus/PiggyBank.h"
 #include "ui/menus/PlayPopup.h"
 #include "ui/menus/RateUsPopup.h"
 #include "ui/menus/SettingsPopup.h"
@@ -15,6 +18,9 @@ void AddMenuPopupTemplates(PopupController& popups) {
   popups.Templates[PopupKind::RateUs] = MakeRateUsPopup;
   popups.Templates[PopupKind::Settings] = MakeSettingsPopup;
   popups.Templates[PopupKind::Card] = MakeCardPopup;
+  popups.Templates[PopupKind::ChestReward] = MakeChestRewardPopup;
+  popups.Templates[PopupKind::PiggyBank] = MakePiggyBankPopup;
+  popups.Templates[PopupKind::NoGold] = MakeNoGoldPopup;
 }
 
 }  // namespace fh

@@ -16,6 +16,11 @@
 #include "services/AudioController.h"
 #include "ui/menus/ShopPage.h"
 #include "ui/menus/CardPage.h"
+#include "services/PurchaseController.h"
+#include "ui/menus/ChestUI.h"
+#include "ui/menus/NoGoldPopup.h"
+#include "ui/menus/PiggyBank.h"
+#include "ui/shell/CollectCoinUI.h"
 #include "ui/shell/ControllerManager.h"
 #include "ui/shell/MenuLook.h"
 #include "ui/shell/Popup.h"
@@ -49,6 +54,7 @@ void MainMenuUI::Awake() {
   Instance = this;
   _userController = ControllerManager::User();
   if (PopupController* p = Popups()) _subs += p->OnOpenStoreTriggered.Subscribe([this] { OnStoreButtonClicked(); });
+  _subs += NoGoldPopup::StoreButtonClicked.Subscribe([this] { OnStoreButtonClicked(); });
 }
 
 void MainMenuUI::Start() {
@@ -174,6 +180,10 @@ void MenuUI::Awake() {
   _subs += GameController::StateChanged.Subscribe([this](GameState s, int) {
     if (s == GameState::Loading) EnableMenu(false);
   });
+  _subs += PiggyBankPopup::PurchaseButtonClicked.Subscribe([this] { OnPurchaseButtonClicked(); });
+  _subs += PiggyBankPopup::CollectCoin.Subscribe([this](int gold) { OnCollectCoin(gold); });
+  _subs += PurchaseController::PurchaseSuccessful.Subscribe([this](int gold) { OnPiggyPurchaseEnded(true, gold); });
+  _subs += PurchaseController::PurchaseFailed.Subscribe([this] { OnPiggyPurchaseEnded(false, 0); });
   if (_userController) OnGoldUpdated(_userController->GetGold());
   EnableMenu(true);
   // The phone build has no piggy bank on the main page.
@@ -222,7 +232,33 @@ void MenuUI::OnSettingsButtonClicked() {
 }
 
 void MenuUI::OnPiggyBankButtonClicked() {
-  if (PopupController* p = Popups(); p && p->HasTemplate(PopupKind::PiggyBank)) p->ShowPopup(PopupKind::PiggyBank, nullptr);
+  // Closed with a purchase still awaiting payment: the gold shows again.
+  std::weak_ptr<int> alive = _alive;
+  ShowPiggyBankPopup([this, alive] {
+    if (!alive.expired() && _piggyPurchase) OnPiggyPurchaseEnded(false, 0);
+  });
+}
+
+void MenuUI::OnCollectCoin(int gold) {
+  FreezeGold(true);
+  int from = _userController ? _userController->GetGold() : 0;
+  if (!CollectCoin) return FreezeGold(false);
+  CollectCoin->CollectCoin(from, gold, [this] { FreezeGold(false); });
+}
+
+void MenuUI::OnPurchaseButtonClicked() {
+  _piggyPurchase = true;
+  FreezeGold(true);
+  if (LoadingRotate) LoadingRotate->SetActive(true);
+}
+
+void MenuUI::OnPiggyPurchaseEnded(bool paid, int gold) {
+  if (!_piggyPurchase) return;  // another screen's purchase
+  _piggyPurchase = false;
+  if (LoadingRotate) LoadingRotate->SetActive(false);
+  if (!paid || gold <= 0 || !CollectCoin || !_userController) return FreezeGold(false);
+  // Delivered already: count up to it.
+  CollectCoin->CollectCoin(_userController->GetGold() - gold, gold, [this] { FreezeGold(false); });
 }
 
 void MenuUI::OnShopButtonClicked() {
@@ -394,7 +430,7 @@ void BuildMenuScene(Scene& scene) {
   // Gold, top left.
   GameObject* gold = UiFactory::Panel("GoldParent", main, {0, 1}, {205, -120}, {330, 110}, look.Panel, 55);
   ui->GoldParent = gold;
-  MakeCoin(gold, {0, 0.5f}, {55, 0}, 96);
+  GameObject* goldIcon = MakeCoin(gold, {0, 0.5f}, {55, 0}, 96);
   Text* goldText = Outlined(UiFactory::Label("GoldText", gold, {0.5f, 0.5f}, {40, 0}, {230, 100}, "0", 64), look);
   ui->GoldText = goldText;
 
@@ -463,6 +499,9 @@ void BuildMenuScene(Scene& scene) {
   spinner->SetActive(false);
   ui->LoadingRotate = spinner;
   ui->ShopPage = BuildShopPage(scene);
+  MakeMenuChests(main);
+  ui->CollectCoin = MakeCollectCoinUI(UiFactory::Node("PiggyCoins", main, {1, 0}, {-120, 900}, {0, 0}),
+                                      goldIcon->GetComponent<RectTransform>(), goldText, 10);
 
   // The bottom bar (the lowest tenth of the screen) with its sliding highlight.
   GameObject* bottom = UiFactory::Panel("BottomBar", root, {0.5f, 0}, {0, 96}, {1080, 192}, look.BottomBar, 0);

@@ -1,6 +1,7 @@
 #pragma once
 // "MenuScene": three swipeable pages (store, main, cards) over a bottom bar;
 // the main page shows the gold, the arena, the lives and the play button.
+#include <memory>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -13,6 +14,7 @@ namespace fh {
 class Button;
 class Canvas;
 class CanvasGroup;
+class CollectCoinUI;
 class GameObject;
 class Image;
 class PopupController;
@@ -94,6 +96,7 @@ class MenuUI : public Component {
   Button* PiggyBankButton = nullptr;
   GameObject* LoadingRotate = nullptr;
   fh::ShopPage* ShopPage = nullptr;
+  CollectCoinUI* CollectCoin = nullptr;
 
   void EnableMenu(bool on);
   void OnTapToPlayClicked();
@@ -103,17 +106,28 @@ class MenuUI : public Component {
   void OnShopPageClosed();
   void OnGoldUpdated(int gold);
   void FreezeGold(bool on) { _isGoldFreezed = on; }
+  bool IsGoldFreezed() const { return _isGoldFreezed; }
+  // The piggy bank pays out (a video): the coins count the gold up.
+  void OnCollectCoin(int gold);
+  // A piggy-bank purchase started: the gold waits, the spinner turns.
+  void OnPurchaseButtonClicked();
 
  protected:
   void Awake() override;
   void Start() override;
   void Update() override;
-  void OnDestroy() override { _subs.Clear(); }
+  void OnDestroy() override {
+    _subs.Clear();
+    _alive.reset();
+  }
 
  private:
+  void OnPiggyPurchaseEnded(bool paid, int gold);
   bool _isTapToPlayClicked = false;
   bool _isGoldFreezed = false;
   TweenHandle _shopFade;
+  bool _piggyPurchase = false;
+  std::shared_ptr<int> _alive = std::make_shared<int>(0);
   UserController* _userController = nullptr;
   SubscriptionSet _subs;
 };

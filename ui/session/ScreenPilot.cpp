@@ -122,7 +122,7 @@ std::optional<std::string> ScreenPilot::Choose(const Scene& scene) const {
   // The lucky spin: the free wheel is spun and its prize claimed, a wheel for
   // a video declined; the rating is left for later; a card's celebration closed.
   for (const char* path : {"ClaimPage/ClaimButton", "RouletteUI/SpinButton", "RouletteUI/NoThanksButton",
-                           "RateUsPopup/LaterButton", "UpgradePageUI"})
+                           "RateUsPopup/LaterButton", "UpgradePageUI", "ChestRewardPopup/ClaimButton"})
     if (TappablePoint(scene, path)) return std::string(path);
   // The end of a level: on to the menu, without the rewarded video.
   for (const char* path : {"EndGamePage/ContinueButton", "EndGamePage/NoThanksButton"})
