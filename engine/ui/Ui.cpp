@@ -144,6 +144,12 @@ void Image::Emit(DrawList2D& out, float alpha, float sf) const {
   }
 }
 
+void RawImage::Emit(DrawList2D& out, float alpha, float) const {
+  auto* rt = GetComponent<RectTransform>();
+  if (!rt || !picture || !picture->Valid()) return;
+  out.AddPicture(rt->ScreenRect(), picture, color.WithAlpha(alpha));
+}
+
 void Text::Emit(DrawList2D& out, float alpha, float sf) const {
   auto* rt = GetComponent<RectTransform>();
   if (!rt || text.empty()) return;

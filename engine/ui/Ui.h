@@ -14,6 +14,7 @@
 #include "engine/core/Math.h"
 #include "engine/render/Color.h"
 #include "engine/render/DrawList2D.h"
+#include "engine/render/Picture.h"
 
 namespace fh {
 
@@ -105,6 +106,13 @@ class Image : public Graphic {
   float cornerRadius = 0;            // canvas units; huge values give pills and circles
   Color borderColor = Color::Clear();
   float borderWidth = 0;
+  void Emit(DrawList2D& out, float alpha, float scaleFactor) const override;
+};
+
+// A picture stretched over the rectangle, tinted by its colour.
+class RawImage : public Graphic {
+ public:
+  PictureRef picture;
   void Emit(DrawList2D& out, float alpha, float scaleFactor) const override;
 };
 

@@ -90,10 +90,18 @@ class ShellFixture : public ::testing::Test {
     }
     return false;
   }
+  // Launched to the menu, with the nickname popup of a guest name closed as a
+  // player would (and its popup events left out of `events`).
   void Launched() {
     Launch();
     ASSERT_TRUE(RunToScene("MenuScene"));
     cm = ControllerManager::Instance;
+    if (FindPath("NicknamePopup/CloseButton")) {
+      Run(0.4);
+      Tap("NicknamePopup/CloseButton");
+      Run(0.4);
+      std::erase_if(events, [](const BattleLog::Line& e) { return e.contains("popup") && e["popup"] == "NicknamePopup"; });
+    }
   }
   UserController& User() { return *ControllerManager::Instance->UserController; }
   PopupController& Popups() { return *ControllerManager::Instance->PopupController; }

@@ -1,9 +1,11 @@
 #include "ui/menus/MenuPopups.h"
 
 #include "ui/menus/LifePopup.h"
+#include "ui/menus/NicknamePopup.h"
 #include "ui/menus/PlayPopup.h"
 #include "ui/menus/RateUsPopup.h"
 #include "ui/menus/SettingsPopup.h"
+#include "ui/menus/SupportPopup.h"
 #include "ui/shell/Popup.h"
 
 namespace fh {
@@ -13,6 +15,8 @@ void AddMenuPopupTemplates(PopupController& popups) {
   popups.Templates[PopupKind::Life] = MakeLifePopup;
   popups.Templates[PopupKind::RateUs] = MakeRateUsPopup;
   popups.Templates[PopupKind::Settings] = MakeSettingsPopup;
+  popups.Templates[PopupKind::Nickname] = MakeNicknamePopup;
+  popups.Templates[PopupKind::Support] = MakeSupportPopup;
 }
 
 }  // namespace fh
