@@ -36,14 +36,6 @@ class SocialServerTest : public ShellFixture {
     BackendSettings::Set(BackendSettings::Defaults());
     Paths::SetConfigDir({});
   }
-  bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-      Frame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-  }
   void TypeInto(const std::string& path, const std::string& text) {
     Tap(path);
     ASSERT_TRUE(FindPath(path)->GetComponent<InputField>()->IsFocused()) << path;

@@ -59,6 +59,7 @@ TEST_F(SocialXvfbTest, DrawsTheLeaderboardAndTheSocialPopups) {
     Run(0.5);
     ASSERT_TRUE(RunUntil([&] { return User().GetNickname() == "Knight77"; }));
     SetStoredLevel(12);
+    EXPECT_TRUE(has(shot("menu"), "RANKS"));
 
     // The world table: the player takes the third row at level 12.
     json top = test::Top({48, 31, 12, 11, 10, 9, 8, 7, 6, 5});

@@ -4,8 +4,11 @@
 // taps through the real input path.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "battle/BattleLog.h"
@@ -79,6 +82,16 @@ class ShellFixture : public ::testing::Test {
   void Frame() {
     realTime += Engine::kFixedStep;
     engine.Step();
+  }
+  // Frames until `done` holds or `seconds` of real time pass, with the
+  // network running in real time between them.
+  bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      Frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
   }
   // Runs until `scene` is active and its fade has finished.
   bool RunToScene(const std::string& scene, double maxSeconds = 5) {

@@ -287,7 +287,7 @@ LeaderboardItemUI* MakeRow(const std::string& name, GameObject* parent, float y,
   GameObject* flag = UiFactory::Node("Flag", go, {0, 0.5f}, {175, 0}, {64, 44});
   row->Flag = flag->AddComponent<RawImage>();
   row->Flag->raycastTarget = false;
-  row->NicknameText = UiFactory::Label("NicknameText", go, {0, 0.5f}, {450, 0}, {480, 70}, "", 44, PopupStyle::Ink());
+  row->NicknameText = UiFactory::Label("NicknameText", go, {0, 0.5f}, {485, 0}, {480, 70}, "", 44, PopupStyle::Ink());
   row->NicknameText->alignment = TextAlign::Left;
   UiFactory::Label("LevelCaption", go, {1, 0.5f}, {-170, 0}, {110, 60}, "LEVEL", 30,
                    Lerp(PopupStyle::Ink(), Color::White(), 0.35f));
