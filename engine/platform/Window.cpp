@@ -153,8 +153,11 @@ bool Window::PumpEvents() {
         Input::PointerRelease(toScreen(e.tfinger.x * static_cast<float>(winW), e.tfinger.y * static_cast<float>(winH)));
         break;
       case SDL_KEYDOWN:
-        if (e.key.keysym.sym == SDLK_BACKSPACE) Input::TypeBackspace();  // repeats too
-        if ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && !e.key.repeat) Input::TypeReturn();
+        if (Input::TextInputWanted()) {
+          if (e.key.keysym.sym == SDLK_BACKSPACE) Input::TypeBackspace();  // repeats too
+          if ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && !e.key.repeat)
+            Input::TypeReturn();
+        }
         if (!e.key.repeat) Input::KeyPress(MapKey(e.key.keysym.sym));
         break;
       case SDL_TEXTINPUT: Input::TypeText(e.text.text); break;

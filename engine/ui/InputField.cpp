@@ -70,6 +70,14 @@ int InputField::CharacterCount(const std::string& utf8) {
   return n;
 }
 
+InputField::~InputField() {
+  // A scene torn down without its OnDestroy calls must not leave the focus dangling.
+  if (focused_ == this) {
+    focused_ = nullptr;
+    Input::SetTextInputWanted(false);
+  }
+}
+
 void InputField::Awake() {
   button_ = GetComponent<Button>();
   if (button_) button_->AddListener([this] { Focus(); });

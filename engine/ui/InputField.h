@@ -21,6 +21,7 @@ class Text;
 
 class InputField : public Component {
  public:
+  ~InputField() override;
   Text* TextComponent = nullptr;  // shows the content and the caret
   Text* Placeholder = nullptr;    // shown while the content is empty
   int characterLimit = 0;         // characters (code points); 0: no limit
