@@ -42,7 +42,18 @@ TEST(WindowTypingTest, TypedKeysBecomeTextBackspaceAndReturn) {
   std::string id;
   std::istringstream(found.out) >> id;
   ASSERT_FALSE(id.empty()) << found.err;
-  test::RunProcess({"xdotool", "windowfocus", "--sync", id}, {}, 10);
+  // The window takes the keyboard once it is mapped and focused (slow on a busy machine): a probe first.
+  Input::SetTextInputWanted(true);
+  auto start = std::chrono::steady_clock::now();
+  while (Input::TypedText().empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    test::RunProcess({"xdotool", "windowfocus", "--sync", id}, {}, 10);
+    test::RunProcess({"xdotool", "type", "p"}, {}, 10);
+    pump(1.0, "p");
+  }
+  ASSERT_FALSE(Input::TypedText().empty()) << "no key reached the focused window";
+  EXPECT_EQ(Input::TypedText().find_first_not_of('p'), std::string::npos) << Input::TypedText();
+  pump(0.3, "never");  // a late probe of an earlier try
+  Input::EndFrame();
 
   // No field wants text: typing gives nothing.
   Input::SetTextInputWanted(false);
@@ -56,7 +67,7 @@ TEST(WindowTypingTest, TypedKeysBecomeTextBackspaceAndReturn) {
   pump(0.2, "");
   test::RunProcess({"xdotool", "type", "--delay", "20", "Ab1"}, {}, 10);
   test::RunProcess({"xdotool", "key", "--delay", "20", "BackSpace", "Return"}, {}, 10);
-  pump(3, "Ab1\b\n");
+  pump(5, "Ab1\b\n");
   EXPECT_EQ(Input::TypedText(), "Ab1\b\n");
   Input::Reset();
   window.Close();
