@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <set>
+#include <string>
 
 #include "engine/core/Math.h"
 
@@ -12,6 +13,7 @@ namespace fh {
 
 enum class Key : int {
   Unknown = 0,
+  Backspace = 8,
   Escape = 27,
   Space = 32,
   Return = 13,
@@ -44,9 +46,9 @@ class Input {
   // a press and its release fed between two frames give one frame that sees
   // the press and the next that sees the release. Moves ride along with the
   // press or release they follow.
-  static void PointerPress(Vec2 screen, int touchId = 0) { Feed({PointerEvent::Press, screen, touchId}); }
-  static void PointerMove(Vec2 screen) { Feed({PointerEvent::Move, screen, 0}); }
-  static void PointerRelease(Vec2 screen) { Feed({PointerEvent::Release, screen, 0}); }
+  static void PointerPress(Vec2 screen, int touchId = 0) { Feed({PointerEvent::Press, screen, touchId, {}}); }
+  static void PointerMove(Vec2 screen) { Feed({PointerEvent::Move, screen, 0, {}}); }
+  static void PointerRelease(Vec2 screen) { Feed({PointerEvent::Release, screen, 0, {}}); }
   static void KeyPress(Key k) {
     if (!keys_.count(k)) keysDown_.insert(k);
     keys_.insert(k);
@@ -54,6 +56,18 @@ class Input {
   static void KeyRelease(Key k) {
     if (keys_.erase(k)) keysUp_.insert(k);
   }
+  // Typing: text entered this frame, in order, with '\b' for a backspace and
+  // '\n' for return (UTF-8 otherwise). It is queued behind the pointer events
+  // fed before it, so text typed after a tap reaches the field the tap focused.
+  static const std::string& TypedText() { return typed_; }
+  static void TypeText(const std::string& utf8) { Feed({PointerEvent::Type, pos_, 0, utf8}); }
+  static void TypeBackspace() { TypeText("\b"); }
+  static void TypeReturn() { TypeText("\n"); }
+  // Set by a focused text field; the window turns the platform's text input
+  // (and an on-screen keyboard) on while it is set.
+  static bool TextInputWanted() { return textWanted_; }
+  static void SetTextInputWanted(bool on) { textWanted_ = on; }
+
   // Pointer events fed but not delivered yet.
   static size_t PendingPointerEvents() { return queue_.size(); }
 
@@ -61,6 +75,7 @@ class Input {
   // the next press or release; the frame loop calls it after each frame.
   static void EndFrame() {
     down_ = up_ = changed_ = false;
+    typed_.clear();
     keysDown_.clear();
     keysUp_.clear();
     while (!queue_.empty() && Apply(queue_.front())) queue_.pop_front();
@@ -72,13 +87,15 @@ class Input {
     keys_.clear();
     pos_ = {};
     touchId_ = 0;
+    textWanted_ = false;
   }
 
  private:
   struct PointerEvent {
-    enum Kind { Press, Move, Release } kind;
+    enum Kind { Press, Move, Release, Type } kind;
     Vec2 pos;
     int touchId;
+    std::string text;
   };
   // A press while held and a release while not held only move the pointer.
   static bool IsChange(const PointerEvent& e) {
@@ -86,6 +103,10 @@ class Input {
   }
   // Applies `e` unless it is a second press or release this frame; false when it must wait.
   static bool Apply(const PointerEvent& e) {
+    if (e.kind == PointerEvent::Type) {
+      typed_ += e.text;
+      return true;
+    }
     if (IsChange(e)) {
       if (changed_) return false;
       changed_ = true;
@@ -113,6 +134,8 @@ class Input {
   static inline Vec2 pos_{};
   static inline int touchId_ = 0;
   static inline std::set<Key> keys_, keysDown_, keysUp_;
+  static inline std::string typed_;
+  static inline bool textWanted_ = false;
   static inline std::function<bool(Vec2)> overUi_;
 };
 

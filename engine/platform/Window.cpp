@@ -15,6 +15,7 @@ namespace {
 
 Key MapKey(SDL_Keycode k) {
   switch (k) {
+    case SDLK_BACKSPACE: return Key::Backspace;
     case SDLK_ESCAPE: return Key::Escape;
     case SDLK_SPACE: return Key::Space;
     case SDLK_RETURN: return Key::Return;
@@ -114,6 +115,11 @@ bool Window::PumpEvents() {
     float sy = static_cast<float>(height_) / static_cast<float>(std::max(1, winH));
     return Vec2{x * sx, static_cast<float>(height_) - y * sy};
   };
+  // Text arrives only while a text field has the focus.
+  if (Input::TextInputWanted() != (SDL_IsTextInputActive() == SDL_TRUE)) {
+    if (Input::TextInputWanted()) SDL_StartTextInput();
+    else SDL_StopTextInput();
+  }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (filter_ && filter_(&e)) continue;  // taken by a tool's own UI
@@ -148,8 +154,14 @@ bool Window::PumpEvents() {
         Input::PointerRelease(toScreen(e.tfinger.x * static_cast<float>(winW), e.tfinger.y * static_cast<float>(winH)));
         break;
       case SDL_KEYDOWN:
+        if (Input::TextInputWanted()) {
+          if (e.key.keysym.sym == SDLK_BACKSPACE) Input::TypeBackspace();  // repeats too
+          if ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && !e.key.repeat)
+            Input::TypeReturn();
+        }
         if (!e.key.repeat) Input::KeyPress(MapKey(e.key.keysym.sym));
         break;
+      case SDL_TEXTINPUT: Input::TypeText(e.text.text); break;
       case SDL_KEYUP: Input::KeyRelease(MapKey(e.key.keysym.sym)); break;
       default: break;
     }

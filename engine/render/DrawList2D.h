@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/render/Color.h"
+#include "engine/render/Picture.h"
 
 namespace fh {
 
@@ -19,7 +20,7 @@ struct Rect {
 enum class TextAlign { Left, Center, Right };
 
 struct DrawCommand2D {
-  enum class Kind { Rect, Text } kind = Kind::Rect;
+  enum class Kind { Rect, Text, Picture } kind = Kind::Rect;
   Rect rect;
   Color color;        // rect: bottom colour; text: fill
   Color colorTop;     // rect: top colour (a vertical gradient)
@@ -34,6 +35,8 @@ struct DrawCommand2D {
   Color outlineColor = Color::Clear();
   float outlinePx = 0;
   float rotationDeg = 0;
+  // Picture: drawn over the rect, tinted by color.
+  PictureRef picture;
 };
 
 struct DrawList2D {
@@ -60,6 +63,15 @@ struct DrawList2D {
     c.bold = bold;
     c.outlineColor = outline;
     c.outlinePx = outlinePx;
+    commands.push_back(std::move(c));
+  }
+  void AddPicture(Rect r, PictureRef picture, Color tint) {
+    DrawCommand2D c;
+    c.kind = DrawCommand2D::Kind::Picture;
+    c.rect = r;
+    c.color = tint;
+    c.colorTop = tint;
+    c.picture = std::move(picture);
     commands.push_back(std::move(c));
   }
   // Texts in drawing order (what a test may look for).

@@ -274,6 +274,7 @@ class GlBackend : public RenderBackend {
 
   ~GlBackend() override {
     for (auto& [k, t] : texts_) glDeleteTextures(1, &t.tex);
+    for (auto& [k, t] : pictures_) glDeleteTextures(1, &t.tex);
     for (auto& [k, f] : fonts_) TTF_CloseFont(f);
     glDeleteTextures(1, &whiteTex_);
     glDeleteBuffers(1, &instanceVbo_);
@@ -316,6 +317,7 @@ class GlBackend : public RenderBackend {
     DrawOverlay(f.overlay, stats);
     stats.overlayCommands = static_cast<int>(f.overlay.commands.size());
     EvictTexts();
+    EvictPictures();
   }
 
   bool ReadPixels(int& w, int& h, std::vector<unsigned char>& rgba) override {
@@ -490,6 +492,38 @@ class GlBackend : public RenderBackend {
     return &(texts_[key] = t);
   }
 
+  // A picture's texture, made on first use and dropped once the picture is gone.
+  GLuint PictureTexture(const PictureRef& picture) {
+    if (!picture || !picture->Valid()) return 0;
+    auto it = pictures_.find(picture.get());
+    if (it != pictures_.end() && !it->second.owner.expired()) return it->second.tex;
+    if (it != pictures_.end()) glDeleteTextures(1, &it->second.tex);
+    PictureTex t;
+    t.owner = picture;
+    glGenTextures(1, &t.tex);
+    glBindTexture(GL_TEXTURE_2D, t.tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture->width, picture->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 picture->rgba.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    pictures_[picture.get()] = t;
+    return t.tex;
+  }
+
+  void EvictPictures() {
+    for (auto it = pictures_.begin(); it != pictures_.end();)
+      if (it->second.owner.expired()) {
+        glDeleteTextures(1, &it->second.tex);
+        it = pictures_.erase(it);
+      } else {
+        ++it;
+      }
+  }
+
   void EvictTexts() {
     if (texts_.size() < 600) return;
     for (auto it = texts_.begin(); it != texts_.end();)
@@ -548,6 +582,17 @@ class GlBackend : public RenderBackend {
                  c.borderColor, false);
         continue;
       }
+      if (c.kind == DrawCommand2D::Kind::Picture) {
+        GLuint tex = PictureTexture(c.picture);
+        if (!tex) continue;
+        if (current != tex) {
+          Flush(current, stats);
+          current = tex;
+        }
+        const Rect& r = c.rect;
+        PushQuad(r.x, r.y, r.x + r.w, r.y + r.h, 0, 0, 1, 1, c.color, c.color, 0, 0, Color::Clear(), true);
+        continue;
+      }
       int px = std::clamp(static_cast<int>(std::lround(c.fontPx / 1.17f)), 6, 300);
       int outline = c.outlinePx > 0.5f && c.outlineColor.a > 0.01f ? std::clamp(static_cast<int>(std::lround(c.outlinePx)), 1, 12) : 0;
       const TextTex* fill = TextTexture(c.text, c.bold, px, 0);
@@ -585,6 +630,11 @@ class GlBackend : public RenderBackend {
   GLuint instanceVbo_ = 0, billVao_ = 0, quadVbo_ = 0, billInstVbo_ = 0, overVao_ = 0, overVbo_ = 0, whiteTex_ = 0;
   std::map<std::tuple<bool, int, int>, TTF_Font*> fonts_;
   std::unordered_map<std::string, TextTex> texts_;
+  struct PictureTex {
+    GLuint tex = 0;
+    std::weak_ptr<const Picture> owner;
+  };
+  std::unordered_map<const Picture*, PictureTex> pictures_;
   std::vector<OverlayVertex> verts_;
   int64_t frame_ = 0;
   int width_ = 0, height_ = 0;

@@ -154,6 +154,12 @@ void Image::EmitOutline(DrawList2D& out, float groupAlpha, float sf) const {
   c.borderWidth = borderWidth * sf;
 }
 
+void RawImage::Emit(DrawList2D& out, float alpha, float) const {
+  auto* rt = GetComponent<RectTransform>();
+  if (!rt || !picture || !picture->Valid()) return;
+  out.AddPicture(rt->ScreenRect(), picture, color.WithAlpha(alpha));
+}
+
 void Text::Emit(DrawList2D& out, float alpha, float sf) const {
   auto* rt = GetComponent<RectTransform>();
   if (!rt || text.empty()) return;

@@ -14,6 +14,7 @@
 #include "engine/core/Math.h"
 #include "engine/render/Color.h"
 #include "engine/render/DrawList2D.h"
+#include "engine/render/Picture.h"
 
 namespace fh {
 
@@ -108,6 +109,13 @@ class Image : public Graphic {
   void Emit(DrawList2D& out, float alpha, float scaleFactor) const override;
   // A clear image with a border draws the border alone (a ring, a frame).
   void EmitOutline(DrawList2D& out, float groupAlpha, float scaleFactor) const;
+};
+
+// A picture stretched over the rectangle, tinted by its colour.
+class RawImage : public Graphic {
+ public:
+  PictureRef picture;
+  void Emit(DrawList2D& out, float alpha, float scaleFactor) const override;
 };
 
 class Text : public Graphic {

@@ -102,10 +102,13 @@ TEST(GameWindow, TapPlayReachABattleAndComeBackToTheMenu) {
   auto tap = [](const std::string& target) { return [target](const Events&) { return target; }; };
   ASSERT_TRUE(until([&](const Events& ev) { return count(ev, "scene_changed", "scene", "MenuScene") >= 1; }, {}, 180))
       << recent();
-  // Play in the menu, then in the play popup when the record has one.
+  // Play in the menu (once the guest's nickname popup is closed), then in the play popup when the record has one.
   ASSERT_TRUE(until(
       [&](const Events& ev) { return count(ev, "scene_changed", "scene", "GameplayScene") >= 1; },
       [&](const Events& ev) {
+        bool nickname =
+            count(ev, "popup_opened", "popup", "NicknamePopup") > count(ev, "popup_closed", "popup", "NicknamePopup");
+        if (nickname && points.count("NicknamePopup/CloseButton")) return std::string("NicknamePopup/CloseButton");
         bool popup = count(ev, "popup_opened", "popup", "PlayPopup") > count(ev, "popup_closed", "popup", "PlayPopup");
         return std::string(popup && points.count("PlayPopup/PlayButton") ? "PlayPopup/PlayButton"
                                                                            : "MainMenuUI/PlayButton");

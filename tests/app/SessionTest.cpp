@@ -87,7 +87,8 @@ TEST(Session, NoLivesNoBattleUntilTheRefillTime) {
   auto script = data.path() / "lives.json";
   WriteText(script, R"({"steps": [
     {"scene": "MenuScene", "timeout": 10},
-    {"tap": "MainMenuUI/PlayButton"},
+    {"tap": "NicknamePopup/CloseButton"},
+    {"after": 0.5, "tap": "MainMenuUI/PlayButton"},
     {"wait": "LifePopup", "timeout": 5},
     {"tap": "LifePopup/CloseButton"},
     {"after": 2, "absent": "PlayPopup"},
@@ -127,6 +128,8 @@ TEST(Session, LostBattleCostsALife) {
   TempDir data;
   auto script = data.path() / "lose.json";
   WriteText(script, R"({"steps": [
+    {"text": "Knight\b\bht77\n", "into": "NicknamePopup/InputField", "timeout": 10},
+    {"absent": "NicknamePopup", "after": 0.5},
     {"tap": "MainMenuUI/PlayButton", "timeout": 10},
     {"scene": "GameplayScene", "timeout": 10},
     {"tap": "EndGamePage/ContinueButton", "timeout": 1500},
@@ -163,6 +166,9 @@ TEST(Session, BadScriptsAreRefusedNamingTheStep) {
       {R"({"steps": [{"tap": "A"}, {"input": [{"at": 0, "pointer": "down", "x": "left", "y": 3}]}]})",
        "steps[1].input: events[0]"},
       {R"({"stepz": []})", "unknown field \"stepz\""},
+      {R"({"steps": [{"text": 3, "into": "A"}]})", "steps[0]: \"text\" must be the text"},
+      {R"({"steps": [{"text": "abc"}]})", "steps[0]: a text step needs \"into\""},
+      {R"({"steps": [{"tap": "A", "into": "B"}]})", "steps[0]: \"into\" belongs to text steps"},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].text);

@@ -42,15 +42,6 @@ class StartupBackendTest : public ShellFixture {
     BackendSettings::Set(BackendSettings::Defaults());
     Paths::SetConfigDir({});
   }
-  // Frames with the network running in real time between them.
-  bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-      Frame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-  }
 
   TempDir files;
   std::filesystem::path remote = files.path() / "remote.json";

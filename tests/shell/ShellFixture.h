@@ -4,8 +4,11 @@
 // taps through the real input path.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "battle/BattleLog.h"
@@ -80,6 +83,16 @@ class ShellFixture : public ::testing::Test {
     realTime += Engine::kFixedStep;
     engine.Step();
   }
+  // Frames until `done` holds or `seconds` of real time pass, with the
+  // network running in real time between them.
+  bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      Frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
   // Runs until `scene` is active and its fade has finished.
   bool RunToScene(const std::string& scene, double maxSeconds = 5) {
     for (int i = 0; i < maxSeconds * 60; ++i) {
@@ -90,10 +103,18 @@ class ShellFixture : public ::testing::Test {
     }
     return false;
   }
+  // Launched to the menu, with the nickname popup of a guest name closed as a
+  // player would (and its popup events left out of `events`).
   void Launched() {
     Launch();
     ASSERT_TRUE(RunToScene("MenuScene"));
     cm = ControllerManager::Instance;
+    if (FindPath("NicknamePopup/CloseButton")) {
+      Run(0.4);
+      Tap("NicknamePopup/CloseButton");
+      Run(0.4);
+      std::erase_if(events, [](const BattleLog::Line& e) { return e.contains("popup") && e["popup"] == "NicknamePopup"; });
+    }
   }
   UserController& User() { return *ControllerManager::Instance->UserController; }
   PopupController& Popups() { return *ControllerManager::Instance->PopupController; }

@@ -65,6 +65,9 @@ TEST_F(ShellXvfbTest, DrawsTheLoadingScreenTheMenuAndItsPopups) {
     cm->SceneLoadingController->DarkImage->color.a = 0;
     EXPECT_TRUE(has(shot("loading"), "FORTHOLD"));
     ASSERT_TRUE(RunToScene("MenuScene"));
+    Run(0.4);
+    Tap("NicknamePopup/CloseButton");  // a guest name is asked for once per launch
+    Run(0.4);
     User().SetGold(245);
     User().SetLevel(23);
     cm->SceneLoadingController->OpenScene("MenuScene", SceneTransition::Black);

@@ -5,9 +5,11 @@
 #include "ui/menus/LifePopup.h"
 #include "ui/menus/NoGoldPopup.h"
 #include "ui/menus/PiggyBank.h"
+#include "ui/menus/NicknamePopup.h"
 #include "ui/menus/PlayPopup.h"
 #include "ui/menus/RateUsPopup.h"
 #include "ui/menus/SettingsPopup.h"
+#include "ui/menus/SupportPopup.h"
 #include "ui/shell/Popup.h"
 
 namespace fh {
@@ -21,6 +23,8 @@ void AddMenuPopupTemplates(PopupController& popups) {
   popups.Templates[PopupKind::ChestReward] = MakeChestRewardPopup;
   popups.Templates[PopupKind::PiggyBank] = MakePiggyBankPopup;
   popups.Templates[PopupKind::NoGold] = MakeNoGoldPopup;
+  popups.Templates[PopupKind::Nickname] = MakeNicknamePopup;
+  popups.Templates[PopupKind::Support] = MakeSupportPopup;
 }
 
 }  // namespace fh

@@ -13,6 +13,8 @@
 #include "profile/ConfigController.h"
 #include "profile/Progression.h"
 #include "profile/UserController.h"
+#include "ui/menus/Leaderboard.h"
+#include "ui/menus/NicknamePopup.h"
 #include "services/AudioController.h"
 #include "ui/menus/ShopPage.h"
 #include "ui/menus/CardPage.h"
@@ -86,17 +88,7 @@ void MainMenuUI::PlacePages() {
   }
 }
 
-void MainMenuUI::CheckNicknamePopup() {
-  UserController* u = _userController;
-  if (!u || u->IsNicknameRequestedCurrentSession) return;
-  const std::string& name = u->GetNickname();
-  bool guest = name.size() >= 6 && name.rfind("Guest", 0) == 0;
-  if (!name.empty() && !guest) return;
-  PopupController* p = Popups();
-  if (!p || !p->HasTemplate(PopupKind::Nickname)) return;  // the nickname popup comes with its screen
-  u->IsNicknameRequestedCurrentSession = true;
-  p->ShowPopup(PopupKind::Nickname, nullptr);
-}
+void MainMenuUI::CheckNicknamePopup() { NicknamePopup::OfferOnce(nullptr); }
 
 void MainMenuUI::OpenPageAB(MenuPageAB page) {
   _selectedPageAB = page;
@@ -495,6 +487,8 @@ void BuildMenuScene(Scene& scene) {
                                [ui] { ui->OnShopButtonClicked(); });
   ui->PiggyBankButton = RoundButton("PiggyBankButton", main, {1, 0}, {-120, 900}, 150, Color::Hex(0xf08cb0), "PIGGY",
                                     36, [ui] { ui->OnPiggyBankButtonClicked(); });
+  RoundButton("LeaderboardButton", main, {0, 0}, {120, 1100}, 150, PopupStyle::Ribbon(), "RANKS", 36,
+                              [menu] { Click(); menu->LeaderboardPageOpened.Raise(); });
   GameObject* spinner = UiFactory::Panel("LoadingRotate", main, {0.5f, 0.5f}, {0, 0}, {120, 120}, Color(1, 1, 1, 0.8f), 60);
   spinner->SetActive(false);
   ui->LoadingRotate = spinner;
@@ -518,6 +512,7 @@ void BuildMenuScene(Scene& scene) {
   tab("StoreTabButton", -360, "STORE", [menu] { Click(); menu->OnStoreButtonClicked(); });
   tab("MainTabButton", 0, "BATTLE", [menu] { Click(); menu->OnMainPageButtonClicked(); });
   tab("CardTabButton", 360, "CARDS", [menu] { Click(); menu->OnCardPageButtonClicked(); });
+  BuildLeaderboardPage(root);
 }
 
 }  // namespace fh

@@ -48,6 +48,7 @@ class MainMenuUI : public Component {
 
   Event<> OnPageDragBegin;
   Event<> OnPageDragEnd;
+  Event<> LeaderboardPageOpened;  // the leaderboard button
   bool IsPageDragingNow() const { return _isPageDragingNow; }
   bool IsDragDisabled = false;
   MenuPageAB SelectedPage() const { return _selectedPageAB; }

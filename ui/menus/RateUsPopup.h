@@ -34,6 +34,10 @@ class RateUsStarBehaviour : public Component {
   void OnStarClicked() { StarClicked.Raise(StarId); }
   void ToggleStar(bool on);
   bool IsFilled() const;
+
+ protected:
+  // A disabled star never shows filled.
+  void OnDisable() override { ToggleStar(false); }
 };
 
 class RateUsPopup : public Popup {

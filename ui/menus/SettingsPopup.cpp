@@ -7,12 +7,14 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/Ui.h"
 #include "profile/SettingsController.h"
 #include "profile/UserController.h"
 #include "services/AudioController.h"
 #include "ui/shell/ControllerManager.h"
 #include "ui/shell/PopupWidgets.h"
+#include "ui/shell/TextFieldWidget.h"
 
 namespace fh {
 
@@ -34,7 +36,7 @@ bool DevEnabled() {
   return cm && cm->CreativeController && cm->CreativeController->EnableDev;
 }
 constexpr Color kOff = Color::Hex(0xa8a29a);
-constexpr size_t kLevelDigits = 4;
+constexpr int kLevelDigits = 4;
 
 void Draw(const SettingsSwitch& s, bool on, float knobOn) {
   Color c = on ? PopupStyle::Green() : kOff;
@@ -135,12 +137,12 @@ void SettingsPopup::OnLevelChanged(const std::string& text) {
 }
 
 void SettingsPopup::TypeDigit(int digit) {
-  if (!LevelFieldText || digit < 0 || digit > 9 || LevelFieldText->text.size() >= kLevelDigits) return;
-  LevelFieldText->text += static_cast<char>('0' + digit);
+  if (!LevelField || digit < 0 || digit > 9) return;
+  LevelField->Type(std::string(1, static_cast<char>('0' + digit)));
 }
 
 void SettingsPopup::EraseDigit() {
-  if (LevelFieldText && !LevelFieldText->text.empty()) LevelFieldText->text.pop_back();
+  if (LevelField) LevelField->Type("\b");
 }
 
 namespace {
@@ -190,16 +192,14 @@ SettingsPopup* MakeSettingsPopup(Transform* parent) {
                           {70, 80}, PopupStyle::Ribbon(), std::to_string(d), 44, [p, d] { p->TypeDigit(d); });
   UiFactory::Label("Caption", p->LevelFieldContainer, {0.5f, 1}, {0, -25}, {780, 50}, "DEVELOPER: START AT LEVEL", 36,
                    PopupStyle::Ink());
-  GameObject* box = UiFactory::Panel("LevelBox", p->LevelFieldContainer, {0.5f, 0}, {-230, 65}, {240, 100},
-                                     Color::White(), 20);
-  box->GetComponent<Image>()->borderColor = Color::Hex(0xd8b98a);
-  box->GetComponent<Image>()->borderWidth = 5;
-  box->GetComponent<Image>()->raycastTarget = false;
-  p->LevelFieldText = UiFactory::Label("LevelFieldText", box, {0.5f, 0.5f}, {0, 0}, {220, 90}, "", 56, PopupStyle::Ink());
+  p->LevelField = MakeTextField("LevelInput", p->LevelFieldContainer, {0.5f, 0}, {-230, 65}, {240, 100}, "level", 56);
+  p->LevelField->characterLimit = kLevelDigits;
+  p->LevelField->OnEndEdit = [p](const std::string& text) { p->OnLevelChanged(text); };
+  p->LevelFieldText = p->LevelField->TextComponent;
   UiFactory::MakeButton("LevelEraseButton", p->LevelFieldContainer, {0.5f, 0}, {-50, 65}, {100, 100}, PopupStyle::Red(),
                         "<", 56, [p] { p->EraseDigit(); });
   UiFactory::MakeButton("LevelGoButton", p->LevelFieldContainer, {0.5f, 0}, {200, 65}, {280, 100}, PopupStyle::Green(),
-                        "RESTART", 46, [p] { p->OnLevelChanged(p->LevelFieldText ? p->LevelFieldText->text : ""); });
+                        "RESTART", 46, [p] { p->OnLevelChanged(p->LevelField ? p->LevelField->GetText() : ""); });
   p->AbText = UiFactory::Label("AbText", card, {0.5f, 0}, {0, 70}, {600, 60}, "AB GROUP: 0", 38,
                                Lerp(PopupStyle::Ink(), Color::White(), 0.3f));
   return p;

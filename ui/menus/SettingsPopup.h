@@ -12,6 +12,7 @@ namespace fh {
 class Button;
 class GameObject;
 class Image;
+class InputField;
 class RectTransform;
 class Text;
 class Transform;
@@ -33,6 +34,7 @@ class SettingsPopup : public Popup {
   SettingsSwitch Sound;
   SettingsSwitch Vibration;
   GameObject* LevelFieldContainer = nullptr;
+  InputField* LevelField = nullptr;  // typed, or filled by the digit keys
   Text* LevelFieldText = nullptr;
   Text* AbText = nullptr;
   Text* NicknameText = nullptr;

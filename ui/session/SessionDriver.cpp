@@ -10,7 +10,9 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/prefs/SaveWriter.h"
+#include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
+#include "engine/ui/InputField.h"
 #include "players/Autoplayer.h"
 #include "profile/User.h"
 #include "profile/UserController.h"
@@ -222,6 +224,28 @@ class Session {
           BattleLog::Emit("tap", {{"target", s.point ? std::string() : s.target}, {"x", p->x}, {"y", p->y}});
         break;
       }
+      case SessionStep::Kind::Text: {
+        // A tap on the field first; the text follows once the tap's release has landed.
+        if (taps.Busy()) return;
+        GameObject* go = FindUiObject(scene, s.target);
+        if (!textTapped_) {
+          if (go && !go->GetComponent<InputField>()) return Fail(s.label + " (text): \"" + s.target + "\" is not a text field");
+          std::optional<Vec2> p;
+          if (!scene.HasPendingLoad()) p = steady_.Ready(scene, s.target, now);
+          if (!p) return timedOut("\"" + s.target + "\" could not be tapped (" + WhyNotTappable(scene, s.target) + ")");
+          taps.Tap(*p);
+          ++r_.taps;
+          textTapped_ = true;
+          if (BattleLog::Enabled()) BattleLog::Emit("tap", {{"target", s.target}, {"x", p->x}, {"y", p->y}});
+          return;
+        }
+        textTapped_ = false;
+        auto* field = go ? go->GetComponent<InputField>() : nullptr;
+        if (!field || !field->IsFocused()) return Fail(s.label + " (text): \"" + s.target + "\" did not take the focus");
+        Input::TypeText(s.text);
+        if (BattleLog::Enabled()) BattleLog::Emit("text_typed", {{"into", s.target}, {"characters", s.text.size()}});
+        break;
+      }
       case SessionStep::Kind::Wait:
         if (!FindUiObject(scene, s.target)) return timedOut("\"" + s.target + "\" did not appear");
         break;
@@ -262,7 +286,7 @@ class Session {
   int64_t start_ = 0, jumped_ = 0;
   ojson record_;
   double nextDiff_ = 0, battleStart_ = 0, lastProgress_ = 0, stepStart_ = 0;
-  bool inBattle_ = false, resultSeen_ = false, diffNow_ = false, inputStarted_ = false;
+  bool inBattle_ = false, resultSeen_ = false, diffNow_ = false, inputStarted_ = false, textTapped_ = false;
   size_t step_ = 0;
   SteadyPoint steady_;
 };

@@ -18,7 +18,10 @@ struct StepError {
 const std::pair<const char*, SessionStep::Kind> kActions[] = {
     {"tap", SessionStep::Kind::Tap},     {"wait", SessionStep::Kind::Wait},   {"absent", SessionStep::Kind::Absent},
     {"scene", SessionStep::Kind::Scene}, {"clock", SessionStep::Kind::Clock}, {"input", SessionStep::Kind::Input},
+    {"text", SessionStep::Kind::Text},
 };
+
+constexpr size_t kMaxTypedBytes = 10000;
 
 double Seconds(const json& step, const char* field, double min, double max) {
   const json& v = step[field];
@@ -52,18 +55,19 @@ SessionStep ReadStep(const json& j, const std::string& source, const std::string
         s.kind = kind;
         isAction = true;
       }
-    if (!isAction && key != "after" && key != "timeout" && key != "comment")
-      throw StepError{"unknown field \"" + key + "\" (tap, wait, absent, scene, clock, input, after, timeout)"};
+    if (!isAction && key != "after" && key != "timeout" && key != "comment" && key != "into")
+      throw StepError{"unknown field \"" + key + "\" (tap, wait, absent, scene, clock, input, text, into, after, timeout)"};
   }
-  if (!action) throw StepError{"needs one action: tap, wait, absent, scene, clock or input"};
+  if (!action) throw StepError{"needs one action: tap, wait, absent, scene, clock, input or text"};
+  if (j.contains("into") && s.kind != SessionStep::Kind::Text) throw StepError{"\"into\" belongs to text steps"};
   if (j.contains("after")) s.after = Seconds(j, "after", 0, 36000);
-  bool timed = s.kind == SessionStep::Kind::Tap || s.kind == SessionStep::Kind::Wait ||
-               s.kind == SessionStep::Kind::Scene;
+  bool tapped = s.kind == SessionStep::Kind::Tap || s.kind == SessionStep::Kind::Text;
+  bool timed = tapped || s.kind == SessionStep::Kind::Wait || s.kind == SessionStep::Kind::Scene;
   if (j.contains("timeout")) {
-    if (!timed) throw StepError{"\"timeout\" belongs to tap, wait and scene steps"};
+    if (!timed) throw StepError{"\"timeout\" belongs to tap, text, wait and scene steps"};
     s.timeout = Seconds(j, "timeout", 0, 36000);
   } else {
-    s.timeout = s.kind == SessionStep::Kind::Tap ? SessionScript::kTapTimeout : SessionScript::kWaitTimeout;
+    s.timeout = tapped ? SessionScript::kTapTimeout : SessionScript::kWaitTimeout;
   }
   switch (s.kind) {
     case SessionStep::Kind::Tap:
@@ -98,6 +102,14 @@ SessionStep ReadStep(const json& j, const std::string& source, const std::string
       s.input = std::move(*input);
       break;
     }
+    case SessionStep::Kind::Text:
+      if (!j["text"].is_string()) throw StepError{"\"text\" must be the text to type, got " + j["text"].dump()};
+      if (j["text"].get_ref<const std::string&>().size() > kMaxTypedBytes)
+        throw StepError{"\"text\" is longer than " + std::to_string(kMaxTypedBytes) + " bytes"};
+      if (!j.contains("into")) throw StepError{"a text step needs \"into\": the text field to type into"};
+      s.target = Path(j, "into");
+      s.text = j["text"].get<std::string>();
+      break;
   }
   return s;
 }

@@ -14,14 +14,15 @@
 namespace fh {
 
 struct SessionStep {
-  enum class Kind { Tap, Wait, Absent, Scene, Clock, Input };
+  enum class Kind { Tap, Wait, Absent, Scene, Clock, Input, Text };
   Kind kind = Kind::Tap;
   double after = 0;    // game seconds after the previous step finished
   double timeout = 0;  // tap, wait, scene: game seconds before the step fails
-  std::string target;  // tap (when not a point), wait, absent: a UI path; scene: its name
+  std::string target;  // tap (when not a point), wait, absent, text: a UI path; scene: its name
   std::optional<Vec2> point;  // tap at a screen point
   double clockSeconds = 0;    // clock
   InputScript input;          // input
+  std::string text;           // text: typed into the field (UTF-8; "\b" backspace, "\n" return)
   std::string label;          // "steps[3]" for messages
 };
 
