@@ -6,6 +6,7 @@
 // Canvas units: a canvas is `ReferenceWidth x ReferenceHeight` scaled to the
 // screen (1080x1920 by default); y grows upwards, origin at the bottom-left.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/core/Math.h"
 #include "engine/render/Color.h"
 #include "engine/render/DrawList2D.h"
+#include "engine/render/RenderTexture.h"
 
 namespace fh {
 
@@ -105,6 +107,8 @@ class Image : public Graphic {
   float cornerRadius = 0;            // canvas units; huge values give pills and circles
   Color borderColor = Color::Clear();
   float borderWidth = 0;
+  // Shown inside the shape (a camera's target, e.g. a unit preview); the colour tints it.
+  std::shared_ptr<const RenderTexture> texture;
   void Emit(DrawList2D& out, float alpha, float scaleFactor) const override;
 };
 

@@ -14,6 +14,7 @@
 #include "profile/Progression.h"
 #include "profile/UserController.h"
 #include "services/AudioController.h"
+#include "ui/menus/ProfilePictureUI.h"
 #include "ui/shell/ControllerManager.h"
 #include "ui/shell/MenuLook.h"
 #include "ui/shell/Popup.h"
@@ -394,6 +395,8 @@ void BuildMenuScene(Scene& scene) {
                                        {62, 12}, Color::White(), 6);
     bar->GetComponent<Image>()->raycastTarget = false;
   }
+
+  AddProfilePicture(main, {1, 1}, {-262, -120}, 150);
 
   // The arena: name, picture and progress to the next tenth level.
   GameObject* arena = UiFactory::Node("ArenaUI", main, {0.5f, 0.5f}, {0, 230}, {760, 900});
