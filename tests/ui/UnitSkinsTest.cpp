@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 
 #include "battle/GameController.h"
 #include "battle/Level.h"
 #include "battle/LevelController.h"
 #include "engine/core/GameObject.h"
+#include "engine/platform/Window.h"
+#include "engine/render/GlBackend.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
 #include "players/InputController.h"
 #include "tests/profile/ProfileFixture.h"
+#include "tests/render/XDisplay.h"
 #include "tests/ui/ScreenFixture.h"
 #include "ui/battle/BattleLook.h"
 #include "ui/battle/UnitFigure.h"
@@ -114,6 +118,43 @@ TEST_F(UnitSkinsTest, AFigureIsOneDrawInstanceWhateverItWears) {
   engine.Step();
   renderer.Render();
   EXPECT_EQ(renderer.Stats().instances - before, 10);
+}
+
+// In a real window (with FORTHOLD_SHOT_DIR set, skins-battle.png is written there):
+// dressed Blue units against plain Red ones.
+TEST_F(UnitSkinsTest, DressedUnitsInAWindow) {
+  test::DriverLeakScope leaks;
+  test::XDisplay display;
+  if (!display.ok()) GTEST_SKIP() << "no X server could be started";
+  Window window;
+  std::string err;
+  const char* shots = std::getenv("FORTHOLD_SHOT_DIR");
+  if (!test::OpenTestWindow(window, shots ? 1080 : 270, shots ? 1920 : 480, &err)) GTEST_SKIP() << err;
+  {
+    auto backend = MakeGlBackend(&err);
+    ASSERT_TRUE(backend) << err;
+    Renderer renderer(std::move(backend));
+    user->SetSelectedWeapon(3);
+    user->SetSelectedOutfit(2);
+    user->SetSelectedShield(5);
+    OpenLevel("screen/three_buildings.json");
+    for (int i = 0; i < 6; ++i) {
+      Spawn(TeamColor::Blue, {-1.6f + 0.65f * static_cast<float>(i), 0, -1.4f - 0.3f * static_cast<float>(i % 2)});
+      if (i < 4) Spawn(TeamColor::Red, {-1.2f + 0.8f * static_cast<float>(i), 0, 1.6f});
+    }
+    for (int i = 0; i < 50; ++i) {
+      engine.Step(Engine::kFixedStep);
+      renderer.Render();
+    }
+    EXPECT_GE(view()->DressedUnits(), 10);
+    EXPECT_GT(renderer.Stats().instances, 10);
+    if (shots) {
+      std::string e;
+      EXPECT_TRUE(renderer.SaveScreenshot(std::filesystem::path(shots) / "skins-battle.png", &e)) << e;
+    }
+    engine.scene().Clear();
+  }
+  window.Close();
 }
 
 TEST(SkinLooksTest, TheShippedLooksGiveEveryItemItsOwnFigure) {

@@ -216,7 +216,8 @@ MeshPtr UnitFigure::Mesh(CharacterType kind, TeamColor color, const SkinChoice& 
       Vec3 shoulder{side * (frame.bodyRadius + 0.05f), 0.48f, 0};
       b.SetJoint(kArmLeft + i, shoulder).SetOffset(shoulder).Append(*limb);
     }
-    // The weapon in the right hand, pointing forward; the shield on the left forearm.
+    // The weapon in the right hand, pointing forward; the shield on the left
+    // forearm, its face tilted up so that the battle's high camera sees it.
     Vec3 right{frame.bodyRadius + 0.05f, 0.48f, 0}, left{-right.x, right.y, 0};
     Vec3 hand = right + Vec3{0, -0.18f, -0.02f};
     Quat grip = Quat::Euler(-80, 0, 0);
@@ -227,7 +228,7 @@ MeshPtr UnitFigure::Mesh(CharacterType kind, TeamColor color, const SkinChoice& 
       b.SetOffset(hand, grip).Append(*BattleLook::UnitWeapon(kind));
     if (shield) {
       b.SetJoint(kArmLeft, left);
-      AddShapes(b, shield->shapes, left + Vec3{-0.06f, -0.15f, -0.06f}, {}, color, false);
+      AddShapes(b, shield->shapes, left + Vec3{-0.06f, -0.15f, -0.06f}, Quat::Euler(30, 0, 0), color, false);
     }
   }
   b.SetJoint(0).ResetOffset();

@@ -124,18 +124,22 @@ void UnitPreview::Apply() {
   cam->backgroundColor = background;
   if (framing == Framing::HeadAndShoulders) {
     cam->fieldOfView = 30;
-    cam->transform()->SetLocalPosition({0, 0.63f, -1.15f});
-    cam->transform()->SetLocalEulerAngles({4, 0, 0});
+    cam->transform()->SetLocalPosition({0, 0.68f, -1.3f});
+    cam->transform()->SetLocalEulerAngles({0, 0, 0});
   } else {
     cam->fieldOfView = 30;
-    cam->transform()->SetLocalPosition({0, 0.62f, -2.7f});
-    cam->transform()->SetLocalEulerAngles({5, 0, 0});
+    // A little from above, as the battle's camera sees the units.
+    cam->transform()->SetLocalPosition({0, 1.05f, -2.65f});
+    cam->transform()->SetLocalEulerAngles({9, 0, 0});
   }
   SkinChoice worn = _skinEnabled ? SkinLooks::Get().WornBy(kind, _skin) : SkinChoice{};
   MeshRenderer* m = _rig->model;
   m->mesh = UnitFigure::Mesh(kind, _color, worn);
-  // At ease: the weapon a little forward, the shield across the body.
-  m->jointAngles = {0, 0, -12, -38};
+  // Full body on guard (the weapon raised forward); a portrait with the arms at ease, clear of the face.
+  if (framing == Framing::HeadAndShoulders)
+    m->jointAngles = {0, 0, -12, -38};
+  else
+    m->jointAngles = {0, 0, 12, 28};
   m->transform()->SetLocalEulerAngles({0, yaw, 0});
   _shownYaw = yaw;
   if (_skipDraw)
