@@ -69,6 +69,9 @@ TEST(RenderTextureTest, AnOffscreenCameraDrawsItsLayerIntoItsTextureAndIsNeverMa
   EXPECT_EQ(rig.texture->RenderCount(), 1);
   EXPECT_EQ(renderer.Stats().offscreenPasses, 1);
   EXPECT_EQ(renderer.Stats().instances, 2);
+  int w = 0, h = 0;
+  std::vector<unsigned char> px;
+  EXPECT_FALSE(renderer.Backend().ReadTexturePixels(*rig.texture, w, h, px)) << "headless keeps no pixels";
 
   // Continuous by default; a camera that draws on request draws only then.
   renderer.Render();
