@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "engine/render/RenderTexture.h"
 #include "profile/User.h"
 #include "profile/UserStorage.h"
 
@@ -196,6 +198,8 @@ class UserController : public Component {
   bool IsRateUsRequestedCurrentSession = false;
   int PlayedGameInSession = 0;
   bool IsUserLoggedIn = false;
+  // The player's dressed unit as a picture, made by the menu once per launch.
+  std::shared_ptr<RenderTexture> ProfilePicture;
   bool IsSetNicknameProcessing() const { return isSetNicknameProcessing_; }
   float RequestWaitTime() const { return requestWaitTime_; }
   // Failed nickname and country requests retry after a delay that doubles up to this.

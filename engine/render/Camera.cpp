@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/render/RenderTexture.h"
 
 namespace fh {
 
@@ -23,11 +24,26 @@ void Camera::OnDestroy() { std::erase(Cameras(), this); }
 Camera* Camera::Main() {
   Camera* best = nullptr;
   for (Camera* c : Cameras())
-    if (c->IsActiveAndEnabled() && (!best || c->depth < best->depth)) best = c;
+    if (!c->targetTexture && c->IsActiveAndEnabled() && (!best || c->depth < best->depth)) best = c;
   return best;
 }
 
+std::vector<Camera*> Camera::OffscreenCameras() {
+  std::vector<Camera*> out;
+  for (Camera* c : Cameras())
+    if (c->targetTexture && c->IsActiveAndEnabled()) out.push_back(c);
+  return out;
+}
+
+bool Camera::TakeRenderRequest() {
+  if (!targetTexture) return false;
+  bool draw = renderContinuously || renderRequested_ || targetTexture->ContentLost();
+  renderRequested_ = false;
+  return draw;
+}
+
 float Camera::Aspect() const {
+  if (targetTexture) return static_cast<float>(targetTexture->Width()) / static_cast<float>(targetTexture->Height());
   int h = std::max(1, Screen::Height());
   return static_cast<float>(std::max(1, Screen::Width())) / static_cast<float>(h);
 }

@@ -2,6 +2,10 @@
 // Perspective camera on a GameObject. Works the same with or without a
 // window: the screen size comes from fh::Screen, so the input's ray casts
 // and the HUD's world-to-canvas mapping run headless too.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/render/Color.h"
@@ -15,6 +19,13 @@ struct CameraRay {
   Vec3 GetPoint(float distance) const { return origin + direction * distance; }
 };
 
+class RenderTexture;
+
+// Objects on this layer are drawn only by cameras whose culling mask names it
+// (an offscreen preview's model); the default mask leaves it out.
+constexpr int kOffscreenLayer = 31;
+constexpr uint32_t kDefaultCullingMask = ~(1u << kOffscreenLayer);
+
 class Camera : public Component {
  public:
   float fieldOfView = 60.0f;  // vertical, degrees
@@ -22,8 +33,22 @@ class Camera : public Component {
   float farClip = 1000.0f;
   Color backgroundColor = Color::Hex(0x87c5e8);
   int depth = 0;  // the enabled camera with the lowest depth is Main()
+  uint32_t cullingMask = kDefaultCullingMask;  // bit n: draws objects on layer n
+
+  // Draws into this texture instead of the screen (such a camera is never Main()).
+  std::shared_ptr<RenderTexture> targetTexture;
+  // With a target: false draws only after RequestRender() (or when the
+  // back-end lost the texture's pixels), e.g. a picture made once.
+  bool renderContinuously = true;
+  void RequestRender() { renderRequested_ = true; }
+  void CancelRenderRequest() { renderRequested_ = false; }
+  // True when this frame should draw into the target; clears the request.
+  bool TakeRenderRequest();
 
   static Camera* Main();
+  // Enabled cameras that draw into a texture, in creation order.
+  static std::vector<Camera*> OffscreenCameras();
+  bool DrawsLayer(int layer) const { return layer >= 0 && layer < 32 && (cullingMask >> layer & 1u) != 0; }
 
   float Aspect() const;
   Mat4 ViewMatrix() const;
@@ -40,6 +65,9 @@ class Camera : public Component {
  protected:
   void Awake() override;
   void OnDestroy() override;
+
+ private:
+  bool renderRequested_ = true;
 };
 
 }  // namespace fh

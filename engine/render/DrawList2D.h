@@ -9,6 +9,8 @@
 
 namespace fh {
 
+class RenderTexture;
+
 struct Rect {
   float x = 0, y = 0, w = 0, h = 0;  // x, y: bottom-left corner
   bool Contains(float px, float py) const { return px >= x && px <= x + w && py >= y && py <= y + h; }
@@ -37,6 +39,8 @@ struct DrawCommand2D {
   float rotationDeg = 0;
   // Picture: drawn over the rect, tinted by color.
   PictureRef picture;
+  // Rect: a texture drawn inside the rounded shape, tinted by the colours.
+  const RenderTexture* texture = nullptr;
 };
 
 struct DrawList2D {

@@ -33,15 +33,24 @@ layout(location = 4) in vec4 iM1;
 layout(location = 5) in vec4 iM2;
 layout(location = 6) in vec4 iM3;
 layout(location = 7) in vec4 iColor;
+layout(location = 8) in vec3 aJoint;   // hinge number (0: none), pivot y, pivot z
+layout(location = 9) in vec4 iJoints;  // this instance's angles of hinges 1..4
 uniform mat4 uViewProj;
 out vec3 vNormal;
 out vec4 vColor;
 out vec3 vWorld;
 void main() {
+  float a = dot(iJoints, vec4(equal(vec4(floor(aJoint.x + 0.5)), vec4(1.0, 2.0, 3.0, 4.0))));
+  float cs = cos(a), sn = sin(a);
+  vec3 p = aPos;
+  vec3 nrm = aNormal;
+  vec2 q = p.yz - aJoint.yz;
+  p.yz = aJoint.yz + vec2(cs * q.x - sn * q.y, sn * q.x + cs * q.y);
+  nrm.yz = vec2(cs * nrm.y - sn * nrm.z, sn * nrm.y + cs * nrm.z);
   mat4 m = mat4(iM0, iM1, iM2, iM3);
-  vec4 w = m * vec4(aPos, 1.0);
+  vec4 w = m * vec4(p, 1.0);
   vWorld = w.xyz;
-  vNormal = mat3(m) * aNormal;
+  vNormal = mat3(m) * nrm;
   vColor = aColor * iColor;
   gl_Position = uViewProj * w;
 }
@@ -138,9 +147,10 @@ uniform sampler2D uTex;
 out vec4 fragColor;
 void main() {
   vec4 c = vColor;
-  if (vParams.z > 0.5) {
+  if (vParams.z > 0.5 && vParams.z < 1.5) {
     c *= texture(uTex, vUv);
   } else {
+    if (vParams.z > 1.5) c *= texture(uTex, vUv);  // an image inside the shape
     float r = min(vParams.x, min(vShape.z, vShape.w));
     vec2 q = abs(vShape.xy) - (vShape.zw - vec2(r));
     float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
@@ -196,6 +206,18 @@ struct GlMesh : Mesh::GpuHandle {
     glDeleteVertexArrays(1, &vao);
     glDeleteBuffers(1, &vbo);
     glDeleteBuffers(1, &ebo);
+  }
+};
+
+// A camera's target in this context: framebuffer, colour texture, depth.
+struct GlTarget : RenderTexture::GpuHandle {
+  uint64_t owner = 0;
+  GLuint fbo = 0, color = 0, depth = 0;
+  ~GlTarget() override {
+    if (owner != g_liveBackend) return;
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &color);
+    glDeleteRenderbuffers(1, &depth);
   }
 };
 
@@ -296,6 +318,9 @@ class GlBackend : public RenderBackend {
     ++frame_;
     width_ = f.width;
     height_ = f.height;
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (const OffscreenPass& pass : f.offscreen) DrawOffscreen(f, pass, stats);
     glViewport(0, 0, f.width, f.height);
     glDisable(GL_CULL_FACE);
     glClearColor(f.clearColor.r, f.clearColor.g, f.clearColor.b, 1);
@@ -335,7 +360,73 @@ class GlBackend : public RenderBackend {
     return true;
   }
 
+  bool ReadTexturePixels(const RenderTexture& t, int& w, int& h, std::vector<unsigned char>& rgba) override {
+    GlTarget* g = Target(t, false);
+    if (!g) return false;
+    w = t.Width();
+    h = t.Height();
+    std::vector<unsigned char> raw(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, g->fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    rgba.resize(raw.size());
+    size_t row = static_cast<size_t>(w) * 4;
+    for (int y = 0; y < h; ++y)
+      std::copy_n(&raw[static_cast<size_t>(h - 1 - y) * row], row, &rgba[static_cast<size_t>(y) * row]);
+    return true;
+  }
+
  private:
+  // The texture's target in this context; made when `create` (its pixels
+  // then come from the pass being drawn), else null when there is none.
+  GlTarget* Target(const RenderTexture& t, bool create) {
+    if (auto* kept = dynamic_cast<GlTarget*>(t.gpu.get()); kept && kept->owner == id_) return kept;
+    if (!create) return nullptr;
+    auto g = std::make_unique<GlTarget>();
+    g->owner = id_;
+    glGenTextures(1, &g->color);
+    glBindTexture(GL_TEXTURE_2D, g->color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.Width(), t.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenRenderbuffers(1, &g->depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, g->depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, t.Width(), t.Height());
+    glGenFramebuffers(1, &g->fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, g->fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g->color, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g->depth);
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+      Log::Warning("render texture \"", t.Name(), "\" ", t.Width(), "x", t.Height(), ": framebuffer incomplete (",
+                   static_cast<unsigned>(status), ")");
+      return nullptr;
+    }
+    GlTarget* raw = g.get();
+    t.gpu = std::move(g);
+    return raw;
+  }
+
+  void DrawOffscreen(const RenderFrame& f, const OffscreenPass& pass, FrameStats& stats) {
+    GlTarget* g = pass.target ? Target(*pass.target, true) : nullptr;
+    if (!g) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, g->fbo);
+    glViewport(0, 0, pass.target->Width(), pass.target->Height());
+    glDisable(GL_CULL_FACE);
+    glClearColor(pass.clearColor.r, pass.clearColor.g, pass.clearColor.b, pass.clearColor.a);
+    glClearDepth(1.0);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ++stats.drawCalls;
+    DrawMeshes(f, pass.batches, pass.projection * pass.view, pass.cameraPosition, stats);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ++stats.offscreenPasses;
+  }
+
   void Uniform3(GLuint p, const char* n, Vec3 v) { glUniform3f(glGetUniformLocation(p, n), v.x, v.y, v.z); }
   void Uniform3(GLuint p, const char* n, Color c) { glUniform3f(glGetUniformLocation(p, n), c.r, c.g, c.b); }
 
@@ -358,6 +449,8 @@ class GlBackend : public RenderBackend {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
+    glEnableVertexAttribArray(8);
+    glVertexAttribPointer(8, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, joint)));
     glGenBuffers(1, &g->ebo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->ebo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * 4), m.indices.data(),
@@ -373,6 +466,9 @@ class GlBackend : public RenderBackend {
     glEnableVertexAttribArray(7);
     glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshInstance, color)));
     glVertexAttribDivisor(7, 1);
+    glEnableVertexAttribArray(9);
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshInstance, joints)));
+    glVertexAttribDivisor(9, 1);
     glBindVertexArray(0);
     g->count = static_cast<GLsizei>(m.indices.size());
     GlMesh* raw = g.get();
@@ -382,21 +478,26 @@ class GlBackend : public RenderBackend {
   }
 
   void DrawMeshes(const RenderFrame& f, FrameStats& stats) {
+    DrawMeshes(f, f.batches, f.projection * f.view, f.cameraPosition, stats);
+  }
+
+  // Lights and fog come from the frame; the camera from the caller.
+  void DrawMeshes(const RenderFrame& f, const std::vector<MeshBatch>& batches, const Mat4& vp, Vec3 camera,
+                  FrameStats& stats) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glUseProgram(meshProg_);
-    Mat4 vp = f.projection * f.view;
     glUniformMatrix4fv(glGetUniformLocation(meshProg_, "uViewProj"), 1, GL_FALSE, vp.m);
     Uniform3(meshProg_, "uSunDir", f.sunDirection.Normalized());
     Uniform3(meshProg_, "uSunColor", f.sunColor);
     Uniform3(meshProg_, "uSky", f.skyAmbient);
     Uniform3(meshProg_, "uGround", f.groundAmbient);
     Uniform3(meshProg_, "uFog", f.fogColor);
-    Uniform3(meshProg_, "uCam", f.cameraPosition);
+    Uniform3(meshProg_, "uCam", camera);
     glUniform2f(glGetUniformLocation(meshProg_, "uFogRange"), f.fogStart, f.fogEnd);
     GLint unlit = glGetUniformLocation(meshProg_, "uUnlit"), emission = glGetUniformLocation(meshProg_, "uEmission");
-    for (auto& b : f.batches) {
+    for (auto& b : batches) {
       if (b.instances.empty() || b.mesh->indices.empty()) continue;
       GlMesh* g = Upload(*b.mesh);
       glUniform1f(unlit, b.unlit ? 1.0f : 0.0f);
@@ -536,11 +637,11 @@ class GlBackend : public RenderBackend {
   }
 
   void PushQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color bottom,
-                Color top, float radius, float border, Color borderColor, bool textured) {
+                Color top, float radius, float border, Color borderColor, float textured) {
     float hw = (x1 - x0) * 0.5f, hh = (y1 - y0) * 0.5f;
     auto vert = [&](float x, float y, float u, float v, Color c) {
       verts_.push_back({x, y, u, v, c.r, c.g, c.b, c.a, x - (x0 + hw), y - (y0 + hh), hw, hh, radius, border,
-                        textured ? 1.0f : 0.0f, 0, borderColor.r, borderColor.g, borderColor.b, borderColor.a});
+                        textured, 0, borderColor.r, borderColor.g, borderColor.b, borderColor.a});
     };
     vert(x0, y0, u0, v1, bottom);
     vert(x1, y0, u1, v1, bottom);
@@ -573,13 +674,23 @@ class GlBackend : public RenderBackend {
     GLuint current = whiteTex_;
     for (auto& c : list.commands) {
       if (c.kind == DrawCommand2D::Kind::Rect) {
-        if (current != whiteTex_) {
+        // A camera's texture: rows from the bottom, so v runs upwards. One
+        // without pixels in this context shows the plain shape and asks for a redraw.
+        GLuint tex = whiteTex_;
+        if (c.texture) {
+          if (GlTarget* g = Target(*c.texture, false))
+            tex = g->color;
+          else
+            c.texture->MarkContentLost();
+        }
+        if (current != tex) {
           Flush(current, stats);
-          current = whiteTex_;
+          current = tex;
         }
         const Rect& r = c.rect;
-        PushQuad(r.x, r.y, r.x + r.w, r.y + r.h, 0, 0, 1, 1, c.color, c.colorTop, c.radius, c.borderWidth,
-                 c.borderColor, false);
+        bool image = tex != whiteTex_;
+        PushQuad(r.x, r.y, r.x + r.w, r.y + r.h, 0, image ? 1.0f : 0.0f, 1, image ? 0.0f : 1.0f, c.color, c.colorTop,
+                 c.radius, c.borderWidth, c.borderColor, image ? 2.0f : 0.0f);
         continue;
       }
       if (c.kind == DrawCommand2D::Kind::Picture) {
@@ -612,14 +723,14 @@ class GlBackend : public RenderBackend {
           }
           float o = static_cast<float>(outline) * fit;
           PushQuad(x - o, y - o, x - o + static_cast<float>(out->w) * fit, y - o + static_cast<float>(out->h) * fit, 0,
-                   0, 1, 1, c.outlineColor, c.outlineColor, 0, 0, Color::Clear(), true);
+                   0, 1, 1, c.outlineColor, c.outlineColor, 0, 0, Color::Clear(), 1.0f);
         }
       }
       if (current != fill->tex) {
         Flush(current, stats);
         current = fill->tex;
       }
-      PushQuad(x, y, x + w, y + h, 0, 0, 1, 1, c.color, c.color, 0, 0, Color::Clear(), true);
+      PushQuad(x, y, x + w, y + h, 0, 0, 1, 1, c.color, c.color, 0, 0, Color::Clear(), 1.0f);
     }
     Flush(current, stats);
     glBindVertexArray(0);

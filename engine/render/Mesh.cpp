@@ -34,6 +34,18 @@ MeshBuilder& MeshBuilder::SetOffset(Vec3 t, Quat r, Vec3 s) {
   return *this;
 }
 
+MeshBuilder& MeshBuilder::SetJoint(int joint, Vec3 pivot) {
+  joint_ = joint > 0 && joint <= kMeshJoints ? Vec3{static_cast<float>(joint), pivot.y, pivot.z} : Vec3{};
+  return *this;
+}
+
+MeshBuilder& MeshBuilder::Append(const Mesh& mesh) {
+  auto base = static_cast<uint32_t>(v_.size());
+  for (const Vertex& v : mesh.vertices) v_.push_back({Apply(v.position), ApplyDir(v.normal), v.color, joint_});
+  for (uint32_t i : mesh.indices) i_.push_back(base + i);
+  return *this;
+}
+
 Vec3 MeshBuilder::Apply(Vec3 p) const { return offT_ + offR_ * Scale(p, offS_); }
 Vec3 MeshBuilder::ApplyDir(Vec3 d) const {
   Vec3 inv{1 / offS_.x, 1 / offS_.y, 1 / offS_.z};
@@ -46,7 +58,7 @@ void MeshBuilder::Face(const Vec3* pts, int n) {
   Vec3 normal = Cross(w[1] - w[0], w[2] - w[0]).Normalized();
   if (normal.SqrMagnitude() < 1e-12f && n > 3) normal = Cross(w[2] - w[0], w[3] - w[0]).Normalized();
   auto base = static_cast<uint32_t>(v_.size());
-  for (int k = 0; k < n; ++k) v_.push_back({w[k], normal, color_});
+  for (int k = 0; k < n; ++k) v_.push_back({w[k], normal, color_, joint_});
   for (int k = 1; k + 1 < n; ++k) {
     i_.push_back(base);
     i_.push_back(base + static_cast<uint32_t>(k));

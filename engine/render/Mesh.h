@@ -11,11 +11,18 @@
 
 namespace fh {
 
+// `joint`: (hinge number 1..4 or 0 for none, pivot y, pivot z). A hinged
+// vertex turns about the mesh's x axis through the pivot by its instance's
+// angle of that hinge (MeshRenderer::jointAngles), so one mesh can swing its
+// legs and arms without being split into parts.
 struct Vertex {
   Vec3 position;
   Vec3 normal;
   Color color;
+  Vec3 joint{};
 };
+
+constexpr int kMeshJoints = 4;
 
 class Mesh {
  public:
@@ -55,6 +62,12 @@ class MeshBuilder {
   // Applied to every shape added afterwards (translation, rotation, scale).
   MeshBuilder& SetOffset(Vec3 t, Quat r = {}, Vec3 s = {1, 1, 1});
   MeshBuilder& ResetOffset() { return SetOffset({}); }
+  // Hinge of the shapes added afterwards: number 1..kMeshJoints about the
+  // pivot (mesh space), or 0 for rigid ones.
+  MeshBuilder& SetJoint(int joint, Vec3 pivot = {});
+  // Copies another mesh's faces (colours kept) through the current offset and joint.
+  MeshBuilder& Append(const Mesh& mesh);
+  size_t VertexCount() const { return v_.size(); }
 
   MeshBuilder& Triangle(Vec3 a, Vec3 b, Vec3 c);
   MeshBuilder& Quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d);  // counter-clockwise seen from the front
@@ -87,6 +100,7 @@ class MeshBuilder {
   Vec3 offT_{};
   Quat offR_{};
   Vec3 offS_{1, 1, 1};
+  Vec3 joint_{};
   std::vector<Vertex> v_;
   std::vector<uint32_t> i_;
 };

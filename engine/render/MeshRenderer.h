@@ -1,6 +1,7 @@
 #pragma once
 // Scene components the renderer draws. Plain data: headless runs keep them
 // and only a window's back-end turns them into pixels.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ class MeshRenderer : public Component {
   Material material;
   // A soft dark disc under the object on the ground (0: none), in world units.
   float shadowRadius = 0.0f;
+  // Degrees about the mesh's x axis for each hinge of a jointed mesh (Vertex::joint).
+  std::array<float, kMeshJoints> jointAngles{};
 
  protected:
   void Awake() override;

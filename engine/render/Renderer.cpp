@@ -20,15 +20,76 @@ int RenderFrame::InstanceCount() const {
   return n;
 }
 
-void HeadlessBackend::Draw(const RenderFrame& frame, FrameStats& stats) {
-  stats = {};
-  for (auto& b : frame.batches) {
+int OffscreenPass::InstanceCount() const {
+  int n = 0;
+  for (auto& b : batches) n += static_cast<int>(b.instances.size());
+  return n;
+}
+
+namespace {
+
+void CountBatches(const std::vector<MeshBatch>& batches, FrameStats& stats) {
+  for (auto& b : batches) {
     if (b.instances.empty()) continue;
     ++stats.drawCalls;
     ++stats.meshBatches;
     stats.instances += static_cast<int>(b.instances.size());
     stats.triangles += static_cast<int>(b.mesh->TriangleCount() * b.instances.size());
   }
+}
+
+// Appends the instances of every enabled renderer on a layer the mask draws;
+// batches persist between frames (keyed by mesh and shading) so that their
+// instance vectors keep their capacity.
+void CollectMeshes(std::vector<MeshBatch>& batches, uint32_t mask, std::vector<Billboard>* shadows) {
+  RenderWorld& world = RenderWorld::Get();
+  for (auto& b : batches) b.instances.clear();
+  std::unordered_map<const Mesh*, size_t> index;
+  for (size_t i = 0; i < batches.size(); ++i) index.emplace(batches[i].mesh, i);
+  auto batchFor = [&](const Mesh* mesh, const Material& mat) -> MeshBatch& {
+    auto it = index.find(mesh);
+    if (it != index.end()) {
+      MeshBatch& b = batches[it->second];
+      if (b.unlit == mat.unlit && b.emission == mat.emission) return b;
+      for (auto& o : batches)
+        if (o.mesh == mesh && o.unlit == mat.unlit && o.emission == mat.emission) return o;
+    } else {
+      index.emplace(mesh, batches.size());
+    }
+    batches.push_back({mesh, mat.unlit, mat.emission, {}});
+    return batches.back();
+  };
+  for (MeshRenderer* r : world.meshRenderers) {
+    if (!r->mesh || !r->IsActiveAndEnabled()) continue;
+    int layer = r->gameObject()->layer();
+    if (layer < 0 || layer >= 32 || (mask >> layer & 1u) == 0) continue;
+    const Transform& t = *r->transform();
+    Vec3 pos = t.Position();
+    MeshBatch& b = batchFor(r->mesh.get(), r->material);
+    MeshInstance& inst = b.instances.emplace_back();
+    inst.model = Mat4::TRS(pos, t.Rotation(), t.LossyScale());
+    inst.color = r->material.color;
+    for (int j = 0; j < kMeshJoints; ++j) inst.joints[j] = r->jointAngles[static_cast<size_t>(j)] * kDeg2Rad;
+    if (shadows && r->shadowRadius > 0) {
+      Vec3 s = t.LossyScale();
+      shadows->push_back({{pos.x, world.shadowGroundY, pos.z}, r->shadowRadius * std::max(s.x, s.z),
+                          Color(0, 0, 0, world.shadowAlpha)});
+    }
+  }
+  // Batches whose meshes are gone (no instance this frame) are dropped.
+  std::erase_if(batches, [](const MeshBatch& b) { return b.instances.empty(); });
+}
+
+}  // namespace
+
+void HeadlessBackend::Draw(const RenderFrame& frame, FrameStats& stats) {
+  stats = {};
+  for (auto& pass : frame.offscreen) {
+    CountBatches(pass.batches, stats);
+    ++stats.offscreenPasses;
+    ++stats.drawCalls;  // the target's clear
+  }
+  CountBatches(frame.batches, stats);
   stats.drawCalls += !frame.shadows.empty();
   stats.drawCalls += !frame.particles.empty();
   stats.drawCalls += !frame.glows.empty();
@@ -42,7 +103,6 @@ Renderer::~Renderer() = default;
 void Renderer::BuildFrame(RenderFrame& frame, int width, int height) {
   frame.width = width;
   frame.height = height;
-  for (auto& b : frame.batches) b.instances.clear();
   frame.shadows.clear();
   frame.particles.clear();
   frame.glows.clear();
@@ -68,29 +128,25 @@ void Renderer::BuildFrame(RenderFrame& frame, int width, int height) {
     frame.clearColor = Color::Black();
   }
 
-  // Batches persist between frames (keyed by mesh and shading) so that their
-  // instance vectors keep their capacity.
-  auto batchFor = [&frame](const Mesh* mesh, const Material& mat) -> MeshBatch& {
-    for (auto& b : frame.batches)
-      if (b.mesh == mesh && b.unlit == mat.unlit && b.emission == mat.emission) return b;
-    frame.batches.push_back({mesh, mat.unlit, mat.emission, {}});
-    return frame.batches.back();
-  };
+  CollectMeshes(frame.batches, cam ? cam->cullingMask : kDefaultCullingMask, &frame.shadows);
 
-  for (MeshRenderer* r : world.meshRenderers) {
-    if (!r->mesh || !r->IsActiveAndEnabled()) continue;
-    const Transform& t = *r->transform();
-    Vec3 pos = t.Position();
-    MeshBatch& b = batchFor(r->mesh.get(), r->material);
-    b.instances.push_back({Mat4::TRS(pos, t.Rotation(), t.LossyScale()), r->material.color});
-    if (r->shadowRadius > 0) {
-      Vec3 s = t.LossyScale();
-      frame.shadows.push_back({{pos.x, world.shadowGroundY, pos.z}, r->shadowRadius * std::max(s.x, s.z),
-                               Color(0, 0, 0, world.shadowAlpha)});
-    }
+  // Cameras with a target texture: those due this frame become passes (kept
+  // between frames, like the batches, for their capacity).
+  std::vector<Camera*> offscreen = Camera::OffscreenCameras();
+  size_t passes = 0;
+  for (Camera* oc : offscreen) {
+    if (!oc->TakeRenderRequest()) continue;
+    if (frame.offscreen.size() <= passes) frame.offscreen.emplace_back();
+    OffscreenPass& pass = frame.offscreen[passes++];
+    pass.target = oc->targetTexture;
+    pass.view = oc->ViewMatrix();
+    pass.projection = oc->ProjectionMatrix();
+    pass.cameraPosition = oc->transform()->Position();
+    pass.clearColor = oc->backgroundColor;
+    CollectMeshes(pass.batches, oc->cullingMask, nullptr);
+    pass.target->MarkRendered();
   }
-  // Batches whose meshes are gone (no instance this frame) are dropped.
-  std::erase_if(frame.batches, [](const MeshBatch& b) { return b.instances.empty(); });
+  frame.offscreen.resize(passes);
 
   for (ParticleSystem* ps : world.particleSystems) {
     if (!ps->gameObject()->ActiveInHierarchy()) continue;

@@ -14,6 +14,7 @@
 #include "engine/render/DrawList2D.h"
 #include "engine/render/Mat4.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/RenderTexture.h"
 
 namespace fh {
 
@@ -23,6 +24,7 @@ class Scene;
 struct MeshInstance {
   Mat4 model;
   Color color;
+  float joints[kMeshJoints] = {};  // hinge angles in radians (jointed meshes)
 };
 
 // All instances of one mesh with one shading mode: one draw call.
@@ -39,6 +41,17 @@ struct Billboard {
   Color color;
 };
 
+// Batches of meshes drawn by one camera into its target texture, before the frame.
+struct OffscreenPass {
+  std::shared_ptr<RenderTexture> target;
+  Mat4 view, projection;
+  Vec3 cameraPosition;
+  Color clearColor;
+  std::vector<MeshBatch> batches;
+
+  int InstanceCount() const;
+};
+
 struct RenderFrame {
   int width = 0, height = 0;
   Mat4 view, projection;
@@ -53,6 +66,7 @@ struct RenderFrame {
   std::vector<Billboard> particles;  // camera-facing, alpha blended
   std::vector<Billboard> glows;      // camera-facing, additive
   DrawList2D overlay;                // world labels, then UI canvases
+  std::vector<OffscreenPass> offscreen;  // drawn first, each into its texture
 
   int InstanceCount() const;
 };
@@ -63,6 +77,7 @@ struct FrameStats {
   int instances = 0;
   int triangles = 0;
   int overlayCommands = 0;
+  int offscreenPasses = 0;
 };
 
 class RenderBackend {
@@ -71,6 +86,11 @@ class RenderBackend {
   virtual void Draw(const RenderFrame& frame, FrameStats& stats) = 0;
   // RGBA rows from the top; false when the back-end keeps no pixels.
   virtual bool ReadPixels(int& w, int& h, std::vector<unsigned char>& rgba) = 0;
+  // RGBA rows from the top of a texture a camera drew into; false when there are no pixels.
+  virtual bool ReadTexturePixels(const RenderTexture&, int& w, int& h, std::vector<unsigned char>& rgba) {
+    (void)w, (void)h, (void)rgba;
+    return false;
+  }
   virtual bool Windowed() const = 0;
 };
 

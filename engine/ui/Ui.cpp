@@ -137,6 +137,7 @@ void Image::Emit(DrawList2D& out, float alpha, float sf) const {
   Color bottom = color.WithAlpha(alpha);
   Color top = colorTop.a > 0 ? colorTop.WithAlpha(colorTop.a * (color.a > 0 ? alpha / color.a : 0)) : bottom;
   out.AddRect(r, bottom, top, cornerRadius * sf * std::fabs(transform()->LossyScale().y));
+  out.commands.back().texture = texture.get();
   if (borderWidth > 0 && borderColor.a > 0) {
     auto& c = out.commands.back();
     c.borderColor = borderColor.WithAlpha(borderColor.a * (color.a > 0 ? alpha / color.a : 0));

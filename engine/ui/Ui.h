@@ -6,6 +6,7 @@
 // Canvas units: a canvas is `ReferenceWidth x ReferenceHeight` scaled to the
 // screen (1080x1920 by default); y grows upwards, origin at the bottom-left.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "engine/render/Color.h"
 #include "engine/render/DrawList2D.h"
 #include "engine/render/Picture.h"
+#include "engine/render/RenderTexture.h"
 
 namespace fh {
 
@@ -106,6 +108,8 @@ class Image : public Graphic {
   float cornerRadius = 0;            // canvas units; huge values give pills and circles
   Color borderColor = Color::Clear();
   float borderWidth = 0;
+  // Shown inside the shape (a camera's target, e.g. a unit preview); the colour tints it.
+  std::shared_ptr<const RenderTexture> texture;
   void Emit(DrawList2D& out, float alpha, float scaleFactor) const override;
   // A clear image with a border draws the border alone (a ring, a frame).
   void EmitOutline(DrawList2D& out, float groupAlpha, float scaleFactor) const;

@@ -14,6 +14,7 @@
 #include "tests/ui/ScreenFixture.h"
 #include "ui/battle/BattleLook.h"
 #include "ui/battle/BattleView.h"
+#include "ui/battle/UnitFigure.h"
 #include "ui/battle/UnitsView.h"
 #include "players/InputController.h"
 #include "units/Character.h"
@@ -118,7 +119,7 @@ TEST_F(UnitsViewTest, EveryUnitGetsAFigureInItsColourThatTopplesWhenItDies) {
   ASSERT_NE(units, nullptr);
   GameObject* fig = units->FigureOf(red);
   ASSERT_NE(fig, nullptr);
-  EXPECT_EQ(fig->GetComponent<MeshRenderer>()->mesh, BattleLook::UnitBody(red->Type, TeamColor::Red));
+  EXPECT_EQ(fig->GetComponent<MeshRenderer>()->mesh, UnitFigure::Mesh(red->Type, TeamColor::Red, {}));
   EXPECT_TRUE(fig->activeSelf());
   red->Die(false, false, true);
   engine.Advance(0.5);

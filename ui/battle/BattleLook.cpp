@@ -378,8 +378,17 @@ float BattleLook::UnitScale(CharacterType k) {
   }
 }
 
-MeshPtr BattleLook::UnitBody(CharacterType k, TeamColor c) {
-  return Cached(Key("unit", static_cast<int>(k), static_cast<int>(c)), [&](MeshBuilder& b) {
+BattleLook::UnitFrame BattleLook::Frame(CharacterType k) {
+  UnitFrame f{0.16f, 0.34f, 0};
+  if (k == CharacterType::Card8) f = {0.24f, 0.4f, 0};
+  if (k == CharacterType::Card4) f.bodyRadius = 0.2f;
+  f.headY = 0.18f + f.bodyHeight + 0.12f;
+  return f;
+}
+
+MeshPtr BattleLook::UnitBody(CharacterType k, TeamColor c, bool kindLook) {
+  std::string key = Key("unit", static_cast<int>(k), static_cast<int>(c)) + (kindLook ? "" : "/bare");
+  return Cached(key, [&](MeshBuilder& b) {
     Color s = Side(c), d = SideDark(c), skin = Color::Hex(0xf2c9a0), steel = Color::Hex(0xd5d9e0);
     Color gold = Color::Hex(0xffd23f), wood = Color::Hex(0x8a5a30);
     if (k == CharacterType::Catapult) {
@@ -394,16 +403,16 @@ MeshPtr BattleLook::UnitBody(CharacterType k, TeamColor c) {
       b.SetColor(s).Box({0, 0.55f, 0.02f}, {0.42f, 0.12f, 0.08f});  // the side's banner bar
       return;
     }
-    float bodyR = 0.16f, bodyH = 0.34f;
+    UnitFrame frame = Frame(k);
+    float bodyR = frame.bodyRadius, bodyH = frame.bodyHeight;
     Color body = s;
-    if (k == CharacterType::Card8) { bodyR = 0.24f; bodyH = 0.4f; }
-    if (k == CharacterType::Card4) bodyR = 0.2f;
     if (k == CharacterType::Card9) body = d;
     // Torso (the legs are separate limbs at y 0..0.2).
     b.SetColor(body).Prism({0, 0.18f, 0}, bodyR, bodyR * 0.85f, bodyH, 6);
     b.SetColor(d).Prism({0, 0.18f, 0}, bodyR * 1.04f, bodyR * 1.0f, 0.06f, 6);  // belt
-    float headY = 0.18f + bodyH + 0.12f;
+    float headY = frame.headY;
     b.SetColor(skin).Sphere({0, headY, 0}, 0.12f, 1);
+    if (!kindLook) return;
     switch (k) {
       case CharacterType::Swordman:
       case CharacterType::Card1:  // helmet

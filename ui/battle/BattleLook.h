@@ -55,8 +55,14 @@ class BattleLook {
   // The props of one scenery holder: `top` is the band beyond the field, else the near band.
   static MeshPtr Scenery(int environment, bool top);
   static MeshPtr CloudMesh(int variant);
-  // A unit of `kind` in side colour `c`: body only (legs, arms and weapon are separate for motion).
-  static MeshPtr UnitBody(CharacterType kind, TeamColor c);
+  // Proportions of a humanoid unit kind (figure units before UnitScale).
+  struct UnitFrame {
+    float bodyRadius, bodyHeight, headY;  // torso from y 0.18; the head's centre
+  };
+  static UnitFrame Frame(CharacterType kind);
+  // A unit of `kind` in side colour `c`: body only (legs, arms and weapon are
+  // separate parts). Without `kindLook` the torso and bare head only, for an outfit to dress.
+  static MeshPtr UnitBody(CharacterType kind, TeamColor c, bool kindLook = true);
   static MeshPtr UnitLimb(TeamColor c);
   static MeshPtr UnitWeapon(CharacterType kind);
   static MeshPtr Arrow();

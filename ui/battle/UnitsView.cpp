@@ -8,6 +8,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/render/MeshRenderer.h"
+#include "profile/UserController.h"
 #include "ui/battle/BattleLook.h"
 #include "units/Character.h"
 #include "units/UnitView.h"
@@ -27,17 +28,14 @@ bool Visible(const Character* c) {
   return c->Renderers.empty();
 }
 
-float BodyRadius(CharacterType k) {
-  if (k == CharacterType::Card8) return 0.24f;
-  if (k == CharacterType::Card4) return 0.2f;
-  return 0.16f;
-}
-
 }  // namespace
 
 void UnitsView::SetLevel(Level* level) {
   if (level == _level) return;
   _level = level;
+  _playerSkin = {};
+  if (UserController* u = UserController::Instance)
+    _playerSkin = {u->GetSelectedWeapon(), u->GetSelectedOutfit(), u->GetSelectedShield()};
   _units.clear();
   _index.clear();
   _projectiles.clear();
@@ -49,6 +47,15 @@ GameObject* UnitsView::FigureOf(const Character* c) const {
   return it == _index.end() ? nullptr : _units[it->second].root;
 }
 
+SkinChoice UnitsView::PartsOf(const Character* c) const {
+  auto it = _index.find(c);
+  return it == _index.end() ? SkinChoice{} : _units[it->second].worn;
+}
+
+SkinChoice UnitsView::WornBy(const Character* c) const {
+  return c->Color == TeamColor::Blue ? SkinLooks::Get().WornBy(c->Type, _playerSkin) : SkinChoice{};
+}
+
 UnitsView::Figure& UnitsView::Dress(Character* c) {
   Scene::BuildScope scope(scene());
   Figure f;
@@ -58,26 +65,8 @@ UnitsView::Figure& UnitsView::Dress(Character* c) {
   f.root = LookChild(c->gameObject(), "Figure", {});
   float s = kFigureScale * BattleLook::UnitScale(c->Type);
   f.root->transform().SetLocalScale({s, s, s});
-  f.body = AddLookMesh(f.root, BattleLook::UnitBody(c->Type, c->Color), 0.32f);
-  if (c->Type != CharacterType::Catapult) {
-    float r = BodyRadius(c->Type);
-    for (int i = 0; i < 2; ++i) {
-      float side = i == 0 ? -1.0f : 1.0f;
-      GameObject* leg = LookChild(f.root, "Leg", {side * 0.07f, 0.2f, 0});
-      f.legs[i] = &leg->transform();
-      f.limbs[i] = AddLookMesh(leg, BattleLook::UnitLimb(c->Color));
-      GameObject* arm = LookChild(f.root, "Arm", {side * (r + 0.05f), 0.48f, 0});
-      f.arms[i] = &arm->transform();
-      f.limbs[2 + i] = AddLookMesh(arm, BattleLook::UnitLimb(c->Color));
-    }
-    GameObject* hand = LookChild(f.arms[1]->gameObject(), "Hand", {0, -0.18f, -0.02f});
-    hand->transform().SetLocalEulerAngles({-80, 0, 0});
-    f.weapon = AddLookMesh(hand, BattleLook::UnitWeapon(c->Type));
-  } else {
-    GameObject* arm = LookChild(f.root, "Arm", {0, 0.45f, 0});
-    f.arms[1] = &arm->transform();
-    f.weapon = AddLookMesh(arm, BattleLook::UnitWeapon(c->Type));
-  }
+  f.worn = WornBy(c);
+  f.body = AddLookMesh(f.root, UnitFigure::Mesh(c->Type, c->Color, f.worn), 0.32f);
   f.ice = LookChild(f.root, "Ice", {0, 0, 0});
   f.ice->transform().SetLocalScale({0.55f, 0.5f, 0.55f});
   AddLookMesh(f.ice, BattleLook::Ice());
@@ -105,10 +94,8 @@ void UnitsView::Recolor(Figure& f) {
   if (f.color == c->Color && f.type == c->Type) return;
   f.color = c->Color;
   f.type = c->Type;
-  f.body->mesh = BattleLook::UnitBody(c->Type, c->Color);
-  for (MeshRenderer* l : f.limbs)
-    if (l) l->mesh = BattleLook::UnitLimb(c->Color);
-  if (f.weapon) f.weapon->mesh = BattleLook::UnitWeapon(c->Type);
+  f.worn = WornBy(c);
+  f.body->mesh = UnitFigure::Mesh(c->Type, c->Color, f.worn);
 }
 
 void UnitsView::Animate(Figure& f, float dt) {
@@ -161,12 +148,7 @@ void UnitsView::Animate(Figure& f, float dt) {
   Transform& r = f.root->transform();
   r.SetLocalPosition({0, bob - sink, 0});
   r.SetLocalEulerAngles({lean + tilt, 0, 0});
-  if (f.legs[0]) {
-    f.legs[0]->SetLocalEulerAngles({legSwing, 0, 0});
-    f.legs[1]->SetLocalEulerAngles({-legSwing, 0, 0});
-    f.arms[0]->SetLocalEulerAngles({armL, 0, 0});
-  }
-  if (f.arms[1]) f.arms[1]->SetLocalEulerAngles({armR, 0, 0});
+  f.body->jointAngles = {legSwing, -legSwing, armL, armR};
   bool ice = c->icePartRenderer ? c->icePartRenderer->enabled() : frozen;
   if (f.ice->activeSelf() != ice) f.ice->SetActive(ice);
 }

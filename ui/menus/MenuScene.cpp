@@ -23,6 +23,7 @@
 #include "ui/menus/NoGoldPopup.h"
 #include "ui/menus/PiggyBank.h"
 #include "ui/shell/CollectCoinUI.h"
+#include "ui/menus/ProfilePictureUI.h"
 #include "ui/shell/ControllerManager.h"
 #include "ui/shell/MenuLook.h"
 #include "ui/shell/Popup.h"
@@ -445,6 +446,8 @@ void BuildMenuScene(Scene& scene) {
                                        {62, 12}, Color::White(), 6);
     bar->GetComponent<Image>()->raycastTarget = false;
   }
+
+  AddProfilePicture(main, {1, 1}, {-262, -120}, 150);
 
   // The arena: name, picture and progress to the next tenth level.
   GameObject* arena = UiFactory::Node("ArenaUI", main, {0.5f, 0.5f}, {0, 230}, {760, 900});
