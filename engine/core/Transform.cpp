@@ -54,7 +54,9 @@ Vec3 Transform::KeepPosition() const {
 }
 
 void Transform::SetPosition(Vec3 world) {
-  localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+  const Vec3 local = parent_ ? parent_->InverseTransformPoint(world) : world;
+  if (Same(localPosition_, local)) return;
+  localPosition_ = local;
   Changed();
 }
 
@@ -65,7 +67,9 @@ Quat Transform::KeepRotation() const {
 }
 
 void Transform::SetRotation(Quat world) {
-  localRotation_ = parent_ ? (parent_->Rotation().Inverse() * world).Normalized() : world.Normalized();
+  const Quat local = parent_ ? (parent_->Rotation().Inverse() * world).Normalized() : world.Normalized();
+  if (Same(localRotation_, local)) return;
+  localRotation_ = local;
   Changed();
 }
 

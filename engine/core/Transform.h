@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -10,7 +11,8 @@ class GameObject;
 
 // Position, rotation and scale relative to a parent. World values are
 // computed on demand from the parent chain; the world position and rotation
-// are kept until this transform or one of its parents changes.
+// are kept until this transform or one of its parents changes. A write that
+// leaves the local value as it was (bit for bit) changes nothing.
 class Transform {
  public:
   explicit Transform(GameObject* owner) : owner_(owner) {}
@@ -28,16 +30,20 @@ class Transform {
 
   Vec3 LocalPosition() const { return localPosition_; }
   void SetLocalPosition(Vec3 p) {
+    if (Same(localPosition_, p)) return;
     localPosition_ = p;
     Changed();
   }
   Quat LocalRotation() const { return localRotation_; }
   void SetLocalRotation(Quat q) {
-    localRotation_ = q.Normalized();
+    q = q.Normalized();
+    if (Same(localRotation_, q)) return;
+    localRotation_ = q;
     Changed();
   }
   Vec3 LocalScale() const { return localScale_; }
   void SetLocalScale(Vec3 s) {
+    if (Same(localScale_, s)) return;
     localScale_ = s;
     Changed();
   }
@@ -89,6 +95,10 @@ class Transform {
   void DetachFromParent();
   // Drops the kept world values of this transform and everything below it.
   void Changed();
+  template <typename T>
+  static bool Same(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+  }
   Vec3 KeepPosition() const;
   Quat KeepRotation() const;
 
