@@ -8,7 +8,9 @@
 //   units_bench --events FILE [--units N] [--frames F] [--ground wide|level10] [--seed S]
 // steps one field without timing and writes its battle events, with a digest
 // of every unit's pose, health and state each second, as JSON lines: two
-// builds that write the same file moved the same crowd the same way.
+// builds that write the same file moved the same crowd the same way. With
+// --frames and no --events it only steps the field (for a profiler, e.g.
+// valgrind --tool=callgrind --toggle-collect='fh::Engine::Step()').
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -259,8 +261,8 @@ void BM_UnitsNearestSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_UnitsNearestSearch)->RangeMultiplier(2)->Range(500, 4000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
 
-// --events: steps one field and writes its events and digests (see the top).
-int WriteEvents(int argc, char** argv) {
+// --events / --frames: steps one field and writes its events and digests (see the top).
+int StepField(int argc, char** argv) {
   std::string path, groundName = "level10";
   int units = 4000, frames = 1800;
   uint32_t seed = 5;
@@ -285,25 +287,30 @@ int WriteEvents(int argc, char** argv) {
     std::fprintf(stderr, "units_bench: --ground is wide or level10, not %s\n", groundName.c_str());
     return 2;
   }
-  std::ofstream out(path, std::ios::binary);
-  if (!out) {
-    std::fprintf(stderr, "units_bench: cannot write %s\n", path.c_str());
-    return 2;
+  std::ofstream out;
+  Subscription sink;
+  if (!path.empty()) {
+    out.open(path, std::ios::binary);
+    if (!out) {
+      std::fprintf(stderr, "units_bench: cannot write %s\n", path.c_str());
+      return 2;
+    }
+    sink = BattleLog::Attach([&out](const BattleLog::Line& line) { out << line.dump() << '\n'; });
   }
-  auto sink = BattleLog::Attach([&out](const BattleLog::Line& line) { out << line.dump() << '\n'; });
   Field field(units, true, seed, groundName == "wide" ? Ground::Wide : Ground::Level10);
   for (int f = 1; f <= frames; ++f) {
     field.Step();
-    if (f % 60 == 0) BattleLog::Emit("digest", {{"frame", f}, {"live", field.Live()}, {"hash", field.Digest()}});
+    if (f % 60 == 0 && BattleLog::Enabled())
+      BattleLog::Emit("digest", {{"frame", f}, {"live", field.Live()}, {"hash", field.Digest()}});
   }
-  return out.good() ? 0 : 1;
+  return path.empty() || out.good() ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--events") == 0) return WriteEvents(argc, argv);
+    if (std::strcmp(argv[i], "--events") == 0 || std::strcmp(argv[i], "--frames") == 0) return StepField(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

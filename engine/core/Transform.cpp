@@ -19,11 +19,6 @@ uint64_t Transform::NextVersion() {
   return ++last;
 }
 
-void Transform::Changed() {
-  positionKept_ = rotationKept_ = false;
-  version_ = NextVersion();
-  for (Transform* ch : children_) ch->Changed();
-}
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent == parent_ || parent == this) return;
@@ -49,7 +44,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 
 Vec3 Transform::KeepPosition() const {
   worldPosition_ = parent_->TransformPoint(localPosition_);
-  positionKept_ = true;
+  positionKeptAt_ = Version();
   return worldPosition_;
 }
 
@@ -62,7 +57,7 @@ void Transform::SetPosition(Vec3 world) {
 
 Quat Transform::KeepRotation() const {
   worldRotation_ = (parent_->Rotation() * localRotation_).Normalized();
-  rotationKept_ = true;
+  rotationKeptAt_ = Version();
   return worldRotation_;
 }
 
