@@ -10,7 +10,7 @@
 // of every unit's pose, health and state each second, as JSON lines: two
 // builds that write the same file moved the same crowd the same way. With
 // --frames and no --events it only steps the field (for a profiler, e.g.
-// valgrind --tool=callgrind --toggle-collect='fh::Engine::Step()').
+// valgrind --tool=callgrind --toggle-collect='fh::Engine::Step(double)').
 #include <benchmark/benchmark.h>
 
 #include <bit>

@@ -302,9 +302,7 @@ TargetChoice FindNearestPlain(const Level& level, const TargetQuery& q) {
 bool HasTarget(const Level& level, TeamColor color) {
   for (Building* b : level.BuildingList)
     if (b->Color != color) return true;
-  for (Character* c : level.CharacterList)
-    if (IsLiveEnemy(color, *c)) return true;
-  return false;
+  return EachListing(level.CharacterList, [color](const Character* c) { return IsLiveEnemy(color, *c); });
 }
 
 Character* FindSecondTarget(const Level& level, TeamColor color, Vec3 from, const Character& first, float below,
