@@ -433,7 +433,7 @@ void NavSystem::SeparateAgents(float dt) {
   const int* items = cellItems_.data();
   const float *xs = cellX_.data(), *zs = cellZ_.data(), *rs = cellR_.data();
   // The pair (i, the disc at cell place k), pushed apart when they overlap.
-  auto Overlap = [&](size_t i, int k) {
+  auto Overlap = [&](size_t i, int k) __attribute__((always_inline)) {
     const SeparationDisc& a = discs[i];
     float dx = a.x - xs[k], dz = a.z - zs[k], reach = a.r + rs[k];
     float d2 = dx * dx + dz * dz;
