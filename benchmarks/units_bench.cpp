@@ -220,8 +220,7 @@ void BM_UnitsFrameStanding2000(benchmark::State& state) {
 }
 BENCHMARK(BM_UnitsFrameStanding2000)->Unit(benchmark::kMillisecond);
 
-// Frames of 500 ... 4000 units: every unit's decision is one linear pass, so
-// a frame's searches grow with the square of the count and the rest linearly.
+// Frames of 500 ... 4000 units on the wide field.
 void BM_UnitsFrameScaling(benchmark::State& state) {
   Field field(static_cast<int>(state.range(0)));
   for (auto _ : state) field.Step();
@@ -244,7 +243,8 @@ void BM_UnitsPackedFrame(benchmark::State& state) {
 BENCHMARK(BM_UnitsPackedFrame)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 // One nearest-target search (buildings, then live enemy units, claim limit 2)
-// over fields of 500 ... 4000 units: linear in the unit count.
+// over fields of 500 ... 4000 units: from 192 units on, through the grid of
+// the frame's snapshot, which grows far slower than the unit count.
 void BM_UnitsNearestSearch(benchmark::State& state) {
   Field field(static_cast<int>(state.range(0)), false);
   const auto& units = field.level->CharacterList;
