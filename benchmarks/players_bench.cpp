@@ -1,7 +1,10 @@
 // Autoplayed battles headless: how many game seconds are simulated per wall
-// second (the goal is at least 300 on one core for level 10).
+// second (the goal is at least 1500 on one core for level 10), and whether a
+// long battle keeps its speed to the end.
 //   build/release/players_bench [--benchmark_filter=Level10]
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include "battle/GameplayScene.h"
 #include "battle/Level.h"
@@ -12,6 +15,14 @@
 using namespace fh;
 
 namespace {
+
+// This thread's processor time: on a shared machine it counts only the work
+// done here, not the time other programs held the core.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 void Install() {
   static bool done = [] {
@@ -26,23 +37,59 @@ void Install() {
 // One autoplayed battle per iteration, seeds 1, 2, 3 ... in turn.
 void AutoplayedBattle(benchmark::State& state, int level, int difficulty) {
   Install();
-  double gameSeconds = 0;
+  double gameSeconds = 0, cpu = 0;
   int wins = 0, battles = 0;
   unsigned seed = 0;
   for (auto _ : state) {
+    const double start = CpuSeconds();
     std::string result, error;
     double seconds = 0;
     if (!RunAutoplayedBattle(level, difficulty, ++seed, 600, AutoplayParams(), result, seconds, &error)) {
       state.SkipWithError(error.c_str());
       return;
     }
+    cpu += CpuSeconds() - start;
     gameSeconds += seconds;
     wins += result == "Win";
     ++battles;
   }
   state.counters["game_s_per_wall_s"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
+  state.counters["game_s_per_cpu_s"] = cpu > 0 ? gameSeconds / cpu : 0;
   state.counters["game_s_per_battle"] = battles ? gameSeconds / battles : 0;
   state.counters["wins"] = wins;
+}
+
+// The longest battle of level 10 over seeds 1-20 (difficulty 4, seed 9: about
+// 297 game seconds) played to a third, two thirds and its end: game seconds
+// per processor second of each third. Goal: the last third within 20 % of the first.
+void BM_LongBattleThirds(benchmark::State& state) {
+  Install();
+  constexpr int kLevel = 10, kDifficulty = 4;
+  constexpr unsigned kSeed = 9;
+  constexpr double kLength = 297;
+  double cpu[3] = {}, game[3] = {};
+  for (auto _ : state) {
+    double before = 0, reached = 0;
+    for (int third = 1; third <= 3; ++third) {
+      std::string result, error;
+      double seconds = 0;
+      const double start = CpuSeconds();
+      if (!RunAutoplayedBattle(kLevel, kDifficulty, kSeed, kLength * third / 3 + 1, AutoplayParams(), result, seconds,
+                               &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+      }
+      const double took = CpuSeconds() - start;
+      // Each run plays from the start: this third is what it took beyond the last one.
+      cpu[third - 1] += took - before;
+      game[third - 1] += seconds - reached;
+      before = took;
+      reached = seconds;
+    }
+  }
+  for (int k = 0; k < 3; ++k)
+    state.counters["third" + std::to_string(k + 1) + "_game_s_per_cpu_s"] = cpu[k] > 0 ? game[k] / cpu[k] : 0;
+  state.counters["last_over_first"] = cpu[0] > 0 && cpu[2] > 0 ? (game[2] / cpu[2]) / (game[0] / cpu[0]) : 0;
 }
 
 void BM_AutoplayedLevel10(benchmark::State& state) { AutoplayedBattle(state, 10, 0); }
@@ -54,5 +101,6 @@ void BM_AutoplayedLevel1(benchmark::State& state) { AutoplayedBattle(state, 1, 0
 BENCHMARK(BM_AutoplayedLevel10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_AutoplayedLevel10Difficulty4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_AutoplayedLevel1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_LongBattleThirds)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 BENCHMARK_MAIN();

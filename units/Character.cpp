@@ -1,5 +1,7 @@
 #include "units/Character.h"
 
+#include <cstring>
+
 #include "battle/Building.h"
 #include "battle/GameMaterials.h"
 #include "battle/Level.h"
@@ -177,11 +179,21 @@ void Character::Update() {
 }
 
 void Character::RotateTowards(const Transform* target) {
-  Vec3 direction = (target->Position() - transform()->Position()).Normalized();
+  Transform* self = transform();
+  const float rate = Time::DeltaTime() * AttackRotationSpeed;
+  // Neither side has moved or turned since a turn that changed nothing: this
+  // one would change nothing either (the common case of a settled fight).
+  if (_turn.settled && _turn.target == target && _turn.targetVersion == target->Version() &&
+      _turn.selfVersion == self->Version() && std::memcmp(&_turn.rate, &rate, sizeof rate) == 0)
+    return;
+  const uint64_t before = self->Version();
+  Vec3 direction = (target->Position() - self->Position()).Normalized();
   Vec3 flat{direction.x, 0, direction.z};
-  if (flat.SqrMagnitude() < 1e-12f) return;
-  Quat look = Quat::LookRotation(flat);
-  transform()->SetRotation(Quat::Slerp(transform()->Rotation(), look, Time::DeltaTime() * AttackRotationSpeed));
+  if (flat.SqrMagnitude() >= 1e-12f) {
+    Quat look = Quat::LookRotation(flat);
+    self->SetRotation(Quat::Slerp(self->Rotation(), look, rate));
+  }
+  _turn = {target, target->Version(), self->Version(), rate, self->Version() == before};
 }
 
 // --- life and death

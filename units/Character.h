@@ -174,6 +174,13 @@ class Character : public Component {
   bool _isPaused = false;
   double _pauseTime = 0;
   float _elapsedFrameTime = 0;
+  // The last attack turn: what it read, and whether it left the facing as it was.
+  struct Turn {
+    const Transform* target = nullptr;
+    uint64_t targetVersion = 0, selfVersion = 0;
+    float rate = 0;
+    bool settled = false;
+  } _turn;
   Subscription _pauseSubscription;
   SubscriptionSet _animationEvents;
 };

@@ -96,16 +96,34 @@ class RankTable {
 // and the candidates: those of them that may be alive, in that order, with
 // their spots as of this epoch. A dead unit is dropped when an epoch begins;
 // it comes back to life only through JoinLevel, which lists it again.
+// A grid over a snapshot's spots, so that a nearest search looks at the
+// cells around its point, nearest ring first, instead of at every unit. Made
+// for the spots as they were; spots appended since are read one by one, and
+// any other change to the snapshot makes it again on the next search.
+struct SpotGrid {
+  bool made = false;
+  uint64_t epoch = 0, changes = 0;
+  size_t size = 0;  // the spots it covers: [0, size)
+  float minX = 0, minZ = 0, cell = 1, perCell = 1;
+  int nx = 0, nz = 0;
+  std::vector<uint32_t> start;  // cell -> its first place in `items`
+  std::vector<uint32_t> items;  // spot indices, ascending within a cell
+  std::vector<uint32_t> loose;  // spots off the grid (not finite)
+};
+
 struct Snapshot {
   std::vector<Character*> listed;
   RankTable rankOf;
   uint32_t distinct = 0;
   uint64_t epoch = 0;
+  uint64_t changes = 0;  // moves and insertions of spots (not appends)
   std::vector<uint32_t> ranks;
   std::vector<Character*> units;
   std::vector<Spot> spots;
+  mutable SpotGrid grid;
 
   void Forget() {
+    ++changes;
     listed.clear();
     rankOf.Clear();
     distinct = 0;
@@ -115,6 +133,7 @@ struct Snapshot {
   }
   // A new epoch: the dead leave, the others' spots are read again.
   void Refresh() {
+    ++changes;
     epoch = g_epoch;
     size_t n = 0;
     for (size_t i = 0; i < units.size(); ++i) {
@@ -148,7 +167,9 @@ struct Snapshot {
     auto i = at - ranks.begin();
     if (at != ranks.end() && *at == rank) {
       spots[static_cast<size_t>(i)] = {c->Position(), c->Color};
+      ++changes;
     } else if (!c->IsDead) {
+      ++changes;
       ranks.insert(at, rank);
       units.insert(units.begin() + i, c);
       spots.insert(spots.begin() + i, Spot{c->Position(), c->Color});
@@ -223,6 +244,117 @@ void EachUnit(const Level& level, TeamColor color, Vec3 from, float above, float
   }
 }
 
+// Searches over this many spots or more use the grid.
+constexpr size_t kGridMinUnits = 192;
+
+void MakeGrid(const Snapshot& s) {
+  SpotGrid& g = s.grid;
+  g.made = true;
+  g.epoch = s.epoch;
+  g.changes = s.changes;
+  g.size = s.spots.size();
+  g.loose.clear();
+  float minX = INFINITY, minZ = INFINITY, maxX = -INFINITY, maxZ = -INFINITY;
+  for (const Spot& p : s.spots)
+    if (std::isfinite(p.position.x) && std::isfinite(p.position.z)) {
+      minX = std::min(minX, p.position.x), maxX = std::max(maxX, p.position.x);
+      minZ = std::min(minZ, p.position.z), maxZ = std::max(maxZ, p.position.z);
+    }
+  if (!(minX <= maxX)) minX = maxX = minZ = maxZ = 0;
+  // About four spots to a cell.
+  const float area = std::max((maxX - minX) * (maxZ - minZ), 1.0f);
+  g.cell = std::max({0.5f, std::sqrt(area * 4 / static_cast<float>(std::max<size_t>(g.size, 1))),
+                     (maxX - minX) / 1000, (maxZ - minZ) / 1000});
+  g.perCell = 1 / g.cell;
+  g.minX = minX, g.minZ = minZ;
+  g.nx = static_cast<int>((maxX - minX) * g.perCell) + 1;
+  g.nz = static_cast<int>((maxZ - minZ) * g.perCell) + 1;
+  const size_t cells = static_cast<size_t>(g.nx) * static_cast<size_t>(g.nz);
+  g.start.assign(cells + 1, 0);
+  std::vector<uint32_t>& cellOf = g.items;  // first the cell of each spot, then the items
+  cellOf.resize(g.size);
+  auto cellIndex = [&](Vec3 p) {
+    const int x = std::clamp(static_cast<int>((p.x - g.minX) * g.perCell), 0, g.nx - 1);
+    const int z = std::clamp(static_cast<int>((p.z - g.minZ) * g.perCell), 0, g.nz - 1);
+    return static_cast<uint32_t>(z * g.nx + x);
+  };
+  constexpr uint32_t kLoose = UINT32_MAX;
+  for (size_t i = 0; i < g.size; ++i) {
+    const Vec3 p = s.spots[i].position;
+    if (!std::isfinite(p.x) || !std::isfinite(p.z)) {
+      cellOf[i] = kLoose;
+      g.loose.push_back(static_cast<uint32_t>(i));
+      continue;
+    }
+    cellOf[i] = cellIndex(p);
+    ++g.start[cellOf[i] + 1];
+  }
+  for (size_t c = 1; c <= cells; ++c) g.start[c] += g.start[c - 1];
+  std::vector<uint32_t> items(g.start[cells]);
+  std::vector<uint32_t> fill(g.start.begin(), g.start.end() - 1);
+  for (size_t i = 0; i < g.size; ++i)
+    if (cellOf[i] != kLoose) items[fill[cellOf[i]]++] = static_cast<uint32_t>(i);
+  g.items = std::move(items);
+}
+
+// The nearest acceptable unit as the plain pass in spot order finds it: the
+// least distance, and of equal ones the earliest spot; `bestD` starts as the
+// bound (a building's distance, which a unit must beat outright).
+template <typename Accept>
+void NearestOnGrid(const Snapshot& s, TeamColor color, Vec3 from, float above, float& bestD, Character*& best,
+                   Accept accept) {
+  const SpotGrid& g = s.grid;
+  uint32_t bestAt = UINT32_MAX;  // none yet: ties with the bound lose
+  auto consider = [&](uint32_t i) {
+    const Spot& p = s.spots[i];
+    const float d = SqrDistance(from, p.position);
+    if (!(d > above) || p.color == color) return;
+    if (!(d < bestD) && !(d == bestD && bestAt != UINT32_MAX && i < bestAt)) return;
+    if (!accept(s.units[i])) return;
+    bestD = d, bestAt = i, best = s.units[i];
+  };
+  for (uint32_t i : g.loose) consider(i);
+  for (size_t i = g.size; i < s.spots.size(); ++i) consider(static_cast<uint32_t>(i));
+  // A cell can hold nothing nearer than its rectangle (taken a little short
+  // of it, so that rounding never leaves a candidate out).
+  auto gapTo = [&](float lo, float at) {
+    const float slack = 1e-5f * (std::fabs(at) + std::fabs(lo) + g.cell) + 1e-6f;
+    return std::max({0.0f, lo - at - slack, at - (lo + g.cell) - slack});
+  };
+  auto lowerBound = [&](int x, int z) {
+    const float dx = gapTo(g.minX + static_cast<float>(x) * g.cell, from.x);
+    const float dz = gapTo(g.minZ + static_cast<float>(z) * g.cell, from.z);
+    return (dx * dx + dz * dz) * 0.999f;
+  };
+  auto cellAt = [](float v, int count) { return static_cast<int>(std::clamp(v, 0.0f, static_cast<float>(count - 1))); };
+  const int qx = cellAt((from.x - g.minX) * g.perCell, g.nx), qz = cellAt((from.z - g.minZ) * g.perCell, g.nz);
+  auto visit = [&](int x, int z) {
+    if (x < 0 || z < 0 || x >= g.nx || z >= g.nz) return false;
+    if (lowerBound(x, z) > bestD) return false;
+    const size_t c = static_cast<size_t>(z) * static_cast<size_t>(g.nx) + static_cast<size_t>(x);
+    for (uint32_t k = g.start[c]; k < g.start[c + 1]; ++k) consider(g.items[k]);
+    return true;
+  };
+  // Rings of cells around the point's cell: once a whole ring is too far, so is every later one.
+  const int rings = std::max(g.nx, g.nz);
+  for (int r = 0; r <= rings; ++r) {
+    bool any = false;
+    if (r == 0) {
+      any = visit(qx, qz);
+    } else {
+      for (int x = qx - r; x <= qx + r; ++x) any |= visit(x, qz - r), any |= visit(x, qz + r);
+      for (int z = qz - r + 1; z <= qz + r - 1; ++z) any |= visit(qx - r, z), any |= visit(qx + r, z);
+    }
+    if (!any && r > 0) {
+      // Nothing of this ring was near enough (or it lies off the grid); a
+      // later ring is no nearer, but one beyond the grid's edge may still
+      // reach inside it: stop only once the ring's nearest side is too far.
+      const float gap = static_cast<float>(r - 1) * g.cell;
+      if (gap * gap * 0.999f > bestD) break;
+    }
+  }
+}
+
 }  // namespace
 
 void InvalidateUnitPositions() { ++g_epoch; }
@@ -271,6 +403,22 @@ TargetChoice FindNearest(const Level& level, const TargetQuery& q) {
   best.sqrDistance = q.below;
   if (q.buildings) NearestBuilding(level, q, best);
   if (!q.units) return best;
+  if (level.CharacterList.size() >= kSnapshotMinUnits) {
+    const Snapshot& s = PositionsOf(level);
+    if (s.spots.size() >= kGridMinUnits && std::isfinite(q.from.x) && std::isfinite(q.from.z)) {
+      const SpotGrid& g = s.grid;
+      if (!g.made || g.epoch != s.epoch || g.changes != s.changes || g.size > s.spots.size()) MakeGrid(s);
+      Character* unit = nullptr;
+      float d = best.sqrDistance;
+      NearestOnGrid(s, q.color, q.from, q.above, d, unit, [&](const Character* c) { return Acceptable(q, *c); });
+      if (unit) {
+        best.sqrDistance = d;
+        best.character = unit;
+        best.building = nullptr;
+      }
+      return best;
+    }
+  }
   // The bound shrinks as better candidates are found, as in the plain pass.
   EachUnit(level, q.color, q.from, q.above, best.sqrDistance, [&](Character* c, Vec3, float d) {
     if (!Acceptable(q, *c)) return best.sqrDistance;
@@ -302,9 +450,7 @@ TargetChoice FindNearestPlain(const Level& level, const TargetQuery& q) {
 bool HasTarget(const Level& level, TeamColor color) {
   for (Building* b : level.BuildingList)
     if (b->Color != color) return true;
-  for (Character* c : level.CharacterList)
-    if (IsLiveEnemy(color, *c)) return true;
-  return false;
+  return EachListing(level.CharacterList, [color](const Character* c) { return IsLiveEnemy(color, *c); });
 }
 
 Character* FindSecondTarget(const Level& level, TeamColor color, Vec3 from, const Character& first, float below,

@@ -63,6 +63,22 @@ void WatchUnitPositions();
 // Forgets every snapshot (units are being destroyed).
 void DropUnitPositions();
 
+// Calls stop(unit) on the listings of a unit list in order until it returns
+// true (then true), asking for the units a few listings ahead: a long battle
+// lists thousands of spawns, each unit elsewhere on the heap.
+template <typename List, typename F>
+bool EachListing(const List& list, F stop) {
+  const size_t n = list.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + 8 < n) {
+      __builtin_prefetch(list[i + 8]);
+      __builtin_prefetch(reinterpret_cast<const char*>(list[i + 8]) + 64);
+    }
+    if (stop(list[i])) return true;
+  }
+  return false;
+}
+
 // An enemy building exists, or a live enemy unit.
 bool HasTarget(const Level& level, TeamColor color);
 // The double archer's second target: the nearest live enemy unit other than

@@ -1,6 +1,7 @@
 #include "units/UnitsInstall.h"
 
-#include <unordered_set>
+#include <algorithm>
+#include <vector>
 
 #include "battle/GameMaterials.h"
 #include "battle/Level.h"
@@ -56,15 +57,20 @@ void InstallUnits(GameMaterials* materials) {
     if (auto* c = unit ? unit->GetComponent<Character>() : nullptr) c->SetCardConfig(card, cardLevel);
   };
   hooks.ForEachLiveEnemy = [](const Level& level, TeamColor color, const std::function<void(Transform*)>& f) {
-    for (Character* c : level.CharacterList)
+    EachListing(level.CharacterList, [&](Character* c) {
       if (IsLiveEnemy(color, *c)) f(c->transform());
+      return false;
+    });
   };
   // A pooled unit spawned again is listed once more; it is counted once.
   hooks.CountAlive = [](const Level& level, TeamColor color) {
-    std::unordered_set<const Character*> alive;
-    for (const Character* c : level.CharacterList)
-      if (c->Color == color && !c->IsDead && c->enabled()) alive.insert(c);
-    return static_cast<int>(alive.size());
+    std::vector<const Character*> alive;
+    EachListing(level.CharacterList, [&](const Character* c) {
+      if (c->Color == color && !c->IsDead && c->enabled()) alive.push_back(c);
+      return false;
+    });
+    std::sort(alive.begin(), alive.end());
+    return static_cast<int>(std::unique(alive.begin(), alive.end()) - alive.begin());
   };
   hooks.ArmyTemplate = [](Transform* parent) { return BuildUnit(CharacterType::King, Scene::Current(), parent); };
   if (materials) InstallCardTemplates(*materials);

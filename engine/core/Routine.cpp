@@ -39,6 +39,7 @@ RoutineScheduler::Id RoutineScheduler::Start(const void* owner, Routine r) {
   r.Resume();  // runs up to its first wait, as a started routine does
   if (r.Done()) return id;
   entries_.push_back({id, owner, std::move(r)});
+  ++owned_[owner];
   return id;
 }
 
@@ -49,6 +50,9 @@ void RoutineScheduler::Stop(Id id) {
 }
 
 void RoutineScheduler::StopOwner(const void* owner) {
+  // Outside a tick every listed routine is live (the last compaction left no
+  // other), so an owner without entries has nothing to stop or to clear.
+  if (!owned_.contains(owner)) return;
   for (auto& e : entries_)
     if (e.owner == owner) e.cancelled = true;
   if (ticking_ == 0) Compact();
@@ -88,7 +92,12 @@ void RoutineScheduler::Clear() {
 }
 
 void RoutineScheduler::Compact() {
-  std::erase_if(entries_, [](const Entry& e) { return e.cancelled || e.routine.Done(); });
+  std::erase_if(entries_, [this](const Entry& e) {
+    if (!e.cancelled && !e.routine.Done()) return false;
+    auto it = owned_.find(e.owner);
+    if (it != owned_.end() && --it->second == 0) owned_.erase(it);
+    return true;
+  });
 }
 
 }  // namespace fh

@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "engine/core/Time.h"
 
@@ -157,6 +159,8 @@ class RoutineScheduler {
     bool cancelled = false;
   };
   std::vector<Entry> entries_;
+  // How many entries each owner has: most owners asked to stop have none.
+  std::unordered_map<const void*, uint32_t> owned_;
   Id nextId_ = 0;
   int ticking_ = 0;
   void Compact();

@@ -250,6 +250,11 @@ void Scene::RunPass(PassList& l, int which, F step) {
     }
     if (!c) {
       if (i >= n) break;
+      // Components and their objects lie all over the heap: ask for the
+      // ones a few steps ahead now.
+      if (i + 8 < n) __builtin_prefetch(l.items[i + 8]);
+      if (i + 4 < n)
+        if (const Component* ahead = l.items[i + 4]) __builtin_prefetch(ahead->owner_);
       c = l.items[i++];
       fromItems = true;
     }

@@ -19,11 +19,6 @@ uint64_t Transform::NextVersion() {
   return ++last;
 }
 
-void Transform::Changed() {
-  positionKept_ = rotationKept_ = false;
-  version_ = NextVersion();
-  for (Transform* ch : children_) ch->Changed();
-}
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent == parent_ || parent == this) return;
@@ -49,23 +44,27 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 
 Vec3 Transform::KeepPosition() const {
   worldPosition_ = parent_->TransformPoint(localPosition_);
-  positionKept_ = true;
+  positionKeptAt_ = Version();
   return worldPosition_;
 }
 
 void Transform::SetPosition(Vec3 world) {
-  localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+  const Vec3 local = parent_ ? parent_->InverseTransformPoint(world) : world;
+  if (Same(localPosition_, local)) return;
+  localPosition_ = local;
   Changed();
 }
 
 Quat Transform::KeepRotation() const {
   worldRotation_ = (parent_->Rotation() * localRotation_).Normalized();
-  rotationKept_ = true;
+  rotationKeptAt_ = Version();
   return worldRotation_;
 }
 
 void Transform::SetRotation(Quat world) {
-  localRotation_ = parent_ ? (parent_->Rotation().Inverse() * world).Normalized() : world.Normalized();
+  const Quat local = parent_ ? (parent_->Rotation().Inverse() * world).Normalized() : world.Normalized();
+  if (Same(localRotation_, local)) return;
+  localRotation_ = local;
   Changed();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -10,7 +11,11 @@ class GameObject;
 
 // Position, rotation and scale relative to a parent. World values are
 // computed on demand from the parent chain; the world position and rotation
-// are kept until this transform or one of its parents changes.
+// are kept until this transform or one of its parents changes. A write that
+// leaves the local value as it was (bit for bit) changes nothing. A change
+// stamps only the transform itself: what lies below sees it through its
+// parent chain when it is next read, so moving a figure of many parts costs
+// the same as moving one.
 class Transform {
  public:
   explicit Transform(GameObject* owner) : owner_(owner) {}
@@ -28,16 +33,20 @@ class Transform {
 
   Vec3 LocalPosition() const { return localPosition_; }
   void SetLocalPosition(Vec3 p) {
+    if (Same(localPosition_, p)) return;
     localPosition_ = p;
     Changed();
   }
   Quat LocalRotation() const { return localRotation_; }
   void SetLocalRotation(Quat q) {
-    localRotation_ = q.Normalized();
+    q = q.Normalized();
+    if (Same(localRotation_, q)) return;
+    localRotation_ = q;
     Changed();
   }
   Vec3 LocalScale() const { return localScale_; }
   void SetLocalScale(Vec3 s) {
+    if (Same(localScale_, s)) return;
     localScale_ = s;
     Changed();
   }
@@ -49,12 +58,12 @@ class Transform {
 
   Vec3 Position() const {
     if (!parent_) return localPosition_;
-    return positionKept_ ? worldPosition_ : KeepPosition();
+    return positionKeptAt_ == Version() ? worldPosition_ : KeepPosition();
   }
   void SetPosition(Vec3 world);
   Quat Rotation() const {
     if (!parent_) return localRotation_;
-    return rotationKept_ ? worldRotation_ : KeepRotation();
+    return rotationKeptAt_ == Version() ? worldRotation_ : KeepRotation();
   }
   void SetRotation(Quat world);
   Vec3 EulerAngles() const { return Rotation().ToEuler(); }
@@ -80,15 +89,24 @@ class Transform {
   bool IsChildOf(const Transform* other) const;
 
   // A stamp that changes whenever this transform's world pose may have
-  // changed (its own local values, its parent link, or any parent's).
-  uint64_t Version() const { return version_; }
+  // changed (its own local values, its parent link, or any parent's): the
+  // newest change along the chain (stamps only grow).
+  uint64_t Version() const {
+    uint64_t v = stamp_;
+    for (const Transform* t = parent_; t; t = t->parent_) v = t->stamp_ > v ? t->stamp_ : v;
+    return v;
+  }
 
  private:
   friend class GameObject;
   friend class Scene;
   void DetachFromParent();
-  // Drops the kept world values of this transform and everything below it.
-  void Changed();
+  // Marks this transform changed (and with it everything below it).
+  void Changed() { stamp_ = NextVersion(); }
+  template <typename T>
+  static bool Same(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+  }
   Vec3 KeepPosition() const;
   Quat KeepRotation() const;
 
@@ -100,9 +118,9 @@ class Transform {
   Vec3 localScale_{1, 1, 1};
   mutable Vec3 worldPosition_{};
   mutable Quat worldRotation_{};
-  mutable bool positionKept_ = false;
-  mutable bool rotationKept_ = false;
-  uint64_t version_ = NextVersion();
+  mutable uint64_t positionKeptAt_ = 0;  // Version() when kept (0: never)
+  mutable uint64_t rotationKeptAt_ = 0;
+  uint64_t stamp_ = NextVersion();
   static uint64_t NextVersion();
 };
 

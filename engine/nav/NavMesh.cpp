@@ -105,7 +105,8 @@ void NavBuildInput::AddCylinderObstacle(Vec3 base, float radius, float height, i
 NavSystem::NavSystem() : impl_(std::make_unique<Impl>()) {}
 
 NavSystem::~NavSystem() {
-  for (NavMeshAgent* a : agents_) a->system_ = nullptr;
+  for (NavMeshAgent* a : agents_)
+    if (a) a->system_ = nullptr;
 }
 
 bool NavSystem::HasMesh() const { return impl_->mesh != nullptr; }
@@ -124,20 +125,35 @@ void NavSystem::Add(NavMeshAgent* a) {
 
 void NavSystem::Remove(NavMeshAgent* a) {
   if (a->system_ != this) return;
-  // Keep registration order (agents step in a fixed order).
+  // The slot is emptied now and closed up by the next tick, which keeps
+  // registration order (agents step in a fixed order).
   size_t i = a->index_;
   if (i < agents_.size() && agents_[i] == a) {
-    agents_.erase(agents_.begin() + static_cast<std::ptrdiff_t>(i));
-    for (size_t j = i; j < agents_.size(); ++j) agents_[j]->index_ = j;
+    agents_[i] = nullptr;
+    ++holes_;
   }
   a->system_ = nullptr;
 }
 
+void NavSystem::CloseHoles() {
+  if (holes_ == 0) return;
+  size_t n = 0;
+  for (NavMeshAgent* a : agents_)
+    if (a) {
+      a->index_ = n;
+      agents_[n++] = a;
+    }
+  agents_.resize(n);
+  holes_ = 0;
+}
+
 void NavSystem::Tick(float dt) {
   if (dt <= 0) return;
+  CloseHoles();
   SeparateAgents(dt);
   // Index loop: an agent step never adds agents, but stay safe.
-  for (size_t i = 0; i < agents_.size(); ++i) agents_[i]->Step(dt);
+  for (size_t i = 0; i < agents_.size(); ++i)
+    if (agents_[i]) agents_[i]->Step(dt);
 }
 
 namespace {

@@ -92,18 +92,20 @@ class NavSystem : public EngineSystem {
   // Triangles of the mesh's polygons, three points each (debug drawing, tests).
   void GetTriangles(std::vector<Vec3>& out) const;
 
-  size_t AgentCount() const { return agents_.size(); }
+  size_t AgentCount() const { return agents_.size() - holes_; }
 
  private:
   friend class NavMeshAgent;
   struct Impl;
   void Add(NavMeshAgent* a);
   void Remove(NavMeshAgent* a);
+  void CloseHoles();
   // Agents whose discs (their radius) overlap are pushed apart this frame.
   void SeparateAgents(float dt);
 
   std::unique_ptr<Impl> impl_;
-  std::vector<NavMeshAgent*> agents_;
+  std::vector<NavMeshAgent*> agents_;  // removed ones leave a null until the next tick
+  size_t holes_ = 0;
   // Reused by SeparateAgents.
   struct SeparationDisc {
     NavMeshAgent* agent;
@@ -111,6 +113,8 @@ class NavSystem : public EngineSystem {
   };
   std::vector<SeparationDisc> discs_;
   std::vector<int> cellStart_, cellItems_, cellOf_, cellFill_;
+  std::vector<float> cellX_, cellZ_, cellR_;  // the discs in cell order
+  std::vector<Vec3> pushes_;                  // by disc
   NavBuildSettings settings_;
   uint64_t version_ = 0;
 };

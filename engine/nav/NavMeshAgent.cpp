@@ -3,7 +3,13 @@
 #include <DetourCommon.h>
 #include <DetourPathCorridor.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -407,45 +413,88 @@ void NavSystem::SeparateAgents(float dt) {
   cellFill_.assign(cellStart_.begin(), cellStart_.end() - 1);
   for (size_t i = 0; i < n; ++i)
     cellItems_[static_cast<size_t>(cellFill_[static_cast<size_t>(cellOf_[i])]++)] = static_cast<int>(i);
-  // Each pair once (i < j), in a fixed order: deterministic.
+  // The discs again in cell order, so that a cell's neighbours are read in one
+  // run, and the pushes summed here and handed to the agents at the end.
+  cellX_.resize(n);
+  cellZ_.resize(n);
+  cellR_.resize(n);
+  for (size_t k = 0; k < n; ++k) {
+    const SeparationDisc& d = discs[static_cast<size_t>(cellItems_[k])];
+    cellX_[k] = d.x;
+    cellZ_[k] = d.z;
+    cellR_[k] = d.r;
+  }
+  pushes_.resize(n);
+  for (size_t i = 0; i < n; ++i) pushes_[i] = discs[i].agent->s_->push;
+  // Each pair once (i < j), in a fixed order: deterministic. A cell lists its
+  // discs in index order, so its part after i is a run.
   constexpr float kShare = 0.25f;  // of the overlap, to each side, per frame
   constexpr float kSide = 0.3f;    // sideways share, to each one's right
+  const int* items = cellItems_.data();
+  const float *xs = cellX_.data(), *zs = cellZ_.data(), *rs = cellR_.data();
+  // The pair (i, the disc at cell place k), pushed apart when they overlap.
+  auto Overlap = [&](size_t i, int k) __attribute__((always_inline)) {
+    const SeparationDisc& a = discs[i];
+    float dx = a.x - xs[k], dz = a.z - zs[k], reach = a.r + rs[k];
+    float d2 = dx * dx + dz * dz;
+    if (d2 >= reach * reach) return;
+    const size_t j = static_cast<size_t>(items[k]);
+    float d = std::sqrt(d2);
+    Vec3 nrm;
+    if (d > 1e-5f) {
+      nrm = {dx / d, 0, dz / d};
+    } else {
+      // Same spot: a direction from the pair's indices.
+      float ang = static_cast<float>(i * 7 + j * 13) * 2.39996323f;
+      nrm = {std::cos(ang), 0, std::sin(ang)};
+    }
+    Vec3 right{nrm.z, 0, -nrm.x};
+    Vec3 push = (nrm + right * kSide) * ((reach - d) * kShare);
+    pushes_[i] += push;
+    pushes_[j] -= push;
+  };
   for (size_t i = 0; i < n; ++i) {
     const SeparationDisc& a = discs[i];
     const int cx = cellOf_[i] % nx, cz = cellOf_[i] / nx;
     for (int z = std::max(0, cz - 1); z <= std::min(nz - 1, cz + 1); ++z)
       for (int x = std::max(0, cx - 1); x <= std::min(nx - 1, cx + 1); ++x) {
         const size_t cell = static_cast<size_t>(z) * nx + x;
-        for (int k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
-          const size_t j = static_cast<size_t>(cellItems_[static_cast<size_t>(k)]);
-          if (j <= i) continue;
-          const SeparationDisc& b = discs[j];
-          float dx = a.x - b.x, dz = a.z - b.z, reach = a.r + b.r;
-          float d2 = dx * dx + dz * dz;
-          if (d2 >= reach * reach) continue;
-          float d = std::sqrt(d2);
-          Vec3 nrm;
-          if (d > 1e-5f) {
-            nrm = {dx / d, 0, dz / d};
-          } else {
-            // Same spot: a direction from the pair's indices.
-            float ang = static_cast<float>(i * 7 + j * 13) * 2.39996323f;
-            nrm = {std::cos(ang), 0, std::sin(ang)};
+        const int end = cellStart_[cell + 1];
+        int k = static_cast<int>(std::upper_bound(items + cellStart_[cell], items + end, static_cast<int>(i)) - items);
+#if defined(__SSE2__)
+        // Four candidates at a time; the test is the one in Overlap, done
+        // alike in each lane, and the overlapping ones are taken in order.
+        unsigned hits = 0;
+        int base = k;
+        const __m128 ax = _mm_set1_ps(a.x), az = _mm_set1_ps(a.z), ar = _mm_set1_ps(a.r);
+        for (;;) {
+          if (hits == 0) {
+            if (k + 4 > end) break;
+            const __m128 dx = _mm_sub_ps(ax, _mm_loadu_ps(xs + k)), dz = _mm_sub_ps(az, _mm_loadu_ps(zs + k));
+            const __m128 reach = _mm_add_ps(ar, _mm_loadu_ps(rs + k));
+            const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz));
+            hits = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpnge_ps(d2, _mm_mul_ps(reach, reach))));
+            base = k;
+            k += 4;
+            continue;
           }
-          Vec3 right{nrm.z, 0, -nrm.x};
-          Vec3 push = (nrm + right * kSide) * ((reach - d) * kShare);
-          a.agent->s_->push += push;
-          b.agent->s_->push -= push;
+          const int at = base + std::countr_zero(hits);
+          hits &= hits - 1;
+          Overlap(i, at);
         }
+#endif
+        for (; k < end; ++k) Overlap(i, k);
       }
   }
   // No faster than the agent walks (a crowd spreads, it does not burst), and
   // never more than half a radius in one step.
   constexpr float kMinPushSpeed = 1.0f;
-  for (const SeparationDisc& d : discs) {
-    Vec3& p = d.agent->s_->push;
+  for (size_t i = 0; i < n; ++i) {
+    const SeparationDisc& d = discs[i];
+    Vec3 p = pushes_[i];
     float m = p.Magnitude(), cap = std::min(d.r * 0.5f, std::max(d.agent->speed, kMinPushSpeed) * dt);
     if (m > cap) p = p * (cap / m);
+    d.agent->s_->push = p;
   }
 }
 

@@ -209,6 +209,10 @@ void PhysicsWorld::UpdateContacts() {
     minx = minz = INFINITY;
     maxx = maxz = -INFINITY;
     for (size_t i = 0; i < n; ++i) {
+      // Colliders and their objects lie all over the heap: ask for the ones
+      // a few steps ahead now.
+      if (i + 8 < n) __builtin_prefetch(colliders_[i + 8]);
+      if (i + 4 < n) __builtin_prefetch(colliders_[i + 4]->gameObject());
       Collider* c = colliders_[i];
       const int layer = ClampLayer(c->gameObject()->layer());
       const bool trigger = c->isTrigger;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -286,6 +287,49 @@ TEST(TransformTest, KeptWorldPoseFollowsEveryChangeAbove) {
   EXPECT_TRUE(NearlyEqual(child->transform().Position(), {6, 0, 0}));
   child->transform().SetParent(nullptr, false);
   EXPECT_TRUE(NearlyEqual(child->transform().Position(), {1, 0, 0}));
+}
+
+// A write that leaves the local values as they were is no change: the
+// version stays (shape caches and settled turns rely on it). A real change
+// never brings an old version back, even when it restores the old pose.
+TEST(TransformTest, WritesThatChangeNothingKeepTheVersion) {
+  Engine engine;
+  Scene& scene = engine.scene();
+  GameObject* top = scene.CreateObject("top");
+  GameObject* leaf = scene.CreateObject("leaf", &top->transform());
+  top->transform().SetPosition({1, 2, 3});
+  top->transform().SetEulerAngles({0, 30, 0});
+  Transform& t = leaf->transform();
+  t.SetLocalPosition({0.5f, 0, 2});
+  t.SetLocalEulerAngles({0, 10, 0});
+  t.SetLocalScale({1, 2, 1});
+  const Vec3 world = t.Position();
+  const Quat turn = t.Rotation();
+  struct Write {
+    const char* what;
+    std::function<void()> apply;
+  } writes[] = {
+      {"same local position", [&] { t.SetLocalPosition(t.LocalPosition()); }},
+      {"same local rotation", [&] { t.SetLocalRotation(t.LocalRotation()); }},
+      {"same local scale", [&] { t.SetLocalScale(t.LocalScale()); }},
+      {"parent at the same place", [&] { top->transform().SetPosition(top->transform().Position()); }},
+  };
+  for (const Write& w : writes) {
+    const uint64_t before = t.Version();
+    w.apply();
+    EXPECT_EQ(t.Version(), before) << w.what;
+    EXPECT_TRUE(NearlyEqual(t.Position(), world)) << w.what;
+    EXPECT_NEAR(std::fabs(Dot(t.Rotation() * Vec3::Forward(), turn * Vec3::Forward())), 1.0f, 1e-5f) << w.what;
+  }
+  const uint64_t first = t.Version();
+  const Vec3 local = t.LocalPosition();
+  t.SetLocalPosition(local + Vec3{1, 0, 0});
+  const uint64_t moved = t.Version();
+  t.SetLocalPosition(local);
+  EXPECT_NE(moved, first);
+  EXPECT_NE(t.Version(), first);
+  EXPECT_NE(t.Version(), moved);
+  EXPECT_TRUE(NearlyEqual(t.Position(), world));
 }
 
 TEST(TransformTest, EulerRoundTripAndLookRotation) {

@@ -256,6 +256,38 @@ TEST_F(SearchAgreementTest, SnapshotSearchesAgreeWithThePlainPasses) {
   EXPECT_GT(buildings, 50);
 }
 
+// Crowds large enough for the searches to go through a grid of cells: points
+// inside the field, on its edges and far outside it, units on the same spot,
+// spawns between searches of one step.
+TEST_F(SearchAgreementTest, GridSearchesAgreeWithThePlainPassInsideAndOutsideTheField) {
+  const int half = 20;
+  Populate(900, half);
+  int units = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (int k = 0; k < 600; ++k) {
+      TargetQuery q = RandomQuery(half);
+      if (k % 3 == 1) q.from = {static_cast<float>(Int(-4 * half, 4 * half)), 0, static_cast<float>(Int(-4 * half, 4 * half))};
+      if (k % 3 == 2) q.from = {static_cast<float>(half * (Int(0, 1) ? 1 : -1)), 0, static_cast<float>(Int(-half, half))};
+      TargetChoice a = FindNearest(*level, q), b = FindNearestPlain(*level, q);
+      ASSERT_EQ(a.character, b.character) << "round " << round << " query " << k;
+      ASSERT_EQ(a.building, b.building) << "round " << round << " query " << k;
+      ASSERT_EQ(a.sqrDistance, b.sqrDistance);
+      units += a.IsUnit();
+      if (k % 50 == 0)  // a spawn between two searches of the step
+        Stander(CharacterType::Card3, static_cast<TeamColor>(Int(0, 3)), Spot(half));
+    }
+    engine.Step(1.0 / 60);
+    for (Character* c : level->CharacterList)
+      if (Int(0, 2) == 0) c->transform()->SetPosition(Spot(half));
+    InvalidateUnitPositions();
+    for (int i = 0; i < 60; ++i) {
+      Character* c = level->CharacterList[static_cast<size_t>(Int(0, 899))];
+      if (!c->IsDead) c->Hit(100000);
+    }
+  }
+  EXPECT_GT(units, 600);
+}
+
 }  // namespace
 }  // namespace fh
 
