@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 #include "app/BattleParts.h"
 #include "app/Commands.h"
@@ -13,46 +15,112 @@
 namespace fh::app {
 namespace {
 
-const char* kUsage =
-    "usage: forthold levelcheck [--levels A-B|N,...] [--difficulties D,...] [--seeds N] [--jobs N]\n"
-    "                           [--until SECONDS] [--json] [--cards ID:LEVEL,... [--selected-card ID]]\n"
-    "                           [--ap-NAME VALUE ...]\n"
-    "\n"
+const char* kDescription =
     "Plays every level of assets/LevelsJSON with the autoplayer on seeds 1..N at each difficulty and prints\n"
     "a table of wins and median battle lengths (docs/levels.md). Battles run in parallel worker processes;\n"
-    "each is deterministic, so the table does not depend on --jobs.\n"
-    "  --levels A-B|N,...    the levels to play (default: every stored level)\n"
-    "  --difficulties D,...  the player's difficulty levels (default 0,4)\n"
-    "  --seeds N             seeds 1 to N (default 20)\n"
-    "  --jobs N              worker processes (default: one per core)\n"
-    "  --until SECONDS       game seconds before a battle counts as a timeout (default 600)\n"
-    "  --json                the rows as a JSON array instead of the table\n"
-    "  --cards ID:LEVEL,...  the player's cards (default: at each level the cards a player typically holds\n"
-    "                        there: every card unlocked by then, one upgrade level per eight levels since\n"
-    "                        its unlock, the strongest selected)\n"
-    "  --selected-card ID    the card played with --cards (default: the first listed)\n"
+    "each is deterministic, so the table does not depend on --jobs.";
+
+const char* kFooter =
     "  --ap-NAME VALUE       an autoplayer parameter (forthold help sim)\n"
     "\n"
+    "The typical hand: every card unlocked by the level, one upgrade level per eight levels since its\n"
+    "unlock, the strongest selected.\n"
     "A progress bar is drawn while standard output is a terminal.\n"
     "Exit codes: 0 level 1 was won on every seed, 1 it was not, 2 bad arguments or a level that cannot be played.";
 
-std::vector<int> ParseList(const std::string& flag, const std::string& v, int min, int max) {
-  std::vector<int> out;
+struct LevelCheckArgs {
+  LevelCheckOptions options;
+  std::string cards;
+  std::optional<int> selected;
+  bool json = false;
+};
+
+// "1-3,7" into 1, 2, 3, 7; the error says what the option wants ("" when fine).
+std::string ReadList(const std::string& v, int min, int max, std::vector<int>* out) {
+  std::string want = "wants numbers from " + std::to_string(min) + " to " + std::to_string(max) +
+                     " (or A-B ranges), got \"";
   size_t start = 0;
   while (start <= v.size()) {
     size_t comma = v.find(',', start);
     std::string part = v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     size_t dash = part.find('-', 1);
-    int a = ParseInt(flag, dash == std::string::npos ? part : part.substr(0, dash));
-    int b = dash == std::string::npos ? a : ParseInt(flag, part.substr(dash + 1));
-    if (a < min || b > max || a > b)
-      throw ArgError{flag + " wants numbers from " + std::to_string(min) + " to " + std::to_string(max) +
-                     " (or A-B ranges), got \"" + part + "\""};
-    for (int i = a; i <= b; ++i) out.push_back(i);
+    int a = 0, b = 0;
+    try {
+      a = ParseInt("", dash == std::string::npos ? part : part.substr(0, dash));
+      b = dash == std::string::npos ? a : ParseInt("", part.substr(dash + 1));
+    } catch (const ArgError&) {
+      return want + part + "\"";
+    }
+    if (a < min || b > max || a > b) return want + part + "\"";
+    for (int i = a; i <= b && out; ++i) out->push_back(i);
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
-  return out;
+  return "";
+}
+
+CLI::Option* AddListOption(CLI::App& cmd, const std::string& name, std::vector<int>& into, int min, int max,
+                           const std::string& help) {
+  return cmd
+      .add_option_function<std::string>(
+          name,
+          [&into, min, max](const std::string& v) {
+            into.clear();
+            ReadList(v, min, max, &into);
+          },
+          help)
+      ->check(CLI::Validator([min, max](std::string& v) { return ReadList(v, min, max, nullptr); }, ""));
+}
+
+void DefineLevelCheckOptions(CLI::App& cmd, LevelCheckArgs& a) {
+  LevelCheckOptions& o = a.options;
+  o.Jobs = DefaultLevelCheckJobs();
+  AddListOption(cmd, "--levels", o.Levels, 1, 100000, "the levels to play (default: every stored level)")
+      ->type_name("A-B|N,...");
+  AddListOption(cmd, "--difficulties", o.Difficulties, -100, 100, "the player's difficulty levels (default 0,4)")
+      ->type_name("D,...");
+  cmd.add_option("--seeds", o.Seeds, "seeds 1 to N (default 20)")->type_name("N")->check(Between(1, 10000));
+  cmd.add_option("--jobs", o.Jobs, "worker processes (default: one per core)")
+      ->type_name("N")
+      ->check(Between(1, 1024));
+  cmd.add_option("--until", o.Until, "game seconds before a battle counts as a timeout (default 600)")
+      ->type_name("SECONDS")
+      ->check(Between(0.001, 360000));
+  cmd.add_flag("--json", a.json, "the rows as a JSON array instead of the table");
+  cmd.add_option("--cards", a.cards,
+                 "the player's cards (default: the hand a player typically holds at each level)")
+      ->type_name("ID:LEVEL,...")
+      ->check(NotEmpty("ID:LEVEL pairs"));
+  cmd.add_option_function<int>(
+         "--selected-card", [&a](int id) { a.selected = id; }, "the card played with --cards (default: the first listed)")
+      ->type_name("ID")
+      ->check(Between(0, 8))
+      ->needs("--cards");
+  // The autoplayer's --ap-NAME VALUE pairs are read by its own parser.
+  cmd.allow_extras();
+  cmd.footer(kFooter);
+}
+
+// The hand and the autoplayer parameters, read by the players' parser.
+void ReadPlayersFlags(LevelCheckArgs& a, const std::vector<std::string>& extras) {
+  LevelCheckOptions& o = a.options;
+  if (!a.cards.empty()) {
+    PlayersSimSetup parsed;
+    std::string error;
+    if (parsed.ParseFlag({"--cards", a.cards}, 0, &error) != 2) throw ArgError{error};
+    o.Cards = *parsed.Cards;
+    o.SelectedCard = a.selected.value_or(o.Cards.front().Id);
+    bool owned = false;
+    for (const OwnedCard& c : o.Cards) owned |= c.Id == o.SelectedCard;
+    if (!owned)
+      throw ArgError{"--selected-card " + std::to_string(o.SelectedCard) + " is not among the --cards"};
+  }
+  for (size_t i = 0; i < extras.size(); ++i) {
+    const std::string& f = extras[i];
+    if (f.rfind("--ap-", 0) != 0) throw ArgError{"unknown argument \"" + f + "\" (see forthold levelcheck --help)"};
+    std::string error;
+    if (!o.Params.Set(f.substr(5), FlagValue(extras, i), &error)) throw ArgError{error};
+  }
 }
 
 // "[#####.....]  312/6000  5%  eta 4m10s" redrawn in place.
@@ -68,42 +136,9 @@ void DrawBar(int done, int total, double wall) {
   std::fflush(stdout);
 }
 
-int RunLevelCheckCommand(const std::vector<std::string>& args) {
-  LevelCheckOptions o;
-  o.Jobs = DefaultLevelCheckJobs();
-  bool json = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& f = args[i];
-    if (f == "--levels") {
-      o.Levels = ParseList(f, FlagValue(args, i), 1, 100000);
-    } else if (f == "--difficulties") {
-      o.Difficulties = ParseList(f, FlagValue(args, i), -100, 100);
-    } else if (f == "--seeds") {
-      o.Seeds = ParseInt(f, FlagValue(args, i));
-      if (o.Seeds < 1 || o.Seeds > 10000) throw ArgError{"--seeds wants 1 to 10000"};
-    } else if (f == "--jobs") {
-      o.Jobs = ParseInt(f, FlagValue(args, i));
-      if (o.Jobs < 1 || o.Jobs > 1024) throw ArgError{"--jobs wants 1 to 1024"};
-    } else if (f == "--until") {
-      o.Until = ParseDouble(f, FlagValue(args, i));
-      if (!(o.Until > 0) || o.Until > 360000) throw ArgError{"--until wants game seconds above 0 (at most 360000)"};
-    } else if (f == "--json") {
-      json = true;
-    } else if (f == "--cards" || f == "--selected-card") {
-      PlayersSimSetup parsed;
-      std::string error;
-      int used = parsed.ParseFlag(args, i, &error);
-      if (used <= 0) throw ArgError{error.empty() ? f + " needs a value" : error};
-      i += static_cast<size_t>(used - 1);
-      if (parsed.Cards) o.Cards = *parsed.Cards;
-      if (parsed.SelectedCard) o.SelectedCard = *parsed.SelectedCard;
-    } else if (f.rfind("--ap-", 0) == 0) {
-      std::string error;
-      if (!o.Params.Set(f.substr(5), FlagValue(args, i), &error)) throw ArgError{error};
-    } else {
-      throw ArgError{"unknown argument \"" + f + "\" (see forthold help levelcheck)"};
-    }
-  }
+int RunLevelCheckCommand(LevelCheckArgs& a, const std::vector<std::string>& extras) {
+  ReadPlayersFlags(a, extras);
+  const LevelCheckOptions& o = a.options;
   InstallBattleParts();
   if (!Log::Enabled()) Log::SetSink([](LogLevel, std::string_view) {});
   std::vector<LevelCheckRow> rows;
@@ -123,7 +158,7 @@ int RunLevelCheckCommand(const std::vector<std::string>& args) {
   double gameSeconds = 0;
   for (const LevelCheckRow& r : rows) gameSeconds += r.GameSeconds;
   int battles = static_cast<int>(rows.size()) * o.Seeds;
-  if (json) {
+  if (a.json) {
     std::printf("%s\n", LevelCheckJson(rows).c_str());
   } else {
     std::fputs(FormatLevelCheck(rows).c_str(), stdout);
@@ -134,7 +169,7 @@ int RunLevelCheckCommand(const std::vector<std::string>& args) {
   for (const LevelCheckRow& r : rows)
     if (r.Level == 1 && r.Wins != r.Runs) {
       firstWon = false;
-      if (json) continue;
+      if (a.json) continue;
       std::printf("level 1 lost at difficulty %d on seed(s):", r.Difficulty);
       for (int s : r.LostSeeds) std::printf(" %d", s);
       std::printf("\n");
@@ -142,8 +177,13 @@ int RunLevelCheckCommand(const std::vector<std::string>& args) {
   return firstWon ? kExitOk : kExitFailure;
 }
 
-Command kLevelCheck({"levelcheck", "play every stored level with the autoplayer over many seeds", kUsage,
-                     RunLevelCheckCommand});
+const Command kLevelCheck("levelcheck", "play every stored level with the autoplayer over many seeds",
+                          [](CLI::App& cmd) {
+                            cmd.description(kDescription);
+                            auto a = std::make_shared<LevelCheckArgs>();
+                            DefineLevelCheckOptions(cmd, *a);
+                            return [a, &cmd] { return RunLevelCheckCommand(*a, Extras(cmd)); };
+                          });
 
 }  // namespace
 }  // namespace fh::app

@@ -26,7 +26,8 @@ TEST(CommandLine, HelpAndWrongArgumentsTable) {
       {{"play", "--help"}, 0, "--screenshot"},
       {{"session", "--help"}, 0, "--battles"},
       {{"profile", "--help"}, 0, "export"},
-      {{"levelcheck", "--help"}, 0, "usage: forthold levelcheck"},
+      {{"levelcheck", "--help"}, 0, "--selected-card"},
+      {{"help", "levelcheck"}, 0, "--difficulties"},
       {{"help", "sim"}, 0, "--events"},
       {{"--version"}, 0, std::to_string(FORTHOLD_VERSION_NUMBER)},
       {{"sim", "--version"}, 0, std::to_string(FORTHOLD_VERSION_NUMBER)},
@@ -44,6 +45,24 @@ TEST(CommandLine, HelpAndWrongArgumentsTable) {
       {{"session", "--battles", "-1"}, 2, "--battles"},
       {{"session", "--script", (data.path() / "missing.json").string()}, 2, "missing.json"},
       {{"selfcheck", "extra"}, 2, "extra"},
+      // levelcheck refuses before it plays anything.
+      {{"levelcheck", "--levels", "0"}, 2, "--levels"},
+      {{"levelcheck", "--levels", "3-1"}, 2, "--levels"},
+      {{"levelcheck", "--levels", "1,x"}, 2, "--levels"},
+      {{"levelcheck", "--levels"}, 2, "--levels"},
+      {{"levelcheck", "--difficulties", "101"}, 2, "--difficulties"},
+      {{"levelcheck", "--seeds", "0"}, 2, "--seeds"},
+      {{"levelcheck", "--seeds", "many"}, 2, "--seeds"},
+      {{"levelcheck", "--jobs", "0"}, 2, "--jobs"},
+      {{"levelcheck", "--until", "0"}, 2, "--until"},
+      {{"levelcheck", "--cards", "0:1,9:1"}, 2, "--cards"},
+      {{"levelcheck", "--cards", "0:1,0:2"}, 2, "--cards"},
+      {{"levelcheck", "--selected-card", "1"}, 2, "--selected-card"},
+      {{"levelcheck", "--cards", "0:1", "--selected-card", "2"}, 2, "--selected-card"},
+      {{"levelcheck", "--cards", "0:1", "--selected-card", "9"}, 2, "--selected-card"},
+      {{"levelcheck", "--ap-save", "0"}, 2, "--ap-save"},
+      {{"levelcheck", "--ap-bogus", "1"}, 2, "--ap-bogus"},
+      {{"levelcheck", "--bogus"}, 2, "--bogus"},
       {{"profile"}, 2, "profile"},
       {{"profile", "export"}, 2, "FILE"},
       {{"bogus"}, 2, "bogus"},
@@ -71,9 +90,9 @@ TEST(CommandLine, GlobalOptionsBeforeOrAfterTheCommand) {
   EXPECT_TRUE(std::filesystem::exists(after.path() / "prefs.json"));
   EXPECT_FALSE(std::filesystem::exists(home.path() / "forthold" / "prefs.json"));
 
-  // A raw command gets its own arguments in order, without the global ones.
+  // The global options mix with the command's own and the autoplayer's.
   ProcessResult lc = RunForthold({"levelcheck", "--levels", "1", "--data-dir", before.path().string(), "--seeds",
-                                  "1", "--difficulties", "0", "--until", "3"},
+                                  "1", "--difficulties", "0", "--ap-save", "3", "--until", "3"},
                                  env);
   EXPECT_NE(lc.exitCode, 2) << lc.err;
   EXPECT_NE(lc.out.find("1 battles"), std::string::npos) << lc.out << lc.err;

@@ -178,6 +178,8 @@ TEST(CardDesignTest, GameCardsFormAProgression) {
     EXPECT_GT(c.ManaCost, prev.ManaCost);
     for (int l = 1; l <= std::min(c.MaxLevel, prev.MaxLevel); ++l)
       EXPECT_GT(c.Powers()[l - 1], prev.Powers()[l - 1]) << "level " << l;
+    // A new card lifts the bots little: they match the strongest card owned.
+    EXPECT_LE(c.Powers()[0] - prev.Powers()[0], i == 1 ? 5.0f : 100.0f) << "level-1 power over " << prev.Name;
   }
   EXPECT_GE(cards.back().UnlocksAtLevel, 60) << "unlocks spread over the first 80 levels";
 
