@@ -14,6 +14,7 @@
 #include "profile/Progression.h"
 #include "profile/UserController.h"
 #include "services/AudioController.h"
+#include "ui/menus/StorePage.h"
 #include "ui/shell/ControllerManager.h"
 #include "ui/shell/MenuLook.h"
 #include "ui/shell/Popup.h"
@@ -356,8 +357,7 @@ void BuildMenuScene(Scene& scene) {
   GameObject* drag = UiFactory::Node("DragArea", root, {0.5f, 0.5f}, {0, 0}, {0, 0});
   drag->GetComponent<RectTransform>()->Stretch();
   menu->DragArea = drag->GetComponent<RectTransform>();
-  menu->StorePage = PlaceholderPage("StorePage", drag, "STORE", "Gold packs and offers\nare coming soon.", look)
-                        ->GetComponent<RectTransform>();
+  menu->StorePage = MakeStorePage(drag)->GetComponent<RectTransform>();
   menu->CardPage = PlaceholderPage("CardPage", drag, "CARDS", "Your unit cards\nare coming soon.", look)
                        ->GetComponent<RectTransform>();
 
