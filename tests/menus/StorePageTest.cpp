@@ -280,6 +280,19 @@ TEST_F(StorePageTest, AVerticalDragScrollsTheListWithoutTappingOrTurningThePage)
   Buy("StorePage", PurchaseController::NOADS_ID);
   Tap("PurchaseSheetUI/CancelButton");
   Run(0.2);
+  // Sideways from a price button and back onto it: the pages moved, nothing is bought.
+  Vec2 button = CentreOf("StorePage/Product_forthold.noads");
+  Input::PointerPress(button);
+  Frame();
+  for (float dx : {40.0f, 80.0f, 120.0f, 80.0f, 40.0f, 0.0f}) {
+    Input::PointerMove({button.x + dx, button.y});
+    Frame();
+  }
+  Input::PointerRelease(button);
+  Frame();
+  Run(0.6);
+  EXPECT_FALSE(FindPath("PurchaseSheetUI"));
+  EXPECT_EQ(MainMenuUI::Instance->SelectedPage(), MenuPageAB::StorePage);
   // A sideways swipe turns the page and leaves the list where it is.
   float at = list.VerticalNormalizedPosition();
   Drag({540, 1000}, {-0.6f * 1080, 0}, 0.1);

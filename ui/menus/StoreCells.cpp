@@ -59,10 +59,11 @@ Button* PriceButton(GameObject* cell, StoreShelf& shelf, const std::string& id, 
 void Badge(GameObject* cell, const StoreLook& look, const std::string& id) {
   std::string text = look.BadgeOf(id);
   if (text.empty()) return;
-  GameObject* tag = UiFactory::Panel("Badge", cell, {0, 1}, {130, -8}, {250, 64}, look.Badge, 26);
+  // Half above the cell's top-left corner, clear of the coins.
+  GameObject* tag = UiFactory::Panel("Badge", cell, {0, 1}, {120, 4}, {220, 56}, look.Badge, 24);
   tag->GetComponent<Image>()->colorTop = Lerp(look.Badge, Color::White(), 0.3f);
   NoRays(tag);
-  Outlined(UiFactory::Label("BadgeText", tag, {0.5f, 0.5f}, {0, 0}, {240, 60}, text, 34), 3);
+  Outlined(UiFactory::Label("BadgeText", tag, {0.5f, 0.5f}, {0, 0}, {210, 52}, text, 30), 3);
 }
 
 // One power-up of a bundle: a round icon with its glyph and the count.
@@ -225,7 +226,7 @@ GameObject* MakeGoldCell(GameObject* parent, StoreShelf& shelf, const StoreLook&
   GameObject* cell = MakeCellPanel("Cell_" + id, parent, pos, size, look.Cell, look.CellTop, look.Border);
   auto contents = PurchaseController::ContentsOf(id);
   // From the bottom: the price, the name, the amount, the coins.
-  MakeCoinPile(cell, {0, 300 - size.y * 0.5f}, index + 1, 64);
+  MakeCoinPile(cell, {0, 290 - size.y * 0.5f}, index + 1, 62);
   Text* amount = UiFactory::Label("AmountText", cell, {0.5f, 0}, {0, 205}, {size.x - 20, 76},
                                   std::to_string(contents ? contents->Gold : 0), 66, PopupStyle::Gold());
   Outlined(amount, 5, Color::Hex(0x8a5a10));
@@ -262,7 +263,7 @@ GameObject* MakeSpecialOfferCell(GameObject* parent, StoreShelf& shelf, const St
                                  const BuyHandler& onBuy, Text** limitedTimeText) {
   const std::string id = PurchaseController::SPECIALBUNDLE_ID;
   GameObject* cell = MakeCellPanel("Cell_" + id, parent, pos, size, look.Special, look.SpecialTop, Color::Hex(0x4a2280));
-  GameObject* ribbon = UiFactory::Panel("Ribbon", cell, {0.5f, 1}, {0, 0}, {560, 100}, PopupStyle::Gold(), 36);
+  GameObject* ribbon = UiFactory::Panel("Ribbon", cell, {0.5f, 1}, {0, -56}, {560, 92}, PopupStyle::Gold(), 36);
   ribbon->GetComponent<Image>()->colorTop = Color::Hex(0xffe487);
   NoRays(ribbon);
   Outlined(UiFactory::Label("Title", ribbon, {0.5f, 0.5f}, {0, 0}, {540, 90}, "SPECIAL OFFER", 58), 5,

@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Ui.h"
 #include "profile/ConfigController.h"
@@ -49,6 +50,7 @@ void StorePageUI::Start() {
     // A page swipe and a scroll of the list never run together.
     _subs += MainMenuUI->OnPageDragBegin.Subscribe([this] {
       if (ScrollRect) ScrollRect->vertical = false;
+      EventSystem::CancelPress();  // a swipe that began on a price button buys nothing
     });
     _subs += MainMenuUI->OnPageDragEnd.Subscribe([this] {
       if (ScrollRect) ScrollRect->vertical = true;
@@ -251,8 +253,8 @@ GameObject* Gifts(StorePageUI* page, GameObject* content, const StoreLook& store
   auto cell = [&](const char* name, float x, const char* title) {
     GameObject* c = MakeCellPanel(name, gifts, {x, -190}, {490, 370}, store.Cell, store.CellTop, store.Border);
     UiFactory::Label("Title", c, {0.5f, 1}, {0, -50}, {470, 70}, title, 48, PopupStyle::Ink());
-    MakeCoinPile(c, {-50, 35}, 2, 70);
-    Outlined(UiFactory::Label("AmountText", c, {0.5f, 0.5f}, {75, 25}, {160, 90}, "+" + std::to_string(Progression::kFreeGold),
+    MakeCoinPile(c, {-75, 35}, 2, 70);
+    Outlined(UiFactory::Label("AmountText", c, {0.5f, 0.5f}, {95, 25}, {160, 90}, "+" + std::to_string(Progression::kFreeGold),
                               68, PopupStyle::Gold()),
              look, 5)
         ->outlineColor = Color::Hex(0x8a5a10);
@@ -350,7 +352,7 @@ GameObject* MakeStorePage(GameObject* dragArea) {
 
   // Above the list: the coins that fly to the purse, and the spinner of a purchase.
   ui->CollectCoinUI = MakeCollectCoinUI(page, coin->GetComponent<RectTransform>(), ui->GoldText, 10);
-  ui->LoadingRotate = MakeStoreSpinner(page, {0.5f, 0.5f}, {0, 0}, 220);
+  ui->LoadingRotate = MakeStoreSpinner(page, {0.5f, 0.5f}, {0, 300}, 220);  // above a purchase sheet
   ui->Shelf.Spinner = ui->LoadingRotate;
   return page;
 }
