@@ -124,7 +124,7 @@ TEST_F(StorePageTest, TheFreeGiftComesBackEveryFourHours) {
   EXPECT_TRUE(Page().IsGoldFrozen());
   Run(3.5);
   EXPECT_FALSE(Page().IsGoldFrozen());
-  EXPECT_EQ(TextAt("StorePage/GoldText")->text, std::to_string(gold + 10));
+  EXPECT_EQ(TextAt("StorePage/StoreGoldText")->text, std::to_string(gold + 10));
 
   // Four hours on (a clock jump), the gift is there again, and is paid once per tap.
   now += 4 * 3600;
@@ -172,7 +172,7 @@ TEST_F(StorePageTest, APurchasePaysOnceLocksTheShelfMeanwhileAndEasesTheOpponent
   EXPECT_FALSE(FindPath("StorePage/LoadingRotate"));
   EXPECT_TRUE(Tappable("StorePage/Product_forthold.gold2"));
   Run(4.0);
-  EXPECT_EQ(TextAt("StorePage/GoldText")->text, std::to_string(gold + 150));
+  EXPECT_EQ(TextAt("StorePage/StoreGoldText")->text, std::to_string(gold + 150));
   EXPECT_EQ(TextAt("MainMenuUI/GoldText")->text, std::to_string(gold + 150));
   // Once: nothing more arrives, also after the menu is built again.
   ReopenMenu();
@@ -321,7 +321,7 @@ TEST_F(StorePageTest, GoldForAWatchedVideoOnlyAndTheShelfUnlocksEitherWay) {
   EXPECT_EQ(User().GetGold(), gold + 10);
   EXPECT_EQ(User().GetTotalRewardedInDay(), 1);
   Run(3.5);
-  EXPECT_EQ(TextAt("StorePage/GoldText")->text, std::to_string(gold + 10));
+  EXPECT_EQ(TextAt("StorePage/StoreGoldText")->text, std::to_string(gold + 10));
 }
 
 TEST_F(StorePageTest, TheStorePopupOverAPurchasePopupSellsGoldToo) {

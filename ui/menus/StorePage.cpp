@@ -294,9 +294,9 @@ GameObject* MakeStorePage(GameObject* dragArea) {
   auto buy = [ui](const std::string& id) { ui->OnProductButtonClicked(id); };
 
   // Header: the purse and the title, above the list.
-  GameObject* purse = UiFactory::Panel("GoldParent", page, {0, 1}, {205, -120}, {330, 110}, look.Panel, 55);
+  GameObject* purse = UiFactory::Panel("StoreGoldParent", page, {0, 1}, {205, -120}, {330, 110}, look.Panel, 55);
   GameObject* coin = MakeCoin(purse, {0, 0.5f}, {55, 0}, 96);
-  ui->GoldText = Outlined(UiFactory::Label("GoldText", purse, {0.5f, 0.5f}, {40, 0}, {230, 100}, "0", 64), look);
+  ui->GoldText = Outlined(UiFactory::Label("StoreGoldText", purse, {0.5f, 0.5f}, {40, 0}, {230, 100}, "0", 64), look);
   GameObject* ribbon = UiFactory::Panel("Ribbon", page, {0.5f, 1}, {150, -120}, {520, 130}, PopupStyle::Ribbon(), 44);
   ribbon->GetComponent<Image>()->colorTop = Lerp(PopupStyle::Ribbon(), Color::White(), 0.3f);
   Outlined(UiFactory::Label("Title", ribbon, {0.5f, 0.5f}, {0, 0}, {500, 120}, "STORE", 88), look, 7);
