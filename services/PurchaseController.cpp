@@ -31,6 +31,7 @@ IAPManager::IAPManager(PurchaseController& owner, IStoreProvider& store) : owner
       Log::Info("IAPManager: purchase pending: ", p.ProductId);
       if (BattleLog::Enabled())
         BattleLog::Emit("purchase_pending", {{"product", p.ProductId}, {"transaction", p.TransactionId}});
+      PurchaseController::PurchasePending.Raise(p.ProductId);
       return;
     }
     if (BattleLog::Enabled())
@@ -105,6 +106,18 @@ void PurchaseController::OnProductsInitialized(const std::vector<StoreProduct>& 
   ProductsReady.Raise();
 }
 
+std::optional<ProductContents> PurchaseController::ContentsOf(const std::string& id) {
+  static const std::pair<const char*, ProductContents> kTable[] = {
+      {BUNDLE_ID1, {500, 5}},   {BUNDLE_ID2, {1000, 10}}, {BUNDLE_ID3, {2000, 20}},
+      {BUNDLE_ID4, {4000, 40}}, {BUNDLE_ID5, {8000, 80}}, {SPECIALBUNDLE_ID, {200, 0, true, true}},
+      {NOADS_ID, {0, 0, true}}, {GOLD_ID1, {150}},        {GOLD_ID2, {500}},
+      {GOLD_ID3, {1000}},       {GOLD_ID4, {2000}},       {GOLD_ID5, {4000}},
+      {GOLD_ID6, {8000}},       {PIGGY_BANK_ID, {0, 0, false, false, true}}};
+  for (const auto& [key, contents] : kTable)
+    if (id == key) return contents;
+  return std::nullopt;
+}
+
 void PurchaseController::OnPurchaseClicked(const std::string& productId) {
   if (!_iapManager) return;
   if (BattleLog::Enabled()) BattleLog::Emit("purchase_started", {{"product", productId}});
@@ -137,29 +150,16 @@ void PurchaseController::OnPurchaseComplete(const StorePurchase& p) {
     return;
   }
   const std::string& id = p.ProductId;
-  int gold = 0, each = 0;
-  bool noAds = false, special = false, piggy = false;
-  if (id == BUNDLE_ID1) gold = 500, each = 5;
-  else if (id == BUNDLE_ID2) gold = 1000, each = 10;
-  else if (id == BUNDLE_ID3) gold = 2000, each = 20;
-  else if (id == BUNDLE_ID4) gold = 4000, each = 40;
-  else if (id == BUNDLE_ID5) gold = 8000, each = 80;
-  else if (id == SPECIALBUNDLE_ID) gold = 200, noAds = special = true;
-  else if (id == NOADS_ID) noAds = true;
-  else if (id == GOLD_ID1) gold = 150;
-  else if (id == GOLD_ID2) gold = 500;
-  else if (id == GOLD_ID3) gold = 1000;
-  else if (id == GOLD_ID4) gold = 2000;
-  else if (id == GOLD_ID5) gold = 4000;
-  else if (id == GOLD_ID6) gold = 8000;
-  else if (id == PIGGY_BANK_ID) piggy = true;
-  else {
+  std::optional<ProductContents> contents = ContentsOf(id);
+  if (!contents) {
     Log::Warning("PurchaseController: unknown product ", id);
     if (BattleLog::Enabled()) BattleLog::Emit("purchase_failed", {{"product", id}, {"reason", "UnknownProduct"}});
     store_->ConfirmPendingPurchase(p);
     PurchaseFailed.Raise();
     return;
   }
+  int gold = contents->Gold, each = contents->PowerUps;
+  bool noAds = contents->NoAds, special = contents->SpecialBundle, piggy = contents->PiggyBank;
   if (piggy) gold = user->GetPiggyBankGold();
 
   // Every field of the delivery and the transaction id reach the disk in one

@@ -6,6 +6,7 @@
 // record (one atomic write), so a purchase reported again after a crash is
 // confirmed without a second delivery.
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,6 +38,15 @@ class IAPManager {
   StoreListener listener_;
 };
 
+// What one product puts into the player record (the piggy bank's gold is its current content).
+struct ProductContents {
+  int Gold = 0;
+  int PowerUps = 0;  // each of army, freeze, lightning and mana
+  bool NoAds = false;
+  bool SpecialBundle = false;
+  bool PiggyBank = false;
+};
+
 class PurchaseController : public Component {
  public:
   static inline PurchaseController* Instance = nullptr;
@@ -61,6 +71,8 @@ class PurchaseController : public Component {
 
   static inline Event<> ProductsReady;
   static inline Event<> PurchaseFailed;
+  // The store took a purchase that is still awaiting payment (nothing is delivered yet).
+  static inline Event<const std::string&> PurchasePending;
   static inline Event<int> PurchaseSuccessful;
   static inline Event<double> IAPRevenueGenerated;
   static inline Event<double, const std::string&, const std::string&> PurchaseCompleted;
@@ -69,6 +81,9 @@ class PurchaseController : public Component {
   // setting store.provider ("local": LocalStore).
   void UseStore(IStoreProvider* store) { store_ = store; }
   IStoreProvider* Store() const { return store_; }
+
+  // The catalogue's contents of a product id; nothing for an id outside it.
+  static std::optional<ProductContents> ContentsOf(const std::string& productId);
 
   bool IsInitialized = false;
   void OnPurchaseClicked(const std::string& productId);

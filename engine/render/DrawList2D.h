@@ -17,6 +17,12 @@ struct Rect {
   float CenterX() const { return x + w * 0.5f; }
   float CenterY() const { return y + h * 0.5f; }
   bool operator==(const Rect&) const = default;
+  bool Overlaps(const Rect& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
+  Rect Intersect(const Rect& o) const {
+    float x0 = x > o.x ? x : o.x, y0 = y > o.y ? y : o.y;
+    float x1 = x + w < o.x + o.w ? x + w : o.x + o.w, y1 = y + h < o.y + o.h ? y + h : o.y + o.h;
+    return {x0, y0, x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0};
+  }
 };
 
 enum class TextAlign { Left, Center, Right };
@@ -41,6 +47,9 @@ struct DrawCommand2D {
   PictureRef picture;
   // Rect: a texture drawn inside the rounded shape, tinted by the colours.
   const RenderTexture* texture = nullptr;
+  // Drawn only inside `clip` (a mask's rectangle) when set.
+  bool clipped = false;
+  Rect clip;
 };
 
 struct DrawList2D {

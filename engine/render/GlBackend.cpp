@@ -672,7 +672,21 @@ class GlBackend : public RenderBackend {
     glBindVertexArray(overVao_);
     glBindBuffer(GL_ARRAY_BUFFER, overVbo_);
     GLuint current = whiteTex_;
+    bool clipped = false;
+    Rect clip;
     for (auto& c : list.commands) {
+      if (c.clipped != clipped || (c.clipped && !(c.clip == clip))) {
+        Flush(current, stats);
+        clipped = c.clipped;
+        clip = c.clip;
+        if (clipped) {
+          glEnable(GL_SCISSOR_TEST);
+          glScissor(static_cast<GLint>(std::floor(clip.x)), static_cast<GLint>(std::floor(clip.y)),
+                    static_cast<GLsizei>(std::ceil(clip.w)), static_cast<GLsizei>(std::ceil(clip.h)));
+        } else {
+          glDisable(GL_SCISSOR_TEST);
+        }
+      }
       if (c.kind == DrawCommand2D::Kind::Rect) {
         // A camera's texture: rows from the bottom, so v runs upwards. One
         // without pixels in this context shows the plain shape and asks for a redraw.
@@ -733,6 +747,7 @@ class GlBackend : public RenderBackend {
       PushQuad(x, y, x + w, y + h, 0, 0, 1, 1, c.color, c.color, 0, 0, Color::Clear(), 1.0f);
     }
     Flush(current, stats);
+    glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
   }
 

@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Ui.h"
 
 namespace fh {
@@ -17,6 +18,10 @@ void Collect(GameObject* go, float alpha, bool root, Vec2 p, Graphic*& top) {
     alpha *= g->alpha;
   }
   if (alpha <= 0.001f) return;  // invisible parts do not catch taps
+  if (auto* m = go->GetComponent<RectMask2D>(); m && m->enabled()) {
+    auto* rt = go->GetComponent<RectTransform>();
+    if (rt && !rt->ScreenRect().Contains(p.x, p.y)) return;  // clipped away
+  }
   for (auto& c : go->Components())
     if (auto* gr = dynamic_cast<Graphic*>(c.get()); gr && gr->enabled() && gr->raycastTarget) {
       auto* rt = go->GetComponent<RectTransform>();
@@ -47,6 +52,14 @@ Button* EventSystem::ButtonFor(Graphic* g) {
     if (t->gameObject()->GetComponent<Canvas>()) break;
   }
   return nullptr;
+}
+
+void EventSystem::CancelPress() {
+  if (!Engine::Exists()) return;
+  EventSystem* es = Engine::Current().FindSystem<EventSystem>();
+  if (!es) return;
+  if (es->pressed_) es->pressed_->pressed_ = false;
+  es->pressed_ = nullptr;
 }
 
 void EventSystem::Tick(float) {

@@ -24,6 +24,9 @@ class EventSystem : public EngineSystem {
   // The button a hit on `g` would press (itself or an ancestor), or none.
   static Button* ButtonFor(Graphic* g);
 
+  // Takes the press away from the pressed button (a drag began): its release clicks nothing.
+  static void CancelPress();
+
   // Creates the system for the current engine (idempotent).
   static EventSystem& Ensure() { return Engine::Current().System<EventSystem>(); }
 

@@ -7,6 +7,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/ui/ScrollRect.h"
 
 namespace fh {
 
@@ -193,25 +194,43 @@ void Button::Click() {
 
 namespace {
 
-void EmitTree(GameObject* go, DrawList2D& out, float alpha, float sf, bool root) {
+void EmitTree(GameObject* go, DrawList2D& out, float alpha, float sf, bool root, const Rect* clip) {
   if (!go->activeSelf()) return;
   if (!root && go->GetComponent<Canvas>()) return;  // nested canvases draw on their own
   if (auto* g = go->GetComponent<CanvasGroup>(); g && g->enabled()) alpha *= g->alpha;
   if (alpha <= 0.001f) return;
+  Rect masked;
+  if (auto* m = go->GetComponent<RectMask2D>(); m && m->enabled())
+    if (auto* rt = go->GetComponent<RectTransform>()) {
+      masked = clip ? clip->Intersect(rt->ScreenRect()) : rt->ScreenRect();
+      clip = &masked;
+    }
   for (auto& c : go->Components())
     if (auto* gr = dynamic_cast<Graphic*>(c.get()); gr && gr->enabled()) {
       float a = alpha * gr->color.a;
+      size_t first = out.commands.size();
       if (a > 0.001f) gr->Emit(out, a, sf);
       else if (auto* im = dynamic_cast<Image*>(gr)) im->EmitOutline(out, alpha, sf);
+      if (!clip) continue;
+      // Clipped: what lies wholly outside the mask is dropped, the rest is cut by the renderer.
+      size_t keep = first;
+      for (size_t i = first; i < out.commands.size(); ++i) {
+        if (!out.commands[i].rect.Overlaps(*clip)) continue;
+        out.commands[i].clipped = true;
+        out.commands[i].clip = *clip;
+        if (keep != i) out.commands[keep] = std::move(out.commands[i]);
+        ++keep;
+      }
+      out.commands.resize(keep);
     }
-  for (Transform* ch : go->transform().Children()) EmitTree(ch->gameObject(), out, alpha, sf, false);
+  for (Transform* ch : go->transform().Children()) EmitTree(ch->gameObject(), out, alpha, sf, false, clip);
 }
 
 }  // namespace
 
 void BuildUiDrawList(DrawList2D& out) {
   if (!Engine::Exists()) return;
-  for (Canvas* c : Canvas::SortedCanvases()) EmitTree(c->gameObject(), out, 1.0f, c->ScaleFactor(), true);
+  for (Canvas* c : Canvas::SortedCanvases()) EmitTree(c->gameObject(), out, 1.0f, c->ScaleFactor(), true, nullptr);
 }
 
 // ---- Factory

@@ -147,6 +147,24 @@ TEST(Session, LostBattleCostsALife) {
   EXPECT_EQ(s["record"]["IsUserInGame"], false);
 }
 
+// The documented store script: the free gift, a gold pack through the purchase
+// sheet, and the gift again after a four-hour clock jump.
+TEST(Session, TheStoreScriptBuysGoldAndTakesTheGiftTwice) {
+  TempDir data;
+  auto events = data.path() / "events.jsonl";
+  ProcessResult r = RunForthold({"--data-dir", data.path().string(), "session", "--script",
+                                 std::string(FORTHOLD_SOURCE_DIR) + "/docs/sessions/store.json", "--json", "--events",
+                                 events.string()},
+                                {}, 300);
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  size_t delivered = 0;
+  for (const json& e : ReadJsonLines(events)) delivered += e["event"] == "purchase_delivered";
+  EXPECT_EQ(delivered, 1u);
+  json s = Summary(r);
+  EXPECT_EQ(s["record"]["Gold"], 10 + 150 + 10);
+  EXPECT_EQ(s["record"]["DifficultyLevel"], -5);
+}
+
 TEST(Session, BadScriptsAreRefusedNamingTheStep) {
   TempDir data;
   struct Bad {

@@ -62,12 +62,9 @@ void StockPurchasePopup::OnBuyButtonClicked() {
     return;
   }
   if (Gold() < _price || !stock || !UserController::Instance) {
-    if (!_store && StorePopupTemplate) {
-      _store = StorePopupTemplate(transform());
-      if (_store) _store->OpenPopup();
-    } else if (_store) {
-      _store->OpenPopup();
-    }
+    StorePopup* store = OpenedStore();
+    if (!store && StorePopupTemplate) store = StorePopupTemplate(transform());
+    if (store) store->OpenPopup();
     return;
   }
   AddStock(kGoldCount);
@@ -75,6 +72,14 @@ void StockPurchasePopup::OnBuyButtonClicked() {
   if (AudioController::Instance) AudioController::Instance->PlayItemUnlock();
   Finish(true);
   CloseWithBackdrop();
+}
+
+StorePopup* StockPurchasePopup::OpenedStore() const {
+  // Looked up each time: a closed store popup destroys itself.
+  for (Transform* ch : transform()->Children())
+    if (auto* store = ch->gameObject()->GetComponent<StorePopup>(); store && !ch->gameObject()->Destroyed())
+      return store;
+  return nullptr;
 }
 
 void StockPurchasePopup::OnRewarded() {

@@ -35,7 +35,8 @@ class StockPurchasePopup : public Popup {
   void OnBuyButtonClicked();
   void OnCloseButtonClicked();
   bool IsRewardedOffered() const { return _isRewarded; }
-  StorePopup* OpenedStore() const { return _store; }
+  // The store popup open over this one, if any.
+  StorePopup* OpenedStore() const;
   int Price() const { return _price; }
 
  protected:
@@ -72,7 +73,6 @@ class StockPurchasePopup : public Popup {
   bool _isRewarded = false;
   bool _isRewardedWatched = false;
   bool _waitingForVideo = false;
-  StorePopup* _store = nullptr;
   Subscription _loadedSub, _rewardedSub, _closedSub;
 };
 

@@ -24,6 +24,7 @@
 #include "ui/menus/PiggyBank.h"
 #include "ui/shell/CollectCoinUI.h"
 #include "ui/menus/ProfilePictureUI.h"
+#include "ui/menus/StorePage.h"
 #include "ui/shell/ControllerManager.h"
 #include "ui/shell/MenuLook.h"
 #include "ui/shell/Popup.h"
@@ -376,17 +377,6 @@ Button* RoundButton(const char* name, GameObject* parent, Vec2 anchor, Vec2 pos,
   return b;
 }
 
-GameObject* PlaceholderPage(const char* name, GameObject* dragArea, const std::string& title, const std::string& line,
-                            const MenuLook& look) {
-  GameObject* page = UiFactory::Node(name, dragArea, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
-  GameObject* ribbon = UiFactory::Panel("Ribbon", page, {0.5f, 1}, {0, -200}, {760, 170}, PopupStyle::Ribbon(), 50);
-  ribbon->GetComponent<Image>()->colorTop = Lerp(PopupStyle::Ribbon(), Color::White(), 0.3f);
-  Outlined(UiFactory::Label("Title", ribbon, {0.5f, 0.5f}, {0, 0}, {740, 160}, title, 96), look, 7);
-  GameObject* card = UiFactory::Panel("Card", page, {0.5f, 0.5f}, {0, 40}, {860, 900}, look.Panel, 60);
-  UiFactory::Label("Line", card, {0.5f, 0.5f}, {0, 0}, {800, 300}, line, 58, look.Pale);
-  return page;
-}
-
 }  // namespace
 
 void BuildMenuScene(Scene& scene) {
@@ -407,8 +397,7 @@ void BuildMenuScene(Scene& scene) {
   GameObject* drag = UiFactory::Node("DragArea", root, {0.5f, 0.5f}, {0, 0}, {0, 0});
   drag->GetComponent<RectTransform>()->Stretch();
   menu->DragArea = drag->GetComponent<RectTransform>();
-  menu->StorePage = PlaceholderPage("StorePage", drag, "STORE", "Gold packs and offers\nare coming soon.", look)
-                        ->GetComponent<RectTransform>();
+  menu->StorePage = MakeStorePage(drag)->GetComponent<RectTransform>();
   GameObject* cardPage = UiFactory::Node("CardPage", drag, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
   BuildCardPage(cardPage);
   menu->CardPage = cardPage->GetComponent<RectTransform>();
