@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -350,16 +351,26 @@ bool StoreShelf::CanSell() {
 }
 
 void StoreShelf::StartPurchase(const std::string& productId) {
-  if (CanSell()) PurchaseController::Instance->OnPurchaseClicked(productId);
+  if (!CanSell()) return;
+  _buying = true;
+  PurchaseController::Instance->OnPurchaseClicked(productId);
 }
 
 void StoreShelf::Connect(std::function<void()> onProductsReady, std::function<void(int)> onSuccess,
                          std::function<void()> onEnded) {
   _subs.Clear();
   _subs += PurchaseController::ProductsReady.Subscribe(std::move(onProductsReady));
-  _subs += PurchaseController::PurchaseSuccessful.Subscribe(std::move(onSuccess));
-  _subs += PurchaseController::PurchaseFailed.Subscribe(onEnded);
-  _subs += PurchaseController::PurchasePending.Subscribe([onEnded](const std::string&) { onEnded(); });
+  // Another screen's purchase (the piggy bank's, say) is not this shelf's to answer.
+  auto mine = [this] { return std::exchange(_buying, false); };
+  _subs += PurchaseController::PurchaseSuccessful.Subscribe([mine, onSuccess = std::move(onSuccess)](int gold) {
+    if (mine()) onSuccess(gold);
+  });
+  _subs += PurchaseController::PurchaseFailed.Subscribe([mine, onEnded] {
+    if (mine()) onEnded();
+  });
+  _subs += PurchaseController::PurchasePending.Subscribe([mine, onEnded](const std::string&) {
+    if (mine()) onEnded();
+  });
 }
 
 void StoreShelf::ApplyGoldPurchase(UserController& user) { user.SetDifficultyLevel(kDifficultyAfterGoldPurchase); }

@@ -101,7 +101,8 @@ class StoreShelf {
   // Whether the purchase service knows its products (and can sell them).
   static bool CanSell();
   // Asks the purchase service to sell; the caller has locked its buttons first.
-  static void StartPurchase(const std::string& productId);
+  // Only the answers to a purchase this shelf started reach its handlers.
+  void StartPurchase(const std::string& productId);
 
   // The purchase service's answers: prices when its products are ready, and
   // the end of a purchase (gold reported, or failed / left pending).
@@ -113,6 +114,7 @@ class StoreShelf {
   static void ApplyGoldPurchase(UserController& user);
 
  private:
+  bool _buying = false;  // a purchase of this shelf awaits its answer
   bool _locked = false;
   bool _pricesShown = false;
   SubscriptionSet _subs;

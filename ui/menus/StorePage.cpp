@@ -165,7 +165,7 @@ void StorePageUI::OnProductButtonClicked(const std::string& productId) {
   Click();
   if (!StoreShelf::CanSell()) return;  // nothing to sell yet: nothing locks
   EnableButtons(false);
-  StoreShelf::StartPurchase(productId);
+  Shelf.StartPurchase(productId);
 }
 
 void StorePageUI::OnPurchaseSuccessful(int gold) {

@@ -55,7 +55,7 @@ void StorePopup::OnProductButtonClicked(const std::string& productId) {
   if (Shelf.Locked() || IsHiding() || !StoreShelf::CanSell()) return;
   if (AudioController::Instance) AudioController::Instance->PlayAudioClick();
   Shelf.Lock(true);
-  StoreShelf::StartPurchase(productId);
+  Shelf.StartPurchase(productId);
 }
 
 void StorePopup::OnPurchaseSuccessful(int gold) {
