@@ -9,7 +9,7 @@ flavour="${1:-release}"
 shift || true
 case "$flavour" in
   release) dir=build/release; opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORTHOLD_SANITIZE=OFF) ;;
-  asan)    dir=build/asan;    opts=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DFORTHOLD_SANITIZE=ON -DFORTHOLD_BENCHMARKS=OFF) ;;
+  asan)    dir=build/asan;    opts=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" -DFORTHOLD_SANITIZE=ON -DFORTHOLD_BENCHMARKS=OFF) ;;
   *) echo "build.sh: unknown flavour \"$flavour\" (release or asan)" >&2; exit 2 ;;
 esac
 if [ ! -f "$dir/build.ninja" ]; then
