@@ -165,6 +165,65 @@ TEST(Session, TheStoreScriptBuysGoldAndTakesTheGiftTwice) {
   EXPECT_EQ(s["record"]["DifficultyLevel"], -5);
 }
 
+// The other documented scripts run to their end with their documented
+// arguments from a fresh record (the skin shop's needs 100 gold).
+TEST(Session, TheDocumentedExampleScriptsRun) {
+  struct Example {
+    std::string file;
+    std::vector<std::string> args;
+    int gold;
+  };
+  const std::vector<Example> examples = {
+      {"cards.json", {}, 0},
+      {"skin-shop.json", {"--autoplay", "--battles", "1", "--seed", "3"}, 150},
+      {"rewarded-multiplier.json", {"--autoplay", "--battles", "1", "--seed", "3"}, 0},
+  };
+  for (const Example& e : examples) {
+    SCOPED_TRACE(e.file);
+    TempDir data;
+    const std::string d = data.path().string();
+    if (e.gold > 0) {
+      WriteText(data.path() / "record.json", json{{"Gold", e.gold}}.dump());
+      ProcessResult imported = RunForthold({"--data-dir", d, "profile", "import", (data.path() / "record.json").string()});
+      ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    }
+    std::vector<std::string> args{"--data-dir", d, "session", "--script",
+                                  std::string(FORTHOLD_SOURCE_DIR) + "/docs/sessions/" + e.file, "--json"};
+    args.insert(args.end(), e.args.begin(), e.args.end());
+    ProcessResult r = RunForthold(args, {}, 300);
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_TRUE(Summary(r)["ok"] == true) << r.out;
+  }
+}
+
+// A play step hands the screens to the pilot for its battles, then the script goes on in the menu.
+TEST(Session, APlayStepLetsThePilotPlayThenTheScriptGoesOn) {
+  TempDir data;
+  auto script = data.path() / "play.json";
+  WriteText(script, R"({"steps": [
+    {"scene": "MenuScene", "timeout": 10},
+    {"play": 1},
+    {"tap": "MainMenuUI/CardTabButton"}
+  ]})");
+  auto events = data.path() / "events.jsonl";
+  ProcessResult r = RunForthold({"--data-dir", data.path().string(), "session", "--autoplay", "--battles", "1", "--seed",
+                                 "1", "--script", script.string(), "--json", "--events", events.string()},
+                                {}, 300);
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_EQ(Summary(r)["battles"].size(), 1u);
+  // The card tab is tapped after the battle, back in the menu.
+  bool battle = false, tappedAfter = false;
+  for (const json& e : ReadJsonLines(events)) {
+    if (e["event"] == "scene_changed" && e["scene"] == "GameplayScene") battle = true;
+    if (e["event"] == "tap" && e["target"] == "MainMenuUI/CardTabButton") tappedAfter = battle;
+  }
+  EXPECT_TRUE(tappedAfter);
+
+  ProcessResult without = RunForthold({"--data-dir", data.path().string(), "session", "--script", script.string()}, {}, 120);
+  EXPECT_EQ(without.exitCode, 1);
+  EXPECT_NE(without.err.find("needs --autoplay"), std::string::npos) << without.err;
+}
+
 TEST(Session, BadScriptsAreRefusedNamingTheStep) {
   TempDir data;
   struct Bad {
@@ -187,6 +246,8 @@ TEST(Session, BadScriptsAreRefusedNamingTheStep) {
       {R"({"steps": [{"text": 3, "into": "A"}]})", "steps[0]: \"text\" must be the text"},
       {R"({"steps": [{"text": "abc"}]})", "steps[0]: a text step needs \"into\""},
       {R"({"steps": [{"tap": "A", "into": "B"}]})", "steps[0]: \"into\" belongs to text steps"},
+      {R"({"steps": [{"play": 0}]})", "steps[0]: \"play\" must be a number of battles"},
+      {R"({"steps": [{"play": 1.5}]})", "steps[0]: \"play\" must be a number of battles"},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].text);

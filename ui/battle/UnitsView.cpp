@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/BattleLog.h"
 #include "battle/Level.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -34,6 +35,7 @@ void UnitsView::SetLevel(Level* level) {
   if (level == _level) return;
   _level = level;
   _playerSkin = {};
+  _skinLogged = false;
   if (UserController* u = UserController::Instance)
     _playerSkin = {u->GetSelectedWeapon(), u->GetSelectedOutfit(), u->GetSelectedShield()};
   _units.clear();
@@ -66,6 +68,11 @@ UnitsView::Figure& UnitsView::Dress(Character* c) {
   float s = kFigureScale * BattleLook::UnitScale(c->Type);
   f.root->transform().SetLocalScale({s, s, s});
   f.worn = WornBy(c);
+  if (c->Color == TeamColor::Blue && !_skinLogged && BattleLog::Enabled()) {
+    _skinLogged = true;
+    BattleLog::Emit("player_unit_dressed", {{"kind", ToString(c->Type)}, {"weapon", f.worn.weapon},
+                                            {"outfit", f.worn.outfit}, {"shield", f.worn.shield}});
+  }
   f.body = AddLookMesh(f.root, UnitFigure::Mesh(c->Type, c->Color, f.worn), 0.32f);
   f.ice = LookChild(f.root, "Ice", {0, 0, 0});
   f.ice->transform().SetLocalScale({0.55f, 0.5f, 0.55f});

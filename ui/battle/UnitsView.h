@@ -62,6 +62,7 @@ class UnitsView : public Component {
 
   Level* _level = nullptr;
   SkinChoice _playerSkin;
+  bool _skinLogged = false;  // the first player unit's parts went to the event log
   std::unordered_map<const Character*, size_t> _index;
   std::vector<Figure> _units;
   std::vector<std::pair<Component*, MeshRenderer*>> _projectiles;  // the projectile, its look

@@ -17,6 +17,7 @@
 #include "ui/shell/ControllerManager.h"
 #include "ui/shell/MenuLook.h"
 #include "ui/shell/PopupWidgets.h"
+#include "ui/menus/ShopUnitPreview.h"
 #include "units/Companions.h"
 
 namespace fh {
@@ -560,6 +561,7 @@ ShopPage* BuildShopPage(Scene& scene) {
   free->AddListener([shop] { shop->FreeCoinButtonClicked(); });
   shop->CloseButton = MakeCloseButton(corner, [shop] { shop->OnCloseButtonClicked(); });
   BuildFigure(shop, preview, *skins, *look);
+  AddShopUnitPreview(preview, shop->CharacterInventory, shop->CharacterTransform);
 
   for (int i = 0; i < ShopPage::TOTAL_PAGE_COUNT; ++i) {
     Button* tab = UiFactory::MakeButton(kTabNames[i], tabs, {0.5f, 0}, {(i - 1) * 330.0f, 62}, {320, 120},

@@ -141,7 +141,10 @@ void StorePageUI::RefreshRewardedButton() {
 void StorePageUI::EnableButtons(bool enabled) {
   Shelf.Lock(!enabled);
   if (LoadingRotate) LoadingRotate->SetActive(!enabled);
-  if (MenuUI) MenuUI->FreezeGold(!enabled);
+  // Another screen's purchase (the piggy bank's) ends here too: only a freeze of this page's is lifted.
+  if (MenuUI && !enabled) MenuUI->FreezeGold(true);
+  if (MenuUI && enabled && _frozeMenuGold) MenuUI->FreezeGold(false);
+  _frozeMenuGold = !enabled;
   UpdateFreeGoldText();
   RefreshRewardedButton();
 }

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
+#include "backend/NetworkController.h"
 #include "battle/GameController.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -75,14 +77,20 @@ class Session {
       engine_.System<Autoplayer>();
       auto& pilot = engine_.System<ScreenPilot>();
       pilot.SetEnabled(!o_.script);
-      pilot.MayStartBattle = [this] { return static_cast<int>(r_.battles.size()) < o_.battles; };
-      pilot.OnTap = [this](const PilotTap&) { ++r_.taps; };
+      pilot.MayStartBattle = [this] {
+        return static_cast<int>(r_.battles.size()) < (playUntil_ > 0 ? playUntil_ : o_.battles);
+      };
+      pilot.OnTap = [this](const PilotTap&) {
+        ++r_.taps;
+        lastPilotTap_ = Time::GameTime();
+      };
     }
     lastProgress_ = Time::GameTime();
     while (r_.error.empty() && !Done()) {
       if (o_.script && step_ < o_.script->steps().size()) RunScript();
       if (!r_.error.empty()) break;
       engine_.Step(Engine::kFixedStep);
+      LetTheNetworkAnswer();
       if (Time::GameTime() >= nextDiff_) {
         DiffRecord();
         nextDiff_ = Time::GameTime() + 1.0;
@@ -90,6 +98,7 @@ class Session {
       CheckStalled();
     }
     if (inBattle_) EndBattle("Left");  // the session ends during a battle
+    DrainNetwork();
     DiffRecord();
     if (ControllerManager::Instance) ControllerManager::Instance->OnApplicationQuit();
     SaveWriter::Instance().Stop();
@@ -105,6 +114,31 @@ class Session {
 
  private:
   int64_t Clock() const { return start_ + static_cast<int64_t>(Time::GameTime()) + jumped_; }
+
+  NetworkController* Network() const {
+    return ControllerManager::Instance ? static_cast<NetworkController*>(ControllerManager::Instance->NetworkController)
+                                       : nullptr;
+  }
+
+  // Headless frames run far faster than an HTTP answer takes: while a request
+  // is on its way each frame waits a little real time, so an answer from a
+  // local server lands within a few game frames, as in a window.
+  void LetTheNetworkAnswer() {
+    NetworkController* net = Network();
+    if (net && net->InFlight() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+  // At the end, the answers still on their way (a name just sent) get up to
+  // kDrainSeconds of real time, frames running, before the record is read.
+  void DrainNetwork() {
+    constexpr double kDrainSeconds = 5;
+    NetworkController* net = Network();
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kDrainSeconds);
+    while (net && net->InFlight() > 0 && std::chrono::steady_clock::now() < until) {
+      engine_.Step(Engine::kFixedStep);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
 
   UserController* User() const {
     return ControllerManager::Instance ? ControllerManager::Instance->UserController : UserController::Instance;
@@ -213,6 +247,25 @@ class Session {
            scene.Name() + ")");
     };
     switch (s.kind) {
+      case SessionStep::Kind::Play: {
+        // The pilot plays the battles; done back in the menu once nothing covers its play button (a popup,
+        // an advertisement) and the pilot has had nothing to tap for a while.
+        auto* pilot = engine_.FindSystem<ScreenPilot>();
+        if (!pilot) return Fail(s.label + " (play): needs --autoplay (the screen pilot plays the battles)");
+        if (playUntil_ == 0) {
+          playUntil_ = static_cast<int>(r_.battles.size()) + s.battles;
+          pilot->SetEnabled(true);
+          lastPilotTap_ = now;
+        }
+        constexpr double kSettle = 1.5;
+        bool back = static_cast<int>(r_.battles.size()) >= playUntil_ && !inBattle_ && scene.Name() == "MenuScene" &&
+                    !scene.HasPendingLoad() && !taps.Busy() && now - lastPilotTap_ >= kSettle &&
+                    TappablePoint(scene, "MainMenuUI/PlayButton");
+        if (!back) return timedOut("the pilot did not play " + std::to_string(s.battles) + " battles back to the menu");
+        pilot->SetEnabled(false);
+        playUntil_ = 0;
+        break;
+      }
       case SessionStep::Kind::Tap: {
         if (taps.Busy()) return;
         std::optional<Vec2> p = s.point;
@@ -284,6 +337,8 @@ class Session {
   SessionResult r_;
   Subscription sink_, watch_, sceneSub_, stateSub_;
   int64_t start_ = 0, jumped_ = 0;
+  int playUntil_ = 0;  // a play step's battle count, 0 outside one
+  double lastPilotTap_ = 0;
   ojson record_;
   double nextDiff_ = 0, battleStart_ = 0, lastProgress_ = 0, stepStart_ = 0;
   bool inBattle_ = false, resultSeen_ = false, diffNow_ = false, inputStarted_ = false, textTapped_ = false;

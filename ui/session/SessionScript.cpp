@@ -18,7 +18,7 @@ struct StepError {
 const std::pair<const char*, SessionStep::Kind> kActions[] = {
     {"tap", SessionStep::Kind::Tap},     {"wait", SessionStep::Kind::Wait},   {"absent", SessionStep::Kind::Absent},
     {"scene", SessionStep::Kind::Scene}, {"clock", SessionStep::Kind::Clock}, {"input", SessionStep::Kind::Input},
-    {"text", SessionStep::Kind::Text},
+    {"text", SessionStep::Kind::Text},   {"play", SessionStep::Kind::Play},
 };
 
 constexpr size_t kMaxTypedBytes = 10000;
@@ -56,18 +56,19 @@ SessionStep ReadStep(const json& j, const std::string& source, const std::string
         isAction = true;
       }
     if (!isAction && key != "after" && key != "timeout" && key != "comment" && key != "into")
-      throw StepError{"unknown field \"" + key + "\" (tap, wait, absent, scene, clock, input, text, into, after, timeout)"};
+      throw StepError{"unknown field \"" + key + "\" (tap, wait, absent, scene, clock, input, text, play, into, after, timeout)"};
   }
-  if (!action) throw StepError{"needs one action: tap, wait, absent, scene, clock, input or text"};
+  if (!action) throw StepError{"needs one action: tap, wait, absent, scene, clock, input, text or play"};
   if (j.contains("into") && s.kind != SessionStep::Kind::Text) throw StepError{"\"into\" belongs to text steps"};
   if (j.contains("after")) s.after = Seconds(j, "after", 0, 36000);
   bool tapped = s.kind == SessionStep::Kind::Tap || s.kind == SessionStep::Kind::Text;
-  bool timed = tapped || s.kind == SessionStep::Kind::Wait || s.kind == SessionStep::Kind::Scene;
+  bool play = s.kind == SessionStep::Kind::Play;
+  bool timed = tapped || play || s.kind == SessionStep::Kind::Wait || s.kind == SessionStep::Kind::Scene;
   if (j.contains("timeout")) {
-    if (!timed) throw StepError{"\"timeout\" belongs to tap, text, wait and scene steps"};
+    if (!timed) throw StepError{"\"timeout\" belongs to tap, text, wait, scene and play steps"};
     s.timeout = Seconds(j, "timeout", 0, 36000);
   } else {
-    s.timeout = tapped ? SessionScript::kTapTimeout : SessionScript::kWaitTimeout;
+    s.timeout = tapped ? SessionScript::kTapTimeout : play ? SessionScript::kPlayTimeout : SessionScript::kWaitTimeout;
   }
   switch (s.kind) {
     case SessionStep::Kind::Tap:
@@ -109,6 +110,11 @@ SessionStep ReadStep(const json& j, const std::string& source, const std::string
       if (!j.contains("into")) throw StepError{"a text step needs \"into\": the text field to type into"};
       s.target = Path(j, "into");
       s.text = j["text"].get<std::string>();
+      break;
+    case SessionStep::Kind::Play:
+      if (!j["play"].is_number_integer() || j["play"].get<int64_t>() < 1 || j["play"].get<int64_t>() > 100)
+        throw StepError{"\"play\" must be a number of battles from 1 to 100, got " + j["play"].dump()};
+      s.battles = j["play"].get<int>();
       break;
   }
   return s;

@@ -14,7 +14,7 @@
 namespace fh {
 
 struct SessionStep {
-  enum class Kind { Tap, Wait, Absent, Scene, Clock, Input, Text };
+  enum class Kind { Tap, Wait, Absent, Scene, Clock, Input, Text, Play };
   Kind kind = Kind::Tap;
   double after = 0;    // game seconds after the previous step finished
   double timeout = 0;  // tap, wait, scene: game seconds before the step fails
@@ -23,6 +23,7 @@ struct SessionStep {
   double clockSeconds = 0;    // clock
   InputScript input;          // input
   std::string text;           // text: typed into the field (UTF-8; "\b" backspace, "\n" return)
+  int battles = 0;            // play: battles the screen pilot plays before the script goes on
   std::string label;          // "steps[3]" for messages
 };
 
@@ -30,6 +31,7 @@ class SessionScript {
  public:
   static constexpr double kTapTimeout = 30;
   static constexpr double kWaitTimeout = 600;
+  static constexpr double kPlayTimeout = 3600;  // a play step's default, for all its battles
 
   // On failure returns nothing and `error` names the source and the step:
   // `s.json: steps[2]: "clock" must be a number of seconds, got "soon"`.
