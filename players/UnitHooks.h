@@ -25,6 +25,9 @@ struct UnitHooks {
   // Calls `f` with every live enemy unit of `color` (another colour, not dead,
   // neither idle nor dying), in the level's list order.
   std::function<void(const Level& level, TeamColor color, const std::function<void(Transform*)>& f)> ForEachLiveEnemy;
+  // The same over the level's spawn history: a unit once for each time it was spawned.
+  std::function<void(const Level& level, TeamColor color, const std::function<void(Transform*)>& f)>
+      ForEachLiveEnemySpawn;
   // Units of `color` that are alive.
   std::function<int(const Level& level, TeamColor color)> CountAlive;
   // The support army's unit (a king).
