@@ -17,8 +17,8 @@ class Transform;
 
 struct UnitHooks {
   // Makes a freshly spawned pool object a live unit of `color`: remembers its
-  // pool, enables it, initialises it for `level` and appends it to the level's
-  // unit list.
+  // pool, enables it, initialises it for `level` and records the spawn; the
+  // level's unit list gets it once, at its first spawn.
   std::function<void(GameObject* unit, TeamColor color, Level& level, ObjectPool* pool)> Join;
   // Card statistics (damage, hit points, speed ...) of a card unit.
   std::function<void(GameObject* unit, const CardConfig& card, int cardLevel)> SetCard;
