@@ -74,7 +74,11 @@ class Level : public Component {
   float CheatRate = 1.0f;
 
   std::vector<Building*> BuildingList;
-  std::vector<Character*> CharacterList;
+  std::vector<Character*> CharacterList;  // each unit once, by first spawn
+  // Every spawn in order (a pooled unit once per spawn). Only the bots'
+  // random target pick draws from it: it weights units by their spawns, as
+  // the levels were tuned with.
+  std::vector<Character*> SpawnHistory;
   std::vector<Grid*> GridList;
 
   // Set on the level template.

@@ -181,9 +181,14 @@ class Field {
       if (!_moving) c->agent->SetEnabled(false);
       _alive.push_back(c);
     }
-    // The level's list keeps every spawn; keep it to the live ones so that a
-    // long run measures the same population (a battle lasts minutes, not hours).
-    if (std::erase_if(level->CharacterList, [](Character* c) { return c->IsDead; })) InvalidateUnitPositions();
+    // Keep the level's list to the live ones so that a long run measures the
+    // same population (a battle lasts minutes, not hours).
+    auto gone = [](Character* c) {
+      if (c->IsDead) c->ListedIn = nullptr;  // listed anew at its next spawn
+      return c->IsDead;
+    };
+    if (std::erase_if(level->CharacterList, gone)) InvalidateUnitPositions();
+    level->SpawnHistory.clear();
   }
 
   std::mt19937 _rng;

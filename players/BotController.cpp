@@ -169,7 +169,8 @@ int BotController::UpgradeBuilding() {
 
 Transform* BotController::GetRandomTarget() const {
   if (!_level) return nullptr;
-  std::vector<Transform*> targets = EnemyTargets(*_level, Color);
+  // Drawn by spawns: a unit spawned often is picked more often (the levels are tuned so).
+  std::vector<Transform*> targets = EnemyTargets(*_level, Color, true);
   if (targets.empty()) return nullptr;
   return targets[static_cast<size_t>(Random::Range(0, static_cast<int>(targets.size())))];
 }

@@ -9,11 +9,13 @@
 
 namespace fh {
 
-std::vector<Transform*> EnemyTargets(const Level& level, TeamColor color) {
+std::vector<Transform*> EnemyTargets(const Level& level, TeamColor color, bool bySpawn) {
   std::vector<Transform*> out;
   for (Building* b : level.BuildingList)
     if (b && b->Color != color) out.push_back(b->transform());
-  if (auto& each = UnitHooks::Current().ForEachLiveEnemy) each(level, color, [&](Transform* t) { out.push_back(t); });
+  const UnitHooks& hooks = UnitHooks::Current();
+  auto& each = bySpawn && hooks.ForEachLiveEnemySpawn ? hooks.ForEachLiveEnemySpawn : hooks.ForEachLiveEnemy;
+  if (each) each(level, color, [&](Transform* t) { out.push_back(t); });
   return out;
 }
 

@@ -25,8 +25,9 @@ float LookAtRotationZ(const Level& level, Vec3 position, TeamColor color);
 bool ObstacleOnTop(Vec3 position);
 
 // The transforms of every building of another colour than `color` (Gray
-// included) in list order, then of every live enemy unit.
-std::vector<Transform*> EnemyTargets(const Level& level, TeamColor color);
+// included) in list order, then of every live enemy unit (`bySpawn`: once for
+// each of its spawns, in spawn order).
+std::vector<Transform*> EnemyTargets(const Level& level, TeamColor color, bool bySpawn = false);
 
 // A hit on a ground tile: tagged "Ground" (or the battlefield's tile tag "Grid").
 bool IsGroundHit(const RaycastHit& hit);

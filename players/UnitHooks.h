@@ -17,14 +17,17 @@ class Transform;
 
 struct UnitHooks {
   // Makes a freshly spawned pool object a live unit of `color`: remembers its
-  // pool, enables it, initialises it for `level` and appends it to the level's
-  // unit list.
+  // pool, enables it, initialises it for `level` and records the spawn; the
+  // level's unit list gets it once, at its first spawn.
   std::function<void(GameObject* unit, TeamColor color, Level& level, ObjectPool* pool)> Join;
   // Card statistics (damage, hit points, speed ...) of a card unit.
   std::function<void(GameObject* unit, const CardConfig& card, int cardLevel)> SetCard;
   // Calls `f` with every live enemy unit of `color` (another colour, not dead,
   // neither idle nor dying), in the level's list order.
   std::function<void(const Level& level, TeamColor color, const std::function<void(Transform*)>& f)> ForEachLiveEnemy;
+  // The same over the level's spawn history: a unit once for each time it was spawned.
+  std::function<void(const Level& level, TeamColor color, const std::function<void(Transform*)>& f)>
+      ForEachLiveEnemySpawn;
   // Units of `color` that are alive.
   std::function<int(const Level& level, TeamColor color)> CountAlive;
   // The support army's unit (a king).

@@ -189,6 +189,14 @@ void Character::RotateTowards(const Transform* target) {
   const uint64_t before = self->Version();
   Vec3 direction = (target->Position() - self->Position()).Normalized();
   Vec3 flat{direction.x, 0, direction.z};
+  // Facing the target closely enough already: no turn (nor a moved transform).
+  const Vec3 facing = self->Rotation() * Vec3::Forward();
+  const float along = facing.x * flat.x + facing.z * flat.z;
+  if (AttackTurnCos < 1 && along > 0 &&
+      along * along >= AttackTurnCos * AttackTurnCos * (facing.x * facing.x + facing.z * facing.z) * flat.SqrMagnitude()) {
+    _turn = {target, target->Version(), self->Version(), rate, true};
+    return;
+  }
   if (flat.SqrMagnitude() >= 1e-12f) {
     Quat look = Quat::LookRotation(flat);
     self->SetRotation(Quat::Slerp(self->Rotation(), look, rate));

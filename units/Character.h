@@ -82,8 +82,13 @@ class Character : public Component {
   Building* TargetBuilding = nullptr;
   CharacterType Type = CharacterType::Swordman;
   float AttackRotationSpeed = 10;
+  // Cosine of the angle within which an attacking unit counts as facing its target (1: always turns).
+  float AttackTurnCos = 1;
   float AttackDistance = 2;
   ObjectPool* Pool = nullptr;
+  // Where this unit is in its level's unit list (a hint: the list is checked).
+  const Level* ListedIn = nullptr;
+  size_t ListedAt = 0;
   int Id = 0;
   CharacterState State = CharacterState::Idle;
   // Attackers of each playing colour (Blue, Red, Yellow, Green) that claimed this unit.

@@ -1,9 +1,12 @@
 #include "units/Spawning.h"
 
+#include <algorithm>
+
 #include "battle/Level.h"
 #include "engine/core/Log.h"
 #include "engine/pool/ObjectPool.h"
 #include "units/Character.h"
+#include "units/Targeting.h"
 
 namespace fh {
 
@@ -26,7 +29,23 @@ void JoinLevel(Character& unit, Level& level, TeamColor color, ObjectPool* pool)
   unit.SetEnabled(true);
   unit.Pool = pool;
   unit.Init(color, &level);
-  level.CharacterList.push_back(&unit);
+  level.SpawnHistory.push_back(&unit);
+  // Each unit is listed once, at its first spawn; a pooled unit spawned again
+  // keeps its place, and the searches read its new position.
+  auto& list = level.CharacterList;
+  bool listed = unit.ListedIn == &level && unit.ListedAt < list.size() && list[unit.ListedAt] == &unit;
+  if (!listed && unit.ListedIn == &level)  // the list was edited by hand
+    if (auto at = std::find(list.begin(), list.end(), &unit); at != list.end()) {
+      unit.ListedAt = static_cast<size_t>(at - list.begin());
+      listed = true;
+    }
+  if (listed) {
+    ForgetUnitPositions(level);
+    return;
+  }
+  unit.ListedIn = &level;
+  unit.ListedAt = list.size();
+  list.push_back(&unit);
 }
 
 }  // namespace fh

@@ -363,6 +363,11 @@ void WatchUnitPositions() {
   if (Engine::Exists()) Engine::Current().System<UnitPositionSystem>();
 }
 
+void ForgetUnitPositions(const Level& level) {
+  auto& all = Snapshots();
+  if (auto it = all.find(&level); it != all.end()) it->second.Forget();
+}
+
 void DropUnitPositions() {
   ++g_epoch;
   Snapshots().clear();

@@ -53,7 +53,8 @@ TargetChoice FindNearestPlain(const Level& level, const TargetQuery& q);
 // moves units, and spawns are appended (read when they appear) and idle, so
 // not yet targets. The snapshot holds each unit once, in order of its first
 // listing, with its side, and leaves out units dead when it was taken: only
-// JoinLevel, which lists the unit again, gives a unit a new life and side.
+// JoinLevel gives a unit a new life and side (a unit already listed is not
+// listed again: its level's snapshot is read anew, ForgetUnitPositions).
 // Code that moves units by hand between two searches of one frame, or edits
 // a unit list other than by appending, calls InvalidateUnitPositions(); short
 // lists are always read live.
@@ -62,6 +63,8 @@ void InvalidateUnitPositions();
 void WatchUnitPositions();
 // Forgets every snapshot (units are being destroyed).
 void DropUnitPositions();
+// Forgets the level's snapshot: the next search reads its list again.
+void ForgetUnitPositions(const Level& level);
 
 // Calls stop(unit) on the listings of a unit list in order until it returns
 // true (then true), asking for the units a few listings ahead: a long battle

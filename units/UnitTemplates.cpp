@@ -214,6 +214,9 @@ std::optional<UnitTemplateData> UnitTemplateData::Parse(const std::string& text,
   ur.Text("Tag", d.Tag);
   ur.Integer("Layer", d.Layer);
   if (fault.empty() && (d.Layer < 0 || d.Layer > 31)) ur.Fail("Layer", json(d.Layer), "a layer from 0 to 31");
+  ur.Number("AttackTurnSlack", d.AttackTurnSlack);
+  if (fault.empty() && !(d.AttackTurnSlack >= 0 && d.AttackTurnSlack < 90))
+    ur.Fail("AttackTurnSlack", json(d.AttackTurnSlack), "degrees from 0 to less than 90");
   ur.Object("Arrow", [&](Reader& r) { ReadPart(r, d.Arrow); });
   ur.Object("Projectile", [&](Reader& r) {
     ReadPart(r, d.Projectile);
@@ -345,6 +348,7 @@ GameObject* BuildUnit(CharacterType type, Scene& s, Transform* parent) {
   Character* c = AddKind(go, type);
   c->Speed = k.Speed;
   c->AttackRotationSpeed = k.AttackRotationSpeed;
+  c->AttackTurnCos = data.AttackTurnSlack > 0 ? std::cos(data.AttackTurnSlack * kDeg2Rad) : 1.0f;
   c->AttackDistance = k.AttackDistance;
   c->DamageAreaRadius = k.DamageAreaRadius;
 

@@ -54,6 +54,9 @@ struct UnitKindData {
 struct UnitTemplateData {
   std::string Tag = kUnitTag;
   int Layer = kUnitLayer;
+  // An attacking unit facing its target within this many degrees does not
+  // turn (0: it turns every frame).
+  float AttackTurnSlack = 0;
   PartData Arrow{"Arrow", "Arrow", {0.05f, 0.6f, 0.05f}, {}};
   PartData Projectile{"Stone", "CatapultStone", {0.35f, 0.35f, 0.35f}, {}};
   std::string ProjectileHitEffect = "StoneImpact";

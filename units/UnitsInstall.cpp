@@ -62,7 +62,13 @@ void InstallUnits(GameMaterials* materials) {
       return false;
     });
   };
-  // A pooled unit spawned again is listed once more; it is counted once.
+  hooks.ForEachLiveEnemySpawn = [](const Level& level, TeamColor color, const std::function<void(Transform*)>& f) {
+    EachListing(level.SpawnHistory, [&](Character* c) {
+      if (IsLiveEnemy(color, *c)) f(c->transform());
+      return false;
+    });
+  };
+  // A unit listed twice by hand is counted once.
   hooks.CountAlive = [](const Level& level, TeamColor color) {
     std::vector<const Character*> alive;
     EachListing(level.CharacterList, [&](const Character* c) {

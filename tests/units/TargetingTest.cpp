@@ -314,7 +314,7 @@ class RelistingTest : public UnitTest {
   Character* Look() { return FindNearest(*level, Units()).character; }
   void NextEpoch() { engine.Step(1.0 / 60); }
   void Kill(Character* c) { c->Die(false, true, false); }
-  // Dies, goes back to its pool and is spawned from it again: listed once more.
+  // Dies, goes back to its pool and is spawned from it again (keeping its one listing).
   Character* Reborn(Character* c, TeamColor color, Vec3 at, bool stepBetween = false) {
     Kill(c);
     if (stepBetween) {  // the next step's snapshot leaves it out

@@ -1,6 +1,9 @@
 // The unit templates as data, the hooks the spawners and the level use, and
 // units running through the real engine: animation-paced attacks, navigation
 // and building contact through trigger colliders.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "battle/Building.h"
@@ -118,6 +121,7 @@ TEST_F(TemplatesTest, BrokenTemplateDataIsRefusedWithTheKeyNamed) {
       {[](nlohmann::json& j) { j["Kinds"]["Card2"].erase("Points"); }, "\"Card2\".\"Points\": a shooter needs \"Bow\""},
       {[](nlohmann::json& j) { j["Kinds"]["Card1"]["Renderers"][0].erase("Mesh"); }, "\"Renderers\"[0].\"Mesh\" is missing"},
       {[](nlohmann::json& j) { j["Layer"] = 40; }, "key \"Layer\" = 40"},
+      {[](nlohmann::json& j) { j["AttackTurnSlack"] = 90; }, "key \"AttackTurnSlack\" = 90"},
   };
   for (const Case& k : cases) {
     nlohmann::json j = good;
@@ -158,6 +162,23 @@ TEST_F(TemplatesTest, InstalledHooksSpawnJoinAndCountUnits) {
   EXPECT_EQ(c->Color, TeamColor::Yellow);
   EXPECT_FLOAT_EQ(c->Health, static_cast<float>(cards[2].GetHitpoint(4)));
   EXPECT_EQ(hooks.CountAlive(*level, TeamColor::Yellow), 1);
+  // Spawned again from its pool, for another side, the unit keeps its one
+  // listing where it first was; a list edited by hand is searched.
+  auto& list = level->CharacterList;
+  auto count = [&] { return std::count(list.begin(), list.end(), c); };
+  const size_t at = static_cast<size_t>(std::find(list.begin(), list.end(), c) - list.begin());
+  hooks.Join(go, TeamColor::Green, *level, &pool);
+  EXPECT_EQ(list.size(), listed + 1);
+  EXPECT_EQ(list[at], c);
+  EXPECT_EQ(c->Color, TeamColor::Green);
+  std::rotate(list.begin(), list.end() - 1, list.end());
+  hooks.Join(go, TeamColor::Yellow, *level, &pool);
+  EXPECT_EQ(list.size(), listed + 1);
+  EXPECT_EQ(count(), 1);
+  std::erase(list, c);
+  hooks.Join(go, TeamColor::Yellow, *level, &pool);
+  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(list.back(), c);
 
   int seen = 0;
   hooks.ForEachLiveEnemy(*level, TeamColor::Blue, [&](Transform*) { ++seen; });
@@ -166,6 +187,10 @@ TEST_F(TemplatesTest, InstalledHooksSpawnJoinAndCountUnits) {
   level->CharacterList.push_back(c);  // listed twice
   hooks.ForEachLiveEnemy(*level, TeamColor::Blue, [&](Transform* t) { seen += t == c->transform(); });
   EXPECT_EQ(seen, 2);
+  // The bots' pick draws a unit once for each of its four spawns.
+  int spawns = 0;
+  hooks.ForEachLiveEnemySpawn(*level, TeamColor::Blue, [&](Transform* t) { spawns += t == c->transform(); });
+  EXPECT_EQ(spawns, 4);
   EXPECT_EQ(hooks.CountAlive(*level, TeamColor::Yellow), 1);
 
   // The level kills and freezes through its operations.
@@ -178,6 +203,28 @@ TEST_F(TemplatesTest, InstalledHooksSpawnJoinAndCountUnits) {
   EXPECT_FALSE(c->enabled());
   EXPECT_FALSE(blue->IsDead);
   EXPECT_EQ(hooks.CountAlive(*level, TeamColor::Yellow), 0);
+}
+
+TEST_F(TemplatesTest, AnAttackerAlreadyFacingItsTargetWithinTheSlackDoesNotTurn) {
+  Character* c = Stander(CharacterType::Swordman, TeamColor::Blue, {0, 0, 0});
+  Character* target = Stander(CharacterType::Swordman, TeamColor::Red, {0, 0, 3});
+  const float shipped = UnitTemplateData::Current().AttackTurnSlack;
+  EXPECT_NEAR(c->AttackTurnCos, shipped > 0 ? std::cos(shipped * kDeg2Rad) : 1.0f, 1e-6f);
+  Run(Engine::kFixedStep);  // a frame's step for the turn rate
+  struct Case {
+    float yaw;  // degrees off the target's direction
+    bool turns;
+  } cases[] = {{0, false}, {1.5f, false}, {-1.5f, false}, {3, true}, {-30, true}, {120, true}, {180, true}};
+  for (bool slack : {true, false})
+    for (const Case& k : cases) {
+      c->AttackTurnCos = slack ? std::cos(2 * kDeg2Rad) : 1.0f;
+      c->transform()->SetRotation(Quat::Euler(0, k.yaw, 0));
+      const Quat before = c->transform()->Rotation();
+      c->RotateTowards(target->transform());
+      const Quat after = c->transform()->Rotation();
+      const bool turned = std::memcmp(&before, &after, sizeof before) != 0;
+      EXPECT_EQ(turned, k.turns || (!slack && k.yaw != 0)) << k.yaw << " slack " << slack;
+    }
 }
 
 TEST_F(TemplatesTest, CardAttacksArePacedByTheAttackClip) {
