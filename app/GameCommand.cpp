@@ -10,6 +10,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/prefs/SaveWriter.h"
+#include "engine/ui/Ui.h"
 #include "players/Autoplayer.h"
 #include "ui/session/ScreenPilot.h"
 #include "ui/shell/ControllerManager.h"
@@ -34,6 +35,15 @@ int RunGame(const GameOptions& o) {
   }
   Subscription sink;
   if (auto s = events.Sink(true)) sink = BattleLog::Attach(std::move(s));
+  // Each clicked button by its path ("MainMenuUI/.../PlayButton"), so a driver of the window sees its clicks land.
+  Subscription clicks;
+  if (!o.events.empty())
+    clicks = Button::AnyClicked.Subscribe([](Button& b) {
+      std::string path;
+      for (Transform* t = b.transform(); t; t = t->Parent())
+        path = t->gameObject()->name() + (path.empty() ? "" : "/" + path);
+      BattleLog::Emit("button_clicked", {{"path", path}});
+    });
   WindowHooks hooks;
   hooks.build = [&](Engine& engine, std::string*) {
     InstallBattleParts();

@@ -186,6 +186,7 @@ bool Button::IsClickable() const {
 
 void Button::Click() {
   if (!IsClickable()) return;
+  AnyClicked.Raise(*this);
   auto copy = listeners_;  // a listener may destroy this button
   for (auto& f : copy) f();
 }

@@ -12,6 +12,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Event.h"
 #include "engine/core/Math.h"
 #include "engine/render/Color.h"
 #include "engine/render/DrawList2D.h"
@@ -143,6 +144,8 @@ class Button : public Component {
   void Click();
   bool IsClickable() const;
   bool Pressed() const { return pressed_; }
+  // Raised by every click before its listeners run (an event log names the button).
+  static inline Event<Button&> AnyClicked;
 
  private:
   friend class EventSystem;

@@ -64,6 +64,19 @@ TEST_F(ProfilePictureTest, DrawnOncePerLaunchAndAgainWhenTheSkinChanges) {
   EXPECT_EQ(Preview()->Model()->mesh, UnitFigure::Mesh(CharacterType::Swordman, TeamColor::Blue, {4, 0, 7}));
 }
 
+// The first menu left before any frame was drawn: the next menu draws the picture.
+TEST_F(ProfilePictureTest, AMenuLeftUndrawnLeavesThePictureToTheNextOne) {
+  ASSERT_TRUE(cm->UserController->ProfilePicture);
+  std::shared_ptr<RenderTexture> picture = cm->UserController->ProfilePicture;
+  EXPECT_EQ(picture->RenderCount(), 0);
+  cm->SceneLoadingController->OpenScene("MenuScene", SceneTransition::Black);
+  Frame();
+  ASSERT_TRUE(RunToScene("MenuScene"));
+  Draw(3);
+  EXPECT_EQ(cm->UserController->ProfilePicture, picture);
+  EXPECT_EQ(picture->RenderCount(), 1);
+}
+
 TEST_F(ProfilePictureTest, ThePreviewFollowsItsSettersAndTurnsOnlyWhenAsked) {
   Draw(2);
   GameObject* node = UiFactory::Node("CharacterPreview", engine.scene().Find("MainPage"), {0.5f, 0.5f}, {0, 0}, {400, 600});

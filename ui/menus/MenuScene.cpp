@@ -410,14 +410,14 @@ void BuildMenuScene(Scene& scene) {
   ui->PageGroup = main->GetComponent<CanvasGroup>();
 
   // Gold, top left.
-  GameObject* gold = UiFactory::Panel("GoldParent", main, {0, 1}, {205, -120}, {330, 110}, look.Panel, 55);
+  GameObject* gold = UiFactory::Panel("GoldParent", main, {0, 1}, {190, -120}, {300, 110}, look.Panel, 55);
   ui->GoldParent = gold;
   GameObject* goldIcon = MakeCoin(gold, {0, 0.5f}, {55, 0}, 96);
-  Text* goldText = Outlined(UiFactory::Label("GoldText", gold, {0.5f, 0.5f}, {40, 0}, {230, 100}, "0", 64), look);
+  Text* goldText = Outlined(UiFactory::Label("GoldText", gold, {0.5f, 0.5f}, {40, 0}, {210, 100}, "0", 64), look);
   ui->GoldText = goldText;
 
   // Lives, top centre.
-  GameObject* lives = UiFactory::Panel("LifeParent", main, {0.5f, 1}, {20, -120}, {330, 110}, look.Panel, 55);
+  GameObject* lives = UiFactory::Panel("LifeParent", main, {0.5f, 1}, {-15, -120}, {310, 110}, look.Panel, 55);
   auto* life = lives->AddComponent<LifeUI>();
   GameObject* heart = UiFactory::Panel("Heart", lives, {0, 0.5f}, {50, 0}, {104, 104}, look.LifeHeart, 52);
   heart->GetComponent<Image>()->colorTop = Lerp(look.LifeHeart, Color::White(), 0.3f);

@@ -32,7 +32,9 @@ void ProfilePictureUI::Start() {
   if (fresh) u->ProfilePicture = std::make_shared<RenderTexture>(kTextureSize, kTextureSize, "ProfilePicture");
   _preview->UseTexture(u->ProfilePicture);
   auto drawn = DrawnSkins().find(u->ProfilePicture->Id());
-  Dress(fresh || drawn == DrawnSkins().end() || drawn->second != SelectedSkin(*u));
+  // A request taken by no frame (the menu left before one was drawn) drew nothing.
+  bool empty = u->ProfilePicture->RenderCount() == 0;
+  Dress(fresh || empty || drawn == DrawnSkins().end() || drawn->second != SelectedSkin(*u));
   _skinUpdated = UserController::SkinUpdated.Subscribe([this] { Dress(true); });
 }
 
