@@ -18,6 +18,7 @@
 #include "profile/User.h"
 #include "profile/UserStorage.h"
 #include "services/AnalyticsSink.h"
+#include "tests/render/ShotWindow.h"
 #include "tests/render/XDisplay.h"
 #include "tests/shell/ShellFixture.h"
 #include "ui/menus/CardPage.h"
@@ -519,55 +520,34 @@ class CardsXvfbTest : public CardPageTest {
 };
 
 TEST_F(CardsXvfbTest, DrawsThePageThePopupsAndTheUpgradePage) {
-  test::DriverLeakScope leaks;
-  test::XDisplay display;
-  if (!display.ok()) GTEST_SKIP() << "no X server could be started";
-  Window window;
-  std::string err;
-  const char* shots = std::getenv("FORTHOLD_SHOT_DIR");
-  int w = shots ? 1080 : 270, h = shots ? 1920 : 480;
-  if (!test::OpenTestWindow(window, w, h, &err)) GTEST_SKIP() << err;
-  {
-    auto backend = MakeGlBackend(&err);
-    ASSERT_TRUE(backend) << err;
-    Renderer renderer(std::move(backend));
-    auto shot = [&](const char* name) {
-      renderer.Render();
-      if (shots) {
-        std::string e;
-        EXPECT_TRUE(renderer.SaveScreenshot(std::filesystem::path(shots) / (std::string(name) + ".png"), &e)) << e;
-      }
-      return renderer.LastFrame().overlay.Texts();
-    };
-    auto has = [](const std::vector<std::string>& texts, const std::string& t) {
-      return std::find(texts.begin(), texts.end(), t) != texts.end();
-    };
-    CardPageTest::SetUp();
-    Record(15, 940, {{0, 4}, {1, 2}}, 1);
-    auto page = shot("cards-page");
-    EXPECT_TRUE(has(page, "CARDS"));
-    EXPECT_TRUE(has(page, "Level 22"));  // the berserker, locked
-    EXPECT_TRUE(has(page, "300"));       // the pikeman's price
-    ASSERT_NE(OpenCard(2), nullptr);
-    EXPECT_TRUE(has(shot("cards-popup-unlock"), "UNLOCK"));
-    Tap("CardPopup/CloseButton");
-    Run(0.4);
-    ASSERT_NE(OpenCard(0), nullptr);
-    EXPECT_TRUE(has(shot("cards-popup-upgrade"), "SELECT"));
-    Tap("CardPopup/UpgradeButton");
-    Run(1.1);
-    auto celebration = shot("cards-upgrade-page");
-    EXPECT_TRUE(has(celebration, "UPGRADED!"));
-    EXPECT_TRUE(has(celebration, "Level 5"));
-    Tap("UpgradePageUI");
-    Run(0.4);
-    // 140 gold left for a 2000-gold step: the day's video is offered instead.
-    ads.LoadRewarded();
-    ASSERT_NE(OpenCard(0), nullptr);
-    EXPECT_TRUE(has(shot("cards-popup-video"), "FREE"));
-    engine.scene().Clear();
-  }
-  window.Close();
+  test::ShotWindow window;
+  if (!window.Open()) GTEST_SKIP() << window.Why();
+  auto shot = [&](const std::string& name) { return window.Shot(name); };
+  auto has = test::ShotWindow::Has;
+  CardPageTest::SetUp();
+  Record(15, 940, {{0, 4}, {1, 2}}, 1);
+  auto page = shot("cards-page");
+  EXPECT_TRUE(has(page, "CARDS"));
+  EXPECT_TRUE(has(page, "Level 22"));  // the berserker, locked
+  EXPECT_TRUE(has(page, "300"));       // the pikeman's price
+  ASSERT_NE(OpenCard(2), nullptr);
+  EXPECT_TRUE(has(shot("cards-popup-unlock"), "UNLOCK"));
+  Tap("CardPopup/CloseButton");
+  Run(0.4);
+  ASSERT_NE(OpenCard(0), nullptr);
+  EXPECT_TRUE(has(shot("cards-popup-upgrade"), "SELECT"));
+  Tap("CardPopup/UpgradeButton");
+  Run(1.1);
+  auto celebration = shot("cards-upgrade-page");
+  EXPECT_TRUE(has(celebration, "UPGRADED!"));
+  EXPECT_TRUE(has(celebration, "Level 5"));
+  Tap("UpgradePageUI");
+  Run(0.4);
+  // 140 gold left for a 2000-gold step: the day's video is offered instead.
+  ads.LoadRewarded();
+  ASSERT_NE(OpenCard(0), nullptr);
+  EXPECT_TRUE(has(shot("cards-popup-video"), "FREE"));
+  engine.scene().Clear();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/ui/ScrollRect.h"
 #include "services/PurchaseController.h"
+#include "tests/render/ShotWindow.h"
 #include "tests/render/XDisplay.h"
 #include "tests/shell/ShellFixture.h"
 #include "ui/menus/StorePage.h"
@@ -23,70 +24,49 @@ namespace {
 class StoreXvfbTest : public test::ShellFixture {};
 
 TEST_F(StoreXvfbTest, DrawsTheStorePageScrolledDuringAPurchaseAndThePopup) {
-  test::DriverLeakScope leaks;
-  test::XDisplay display;
-  if (!display.ok()) GTEST_SKIP() << "no X server could be started";
-  Window window;
-  std::string err;
-  const char* shots = std::getenv("FORTHOLD_SHOT_DIR");
-  int w = shots ? 1080 : 270, h = shots ? 1920 : 480;
-  if (!test::OpenTestWindow(window, w, h, &err)) GTEST_SKIP() << err;
-  {
-    auto backend = MakeGlBackend(&err);
-    ASSERT_TRUE(backend) << err;
-    Renderer renderer(std::move(backend));
-    auto shot = [&](const char* name) {
-      renderer.Render();
-      if (shots) {
-        std::string e;
-        EXPECT_TRUE(renderer.SaveScreenshot(std::filesystem::path(shots) / (std::string(name) + ".png"), &e)) << e;
-      }
-      return renderer.LastFrame().overlay.Texts();
-    };
-    auto has = [](const std::vector<std::string>& texts, const std::string& t) {
-      return std::find(texts.begin(), texts.end(), t) != texts.end();
-    };
-    Launched();
-    for (int i = 0; i < 120 && !(PurchaseController::Instance && PurchaseController::Instance->IsInitialized); ++i)
-      Frame();
-    User().SetGold(240);
-    Tap("MainMenuUI/StoreTabButton");
-    Run(0.7);
-    auto top = shot("store-top");
-    EXPECT_TRUE(has(top, "STORE"));
-    EXPECT_TRUE(has(top, "GET"));
-    EXPECT_TRUE(has(top, "SPECIAL OFFER"));
-    EXPECT_FALSE(has(top, "REMOVE ADS")) << "below the list's end: clipped away";
+  test::ShotWindow window;
+  if (!window.Open()) GTEST_SKIP() << window.Why();
+  auto shot = [&](const std::string& name) { return window.Shot(name); };
+  auto has = test::ShotWindow::Has;
+  Launched();
+  for (int i = 0; i < 120 && !(PurchaseController::Instance && PurchaseController::Instance->IsInitialized); ++i)
+    Frame();
+  User().SetGold(240);
+  Tap("MainMenuUI/StoreTabButton");
+  Run(0.7);
+  auto top = shot("store-top");
+  EXPECT_TRUE(has(top, "STORE"));
+  EXPECT_TRUE(has(top, "GET"));
+  EXPECT_TRUE(has(top, "SPECIAL OFFER"));
+  EXPECT_FALSE(has(top, "REMOVE ADS")) << "below the list's end: clipped away";
 
-    StorePageUI* page = engine.scene().FindObjectsOfType<StorePageUI>().at(0);
-    page->ScrollRect->SetVerticalNormalizedPosition(0);
-    Run(0.2);
-    auto bottom = shot("store-scrolled");
-    EXPECT_TRUE(has(bottom, "REMOVE ADS"));
-    EXPECT_FALSE(has(bottom, "SPECIAL OFFER"));
+  StorePageUI* page = engine.scene().FindObjectsOfType<StorePageUI>().at(0);
+  page->ScrollRect->SetVerticalNormalizedPosition(0);
+  Run(0.2);
+  auto bottom = shot("store-scrolled");
+  EXPECT_TRUE(has(bottom, "REMOVE ADS"));
+  EXPECT_FALSE(has(bottom, "SPECIAL OFFER"));
 
-    page->ScrollRect->SetVerticalNormalizedPosition(0.55f);
-    Run(0.2);
-    Tap("StorePage/Product_forthold.gold3");
-    Run(0.3);
-    auto sheet = shot("store-purchase");
-    EXPECT_TRUE(has(sheet, "BUY"));
-    Tap("PurchaseSheetUI/CancelButton");
-    Run(0.3);
+  page->ScrollRect->SetVerticalNormalizedPosition(0.55f);
+  Run(0.2);
+  Tap("StorePage/Product_forthold.gold3");
+  Run(0.3);
+  auto sheet = shot("store-purchase");
+  EXPECT_TRUE(has(sheet, "BUY"));
+  Tap("PurchaseSheetUI/CancelButton");
+  Run(0.3);
 
-    User().SetGold(40);
-    Tap("MainMenuUI/MainTabButton");
-    Run(0.6);
-    Popups().ShowBuyGoldFreezePopup(nullptr);
-    Run(0.4);
-    Tap("BuyGoldFreezePopup/BuyButton");
-    Run(0.4);
-    auto popup = shot("store-popup");
-    EXPECT_TRUE(has(popup, "STORE"));
-    EXPECT_TRUE(has(popup, "8000"));
-    engine.scene().Clear();
-  }
-  window.Close();
+  User().SetGold(40);
+  Tap("MainMenuUI/MainTabButton");
+  Run(0.6);
+  Popups().ShowBuyGoldFreezePopup(nullptr);
+  Run(0.4);
+  Tap("BuyGoldFreezePopup/BuyButton");
+  Run(0.4);
+  auto popup = shot("store-popup");
+  EXPECT_TRUE(has(popup, "STORE"));
+  EXPECT_TRUE(has(popup, "8000"));
+  engine.scene().Clear();
 }
 
 }  // namespace
