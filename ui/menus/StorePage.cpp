@@ -139,12 +139,12 @@ void StorePageUI::RefreshRewardedButton() {
 }
 
 void StorePageUI::EnableButtons(bool enabled) {
+  // Only a freeze this page set (its shelf was locked) is lifted, never another screen's (the piggy bank's).
+  bool frozeMenuGold = Shelf.Locked();
   Shelf.Lock(!enabled);
   if (LoadingRotate) LoadingRotate->SetActive(!enabled);
-  // Another screen's purchase (the piggy bank's) ends here too: only a freeze of this page's is lifted.
   if (MenuUI && !enabled) MenuUI->FreezeGold(true);
-  if (MenuUI && enabled && _frozeMenuGold) MenuUI->FreezeGold(false);
-  _frozeMenuGold = !enabled;
+  if (MenuUI && enabled && frozeMenuGold) MenuUI->FreezeGold(false);
   UpdateFreeGoldText();
   RefreshRewardedButton();
 }

@@ -85,7 +85,6 @@ class StorePageUI : public Component {
   bool _isRewardedWatched = false;
   bool _waitingForVideo = false;
   bool _counting = false;
-  bool _frozeMenuGold = false;  // the menu's purse waits for this page's purchase (not another screen's)
   bool _swipeBlocked = false;  // this page switched the menu's swipe off
   UserController* _user = nullptr;
   SubscriptionSet _subs;
