@@ -94,6 +94,34 @@ TEST_F(PopupTest, ABoosterPutsThePopupAsideAndItComesBack) {
   EXPECT_FLOAT_EQ(Alpha(play), 1.0f);
 }
 
+TEST_F(PopupTest, APopupOpenedOverABoosterKeepsThePutAsideOneWaiting) {
+  Popup* play = Open(PopupKind::Play);
+  engine.Advance(0.3);
+  popups->ShowPopup(PopupKind::BuyManaBooster, nullptr);
+  engine.Advance(0.25);
+  ASSERT_EQ(popups->HiddenPopup(), play);
+  // Opening another popup closes the booster; the put-aside one must not come back over it.
+  Popup* settings = nullptr;
+  popups->ShowPopup(PopupKind::Settings, nullptr);
+  engine.Advance(0.25);
+  settings = popups->ActivePopup();
+  ASSERT_NE(settings, play);
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(popups->HiddenPopup(), play);
+  EXPECT_FLOAT_EQ(Alpha(play), 0.0f);
+  engine.Advance(0.3);
+  EXPECT_FLOAT_EQ(Alpha(play), 0.0f);
+  // Closed with its backdrop, the waiting popup returns with the backdrop on.
+  popups->CloseActivePopup(true, nullptr);
+  engine.Advance(0.25);
+  EXPECT_EQ(popups->ActivePopup(), play);
+  EXPECT_EQ(popups->HiddenPopup(), nullptr);
+  EXPECT_TRUE(Dark());
+  engine.Advance(0.3);
+  EXPECT_FLOAT_EQ(Alpha(play), 1.0f);
+  EXPECT_EQ(engine.scene().FindObjectsOfType<PlainPopup>().size(), 1u);
+}
+
 TEST_F(PopupTest, ClosingNothingCallsBackAtOnceAndRateUsHasNoBackdrop) {
   int calls = 0;
   popups->CloseActivePopup(true, [&] { ++calls; });

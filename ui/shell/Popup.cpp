@@ -95,10 +95,12 @@ void PopupController::CloseActivePopup(bool closeDark, std::function<void()> onC
     }
     if (closeDark && DarkImage) DarkImage->SetActive(false);
     if (onComplete) onComplete();
-    if (_hiddenPopup) {
+    // The popup put aside comes back unless the completion opened another one: then it waits for that one.
+    if (_hiddenPopup && !_activePopup) {
       Popup* back = _hiddenPopup;
       _hiddenPopup = nullptr;
       _activePopup = back;
+      if (DarkImage) DarkImage->SetActive(back->KindIndex() != static_cast<int>(PopupKind::RateUs));
       back->Show(true);
     }
   };
