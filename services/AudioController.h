@@ -31,6 +31,10 @@ class AudioController : public Component, public IAudioService, public IUnitAudi
   bool LoadClips(std::string* error = nullptr);
 
   void PlayAudioClick();
+  // The button click, when there is a sound service.
+  static void Click() {
+    if (Instance) Instance->PlayAudioClick();
+  }
   void PlayBuildingGeneratedGold();
   void PlayBuildingHit();
   void PlayBuildingUpgraded();

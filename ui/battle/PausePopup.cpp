@@ -16,9 +16,6 @@
 namespace fh {
 namespace {
 
-void Click() {
-  if (AudioController::Instance) AudioController::Instance->PlayAudioClick();
-}
 
 void PlaceKnob(RectTransform* knob, float x) {
   if (knob) knob->anchoredPosition.x = x;
@@ -57,13 +54,13 @@ void PausePopup::UpdateVibrationToggle() {
 }
 
 void PausePopup::OnAudioClicked() {
-  Click();
+  AudioController::Click();
   if (SettingsController::Instance) SettingsController::Instance->MuteAudio();
   UpdateSoundToggle();
 }
 
 void PausePopup::OnVibrateButtonClicked() {
-  Click();
+  AudioController::Click();
   if (SettingsController::Instance) SettingsController::Instance->MuteVibrate();
   UpdateVibrationToggle();
 }
@@ -77,7 +74,7 @@ void PausePopup::OnContinueButtonClicked() {
 }
 
 void PausePopup::OnCloseButtonClicked() {
-  Click();
+  AudioController::Click();
   OnContinueButtonClicked();
 }
 

@@ -13,9 +13,6 @@
 namespace fh {
 namespace {
 
-void Click() {
-  if (AudioController::Instance) AudioController::Instance->PlayAudioClick();
-}
 int Gold() { return UserController::Instance ? UserController::Instance->GetGold() : 0; }
 void CloseWithBackdrop() {
   if (PopupController::Instance) PopupController::Instance->CloseActivePopup(true, nullptr);
@@ -101,7 +98,7 @@ void StockPurchasePopup::OnRewardedClosed() {
 }
 
 void StockPurchasePopup::OnCloseButtonClicked() {
-  Click();
+  AudioController::Click();
   Finish(false);
   CloseWithBackdrop();
 }
@@ -146,7 +143,7 @@ void WatchPopup::OnWatchButtonClicked() {
 }
 
 void WatchPopup::OnCloseButtonClicked() {
-  Click();
+  AudioController::Click();
   End(false);
 }
 

@@ -28,9 +28,6 @@ namespace {
 
 constexpr int kUpgradePageSortingOrder = 110;  // above the popups, below the advertisements
 
-void Click() {
-  if (AudioController::Instance) AudioController::Instance->PlayAudioClick();
-}
 
 PopupController* Popups() {
   ControllerManager* cm = ControllerManager::Instance;
@@ -315,7 +312,7 @@ void CardPageUI::OnCardClicked(int i) {
   const auto& cards = CardConfigs();
   if (i < 0 || i >= static_cast<int>(cards.size()) || !_userController) return;
   const CardConfig& card = cards[i];
-  Click();
+  AudioController::Click();
   if (Progression::IsCardOffered(*_userController, card)) {
     if (PopupController* p = Popups()) ShowCardPopup(*p, i, nullptr);
     return;
@@ -504,7 +501,7 @@ void CardPopup::Finish() {
 
 void CardPopup::OnUnlockButtonClicked() {
   if (_done || !_user || !_cardConfig) return;
-  Click();
+  AudioController::Click();
   if (_user->GetGold() < _goldCost) {
     OpenNoGold();
     return;
@@ -521,7 +518,7 @@ void CardPopup::OnUpgradeButtonClicked() {
   if (_done || _waitingForVideo || !_user || !_cardConfig) return;
   CardModel* owned = _user->GetCardWithId(_cardId);
   if (!owned || owned->UpgradeLevel >= _cardConfig->MaxLevel) return;
-  Click();
+  AudioController::Click();
   if (_isUpgradeWithRewarded) {
     IAdService& ads = IAdService::Current();
     if (!ads.IsRewardedVideoLoaded()) return;  // the button waits for a video
@@ -553,7 +550,7 @@ void CardPopup::OnRewardedClosed() {
 void CardPopup::OnSelectButtonClicked() {
   if (_done || !_user) return;
   _done = true;
-  Click();
+  AudioController::Click();
   _user->SetSelectedCardId(_cardId);
   CardSelected.Raise();
   if (_onComplete) _onComplete();
@@ -563,7 +560,7 @@ void CardPopup::OnSelectButtonClicked() {
 void CardPopup::OnCloseButtonClicked() {
   if (_done) return;
   _done = true;
-  Click();
+  AudioController::Click();
   if (_onComplete) _onComplete();
   if (PopupController* p = Popups(); p && p->ActivePopup() == this) p->CloseActivePopup(true, nullptr);
 }

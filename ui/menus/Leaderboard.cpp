@@ -21,9 +21,6 @@ namespace fh {
 
 namespace {
 
-void Click() {
-  if (AudioController::Instance) AudioController::Instance->PlayAudioClick();
-}
 
 constexpr Color kTabActive = PopupStyle::Ribbon();
 constexpr Color kTabDefault = Color::Hex(0x6d7f9e);
@@ -137,7 +134,7 @@ void LeaderboardUI::OnLeaderboardPageOpened() {
 
 void LeaderboardUI::ClosePage() {
   if (!_open) return;
-  Click();
+  AudioController::Click();
   _open = false;
   if (MainMenuUI* menu = MainMenuUI::Instance) menu->IsDragDisabled = false;
   if (!Page) return;
@@ -166,7 +163,7 @@ void LeaderboardUI::DrawTabs() {
 
 void LeaderboardUI::TabBarClicked(int index) {
   if (index < 0 || index > 1) return;
-  Click();
+  AudioController::Click();
   int was = _selectedTabIndex;
   _selectedTabIndex = index;
   DrawTabs();
@@ -202,7 +199,7 @@ void LeaderboardUI::LoadLeaderboard() {
 
 void LeaderboardUI::RetryConnection() {
   if (_retryPending) return;
-  Click();
+  AudioController::Click();
   _retryPending = true;
   if (RetryButton) RetryButton->interactable = false;
   float wait = _requestWaitTime;

@@ -41,9 +41,6 @@ PopupController* Popups() {
   return cm && cm->PopupController ? cm->PopupController : PopupController::Instance;
 }
 
-void Click() {
-  if (AudioController::Instance) AudioController::Instance->PlayAudioClick();
-}
 
 bool SceneChanging() {
   ControllerManager* cm = ControllerManager::Instance;
@@ -202,7 +199,7 @@ void MenuUI::OnTapToPlayClicked() {
   if (!u || SceneChanging()) return;
   PopupController* popups = Popups();
   if (popups && popups->IsPopupActive()) return;
-  if (!_isTapToPlayClicked) Click();
+  if (!_isTapToPlayClicked) AudioController::Click();
   _isTapToPlayClicked = true;
   // No lives: no battle until the refill clock has given one back.
   if (u->GetLife() <= 0) {
@@ -221,7 +218,7 @@ void MenuUI::OnTapToPlayClicked() {
 }
 
 void MenuUI::OnSettingsButtonClicked() {
-  Click();
+  AudioController::Click();
   if (PopupController* p = Popups(); p && p->HasTemplate(PopupKind::Settings)) p->ShowPopup(PopupKind::Settings, nullptr);
 }
 
@@ -256,7 +253,7 @@ void MenuUI::OnPiggyPurchaseEnded(bool paid, int gold) {
 }
 
 void MenuUI::OnShopButtonClicked() {
-  Click();
+  AudioController::Click();
   if (!ShopPage) return;
   if (ShopButton) ShopButton->gameObject()->SetActive(false);
   ShopPage->OpenPage();
@@ -270,7 +267,7 @@ void MenuUI::OnShopButtonClicked() {
 }
 
 void MenuUI::OnShopPageClosed() {
-  Click();
+  AudioController::Click();
   if (ShopButton) ShopButton->gameObject()->SetActive(true);
   if (MainMenuUI::Instance) MainMenuUI::Instance->IsDragDisabled = false;
   if (PageGroup) {
@@ -480,7 +477,7 @@ void BuildMenuScene(Scene& scene) {
   ui->PiggyBankButton = RoundButton("PiggyBankButton", main, {1, 0}, {-120, 900}, 150, Color::Hex(0xf08cb0), "PIGGY",
                                     36, [ui] { ui->OnPiggyBankButtonClicked(); });
   RoundButton("LeaderboardButton", main, {0, 0}, {120, 1100}, 150, PopupStyle::Ribbon(), "RANKS", 36,
-                              [menu] { Click(); menu->LeaderboardPageOpened.Raise(); });
+                              [menu] { AudioController::Click(); menu->LeaderboardPageOpened.Raise(); });
   GameObject* spinner = UiFactory::Panel("LoadingRotate", main, {0.5f, 0.5f}, {0, 0}, {120, 120}, Color(1, 1, 1, 0.8f), 60);
   spinner->SetActive(false);
   ui->LoadingRotate = spinner;
@@ -501,9 +498,9 @@ void BuildMenuScene(Scene& scene) {
                                       std::move(onClick));
     b->gameObject()->GetComponent<Image>()->colorTop = Color(1, 1, 1, 0);
   };
-  tab("StoreTabButton", -360, "STORE", [menu] { Click(); menu->OnStoreButtonClicked(); });
-  tab("MainTabButton", 0, "BATTLE", [menu] { Click(); menu->OnMainPageButtonClicked(); });
-  tab("CardTabButton", 360, "CARDS", [menu] { Click(); menu->OnCardPageButtonClicked(); });
+  tab("StoreTabButton", -360, "STORE", [menu] { AudioController::Click(); menu->OnStoreButtonClicked(); });
+  tab("MainTabButton", 0, "BATTLE", [menu] { AudioController::Click(); menu->OnMainPageButtonClicked(); });
+  tab("CardTabButton", 360, "CARDS", [menu] { AudioController::Click(); menu->OnCardPageButtonClicked(); });
   BuildLeaderboardPage(root);
 }
 

@@ -13,12 +13,6 @@
 
 namespace fh {
 
-namespace {
-void Click() {
-  if (AudioController::Instance) AudioController::Instance->PlayAudioClick();
-}
-}  // namespace
-
 void PlayPopup::Awake() {
   _user = ControllerManager::User();
   IAdService& ads = IAdService::Current();
@@ -80,7 +74,7 @@ void PlayPopup::TapBooster(int unlockLevel, bool selected, int (UserController::
                            void (PopupController::*buy)(std::function<void(bool)>)) {
   if (!_user || Level() < unlockLevel) return;
   if ((_user->*count)() > 0) {
-    Click();
+    AudioController::Click();
     (_user->*select)(!selected);
     UpdateUI();
     return;
@@ -97,7 +91,7 @@ void PlayPopup::TapBooster(int unlockLevel, bool selected, int (UserController::
 
 void PlayPopup::OnPlayButtonClicked() {
   if (_done || _waitingForInterstitial) return;
-  Click();
+  AudioController::Click();
   IAdService& ads = IAdService::Current();
   if (_showInterstitial && _user && !_user->IsNoAdsPurchased() && Level() >= kInterstitialFromLevel &&
       ads.IsInterstitialLoaded()) {
@@ -120,7 +114,7 @@ void PlayPopup::Continue() {
 void PlayPopup::OnCloseButtonClicked() {
   if (_done) return;
   _done = true;
-  Click();
+  AudioController::Click();
   if (_onComplete) _onComplete(false);
   if (PopupController* p = PopupController::Instance) p->CloseActivePopup(true, nullptr);
 }

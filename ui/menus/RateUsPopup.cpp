@@ -16,9 +16,6 @@
 namespace fh {
 
 namespace {
-void Click() {
-  if (AudioController::Instance) AudioController::Instance->PlayAudioClick();
-}
 constexpr Color kEmptyStar = Color::Hex(0xd8c8a8);
 }  // namespace
 
@@ -75,13 +72,13 @@ void RateUsPopup::OnRateUsStarClicked(int starId) {
     star->ToggleStar(on);
     _rateValue += on;
   }
-  Click();
+  AudioController::Click();
   if (RateButton) RateButton->interactable = _rateValue > 0;
 }
 
 void RateUsPopup::OnRateButtonClicked() {
   if (_ended || _rateValue == 0) return;
-  Click();
+  AudioController::Click();
   End(_rateValue >= kStoreFromStars);
 }
 

@@ -26,9 +26,6 @@ namespace {
 
 constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 
-void Click() {
-  if (AudioController::Instance) AudioController::Instance->PlayAudioClick();
-}
 void Show(GameObject* go, bool on) {
   if (go) go->SetActive(on);
 }
@@ -300,7 +297,7 @@ void RouletteUI::RewardedSpinButtonClicked() {
     _noThanksTimer = 0;
   }
   Show(_noThanksButton, false);
-  Click();
+  AudioController::Click();
   IAdService& ads = IAdService::Current();
   _adRewarded = ads.OnRewardedAdRewarded.Subscribe([this] {
     _isRewardedVideoWatched = true;

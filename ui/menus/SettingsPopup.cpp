@@ -20,9 +20,6 @@ namespace fh {
 
 namespace {
 
-void Click() {
-  if (AudioController::Instance) AudioController::Instance->PlayAudioClick();
-}
 UserController* Player() {
   ControllerManager* cm = ControllerManager::Instance;
   return cm && cm->UserController ? cm->UserController : UserController::Instance;
@@ -78,21 +75,21 @@ void SettingsPopup::Redraw() {
 
 void SettingsPopup::OnAudioClicked() {
   if (_closed) return;
-  Click();
+  AudioController::Click();
   if (SettingsController* s = Settings()) s->MuteAudio();
   Redraw();
 }
 
 void SettingsPopup::OnVibrateButtonClicked() {
   if (_closed) return;
-  Click();
+  AudioController::Click();
   if (SettingsController* s = Settings()) s->MuteVibrate();
   Redraw();
 }
 
 void SettingsPopup::OnNicknameButtonClicked() {
   if (_closed) return;
-  Click();
+  AudioController::Click();
   _closed = true;
   // Opening the next popup closes this one first.
   if (PopupController* p = PopupController::Instance) p->ShowPopup(PopupKind::Nickname, nullptr);
@@ -106,7 +103,7 @@ void SettingsPopup::OnSupportButtonClicked() {
 
 void SettingsPopup::OnCloseButtonClicked() {
   if (_closed) return;
-  Click();
+  AudioController::Click();
   Close(true);
 }
 

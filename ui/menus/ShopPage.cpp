@@ -25,9 +25,6 @@ namespace fh {
 namespace {
 
 AudioController* Sound() { return AudioController::Instance; }
-void Click() {
-  if (AudioController* a = Sound()) a->PlayAudioClick();
-}
 void Show(GameObject* go, bool on) {
   if (go) go->SetActive(on);
 }
@@ -278,7 +275,7 @@ Routine ShopPage::WatchRewardedVideo() {
 void ShopPage::OnCloseButtonClicked() {
   // The gold of a running pick is already paid: the page stays until its item is unlocked.
   if (!_isPageOpen || _isRandomPickStarted) return;
-  Click();
+  AudioController::Click();
   PageClosed.Raise();
   if (PageGroup) PageGroup->interactable = false;
   Show(ShopContainer, false);
@@ -303,13 +300,13 @@ void ShopPage::Update() {
 
 void ShopPage::OnTabChanged(int index) {
   if (_isRandomPickStarted || index < 0 || index >= TOTAL_PAGE_COUNT) return;
-  Click();
+  AudioController::Click();
   _currentPageIndex = index;
   RefreshPage(true);
 }
 
 void ShopPage::ItemSelected(int index) {
-  Click();
+  AudioController::Click();
   if (_isRandomPickStarted) return;
   if (Owns(_currentPageIndex, index)) Wear(_currentPageIndex, index);
   RefreshPage(true);
@@ -322,7 +319,7 @@ int ShopPage::GetRandomNumberNotEqualTo(int number, int min, int max) {
 }
 
 void ShopPage::OnUnlockRandomButtonClicked() {
-  Click();
+  AudioController::Click();
   if (_isRandomPickStarted) return;
   std::vector<ShopItem*> locked;
   for (ShopItem* cell : ShopItems)
@@ -383,7 +380,7 @@ void ShopPage::BuyItem(int index) {
 }
 
 void ShopPage::FreeCoinButtonClicked() {
-  Click();
+  AudioController::Click();
   if (_isWaitingForVideo) return;
   _isRewardedVideoWatched = false;
   std::weak_ptr<bool> alive = _alive;

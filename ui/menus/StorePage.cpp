@@ -23,9 +23,6 @@ namespace fh {
 
 namespace {
 
-void Click() {
-  if (AudioController::Instance) AudioController::Instance->PlayAudioClick();
-}
 
 std::string TwoDigits(int v) { return (v <= 9 ? "0" : "") + std::to_string(v); }
 
@@ -165,7 +162,7 @@ void StorePageUI::CountUp(int amount) {
 
 void StorePageUI::OnProductButtonClicked(const std::string& productId) {
   if (Shelf.Locked()) return;
-  Click();
+  AudioController::Click();
   if (!StoreShelf::CanSell()) return;  // nothing to sell yet: nothing locks
   EnableButtons(false);
   Shelf.StartPurchase(productId);
@@ -187,7 +184,7 @@ void StorePageUI::OnPurchaseFailed() {
 
 void StorePageUI::FreeGoldButtonClicked() {
   if (!_user || Shelf.Locked() || !Progression::IsFreeGoldAvailable(*_user)) return;
-  Click();
+  AudioController::Click();
   EnableButtons(false);
   if (Progression::TakeFreeGold(*_user)) CountUp(Progression::kFreeGold);
   EnableButtons(true);
@@ -196,7 +193,7 @@ void StorePageUI::FreeGoldButtonClicked() {
 void StorePageUI::RewardedGoldButtonClicked() {
   IAdService& ads = IAdService::Current();
   if (!_user || Shelf.Locked() || _waitingForVideo || !ads.IsRewardedVideoLoaded()) return;
-  Click();
+  AudioController::Click();
   EnableButtons(false);
   _isRewardedWatched = false;
   _waitingForVideo = true;

@@ -13,12 +13,6 @@
 
 namespace fh {
 
-namespace {
-void Click() {
-  if (AudioController::Instance) AudioController::Instance->PlayAudioClick();
-}
-}  // namespace
-
 void SupportPopup::Start() { ShowPart(TypingPart); }
 
 void SupportPopup::ShowPart(GameObject* part) {
@@ -28,7 +22,7 @@ void SupportPopup::ShowPart(GameObject* part) {
 
 void SupportPopup::OnSendButtonClicked() {
   if (_sent || _closed) return;
-  Click();
+  AudioController::Click();
   _sent = true;
   if (EmailField) EmailField->Blur();
   if (MessageField) MessageField->Blur();
@@ -52,7 +46,7 @@ void SupportPopup::OnSendButtonClicked() {
 
 void SupportPopup::OnCloseButtonClicked() {
   if (_closed) return;
-  Click();
+  AudioController::Click();
   Close();
 }
 
