@@ -106,7 +106,7 @@ namespace {
 constexpr const char* kHandUp = "\u261D";    // a hand pointing up
 constexpr const char* kHandDown = "\u261F";  // a hand pointing down
 
-Text* Outlined(Text* t, float width) {
+Text* Shadowed(Text* t, float width) {
   t->outlineColor = Color(0, 0, 0, 0.75f);
   t->outlineWidth = width;
   return t;
@@ -143,7 +143,7 @@ GameObject* Hint(const char* name, GameObject* hud, Vec2 anchor, const BattleHin
   Bubble(root, s.BubbleSize, lines, s.FontSize, PopupStyle::Ink(), PopupStyle::Card());
   Text* h = UiFactory::Label("Hand", root, {0.5f, 0.5f}, {0, 0}, {s.HandSize, s.HandSize}, hand, s.HandSize,
                              PopupStyle::Gold());
-  Outlined(h, 8);
+  Shadowed(h, 8);
   root->SetActive(false);
   return root;
 }
@@ -275,13 +275,13 @@ void AddBattleHints(Scene& scene, GameplayUI* hud) {
       card->GetComponent<Image>()->borderColor = Color::White();
       float h = s.AnnouncementSize.y;
       if (glyph)
-        Outlined(UiFactory::Label("Glyph", card, {0.5f, 0.5f}, {0, h * 0.17f}, {h * 0.5f, h * 0.5f}, glyph, h * 0.42f,
+        Shadowed(UiFactory::Label("Glyph", card, {0.5f, 0.5f}, {0, h * 0.17f}, {h * 0.5f, h * 0.5f}, glyph, h * 0.42f,
                                   PopupStyle::Gold()),
                  6);
       else
         MakeCoin(card, {0.5f, 0.5f}, {0, h * 0.17f}, h * 0.36f);
       for (size_t i = 0; i < lines.size() && i < 2; ++i)
-        Outlined(UiFactory::Label("Line" + std::to_string(i), card, {0.5f, 0.5f}, {0, -h * (0.16f + 0.2f * i)},
+        Shadowed(UiFactory::Label("Line" + std::to_string(i), card, {0.5f, 0.5f}, {0, -h * (0.16f + 0.2f * i)},
                                   {s.AnnouncementSize.x - 30, h * 0.2f}, lines[i], i == 0 ? h * 0.19f : h * 0.14f),
                  5);
       root->SetActive(false);

@@ -30,16 +30,11 @@
 #include "ui/shell/PopupWidgets.h"
 #include "ui/shell/RewardedSliderUI.h"
 #include "ui/shell/SceneFlow.h"
+#include "ui/shell/UiBits.h"
 
 namespace fh {
 
 namespace {
-void Show(GameObject* go, bool on) {
-  if (go) go->SetActive(on);
-}
-void Show(Button* b, bool on) {
-  if (b) b->gameObject()->SetActive(on);
-}
 std::string Plus(int gold) { return "+" + std::to_string(gold); }
 }  // namespace
 
@@ -178,16 +173,16 @@ void EndGamePage::SetUpResultsPage(int starCount, bool isLevelCompleted, int lev
     PageGroup->interactable = true;
     PageGroup->alpha = 0;
   }
-  Show(Page, true);
+  SetShown(Page, true);
   if (PageGroup) Tween::Fade(PageGroup, 1.0f, kFadeSeconds).SetEase(Ease::OutQuad);
 
   UserController* u = User();
   if (!u) Log::Warning("EndGamePage: no player record; the reward is shown but not stored");
-  Show(GoldParent, false);
-  Show(RewardGoldParent, false);
+  SetShown(GoldParent, false);
+  SetShown(RewardGoldParent, false);
   if (u) u->IsLastPlayedLevelFailed = !isLevelCompleted;
-  Show(WinBackground, isLevelCompleted);
-  Show(LossBackground, !isLevelCompleted);
+  SetShown(WinBackground, isLevelCompleted);
+  SetShown(LossBackground, !isLevelCompleted);
   if (Ribbon)
     if (auto* img = Ribbon->GetComponent<Image>()) {
       Color c = isLevelCompleted ? PopupStyle::Ribbon() : Look.LossRibbon;
@@ -199,11 +194,11 @@ void EndGamePage::SetUpResultsPage(int starCount, bool isLevelCompleted, int lev
     StarsText->color = isLevelCompleted ? PopupStyle::Gold() : Lerp(PopupStyle::Ink(), Color::White(), 0.2f);
     StarsText->outlineWidth = isLevelCompleted ? 5 : 0;
   }
-  Show(ContinueButton, false);
+  SetShown(ContinueButton, false);
   _isRewardedVideoWatched = false;
   int gold = u ? u->GetGold() : 0;
   if (GoldText) GoldText->text = std::to_string(gold);
-  Show(NoThanksButton, false);
+  SetShown(NoThanksButton, false);
   if (NoThanksButton) NoThanksButton->interactable = true;
   if (Slider) Slider->gameObject()->SetActive(false);
 
@@ -219,7 +214,7 @@ void EndGamePage::SetUpResultsPage(int starCount, bool isLevelCompleted, int lev
     _rewardGold = u ? Progression::ApplyLevelReward(*u, true, starCount) : Progression::kWinGold;
     if (RewardGoldText) RewardGoldText->text = Plus(_rewardGold);
     StarChestUI::CollectedStar = starCount;
-    Show(GoldParent, true);
+    SetShown(GoldParent, true);
     if (ResultText) ResultText->text = "LEVEL COMPLETED";
     if (StarsText) StarsText->text = "\u2605 " + std::to_string(starCount);
     if (IAdService::Current().IsRewardedVideoLoaded()) {
@@ -227,16 +222,16 @@ void EndGamePage::SetUpResultsPage(int starCount, bool isLevelCompleted, int lev
       StartRewardedTimers();
       if (Slider) Slider->Play(_rewardGold);
     } else {
-      Show(RewardGoldParent, true);
+      SetShown(RewardGoldParent, true);
       Delay(kCoinDelay, [this] { PlayCoins(_rewardGold); });
     }
   } else {
     _rewardGold = u ? Progression::ApplyLevelReward(*u, false, 0) : Progression::kLossGold;
     if (RewardGoldText) RewardGoldText->text = Plus(_rewardGold);
-    Show(RewardGoldParent, true);
+    SetShown(RewardGoldParent, true);
     StarChestUI::CollectedStar = 0;
     // No coins fly after a loss: the counter shows the gold with the reward.
-    Show(GoldParent, true);
+    SetShown(GoldParent, true);
     if (GoldText && u) GoldText->text = std::to_string(u->GetGold());
     if (ResultText) ResultText->text = "LEVEL FAILED";
     if (StarsText) StarsText->text = "LEVEL " + std::to_string(level);
@@ -247,7 +242,7 @@ void EndGamePage::SetUpResultsPage(int starCount, bool isLevelCompleted, int lev
   if (u) u->SaveCurrentUser(true);  // the level's result is on disk before the player moves on
   BattleLog::Emit("level_reward",
                   {{"level", level}, {"won", isLevelCompleted}, {"gold", _rewardGold}, {"stars", isLevelCompleted ? starCount : 0}});
-  if (!offer) Show(ContinueButton, true);
+  if (!offer) SetShown(ContinueButton, true);
   FitCard(offer);
 }
 
@@ -326,9 +321,9 @@ void EndGamePage::OnRewardedAdClosed() {
     StopRoutine(_noThanksTimer);
     _noThanksTimer = 0;
   }
-  Show(ContinueButton, true);
-  Show(NoThanksButton, false);
-  Show(RewardedButton, false);
+  SetShown(ContinueButton, true);
+  SetShown(NoThanksButton, false);
+  SetShown(RewardedButton, false);
   FitCard(false);
 }
 
@@ -375,14 +370,6 @@ Color ReadColor(const nlohmann::json& j, Color fallback) {
   std::string s = j.get<std::string>();
   if (s.size() != 7 || s[0] != '#') return fallback;
   return Color::Hex(static_cast<uint32_t>(std::stoul(s.substr(1), nullptr, 16)));
-}
-void Unclickable(GameObject* go) {
-  if (auto* img = go->GetComponent<Image>()) img->raycastTarget = false;
-}
-Text* Outlined(Text* t, Color outline, float width) {
-  t->outlineColor = outline;
-  t->outlineWidth = width;
-  return t;
 }
 // Soft rings of `color` behind the card.
 GameObject* Glow(GameObject* parent, const char* name, Vec2 pos, Color color) {

@@ -21,6 +21,7 @@
 #include "ui/shell/ControllerManager.h"
 #include "ui/shell/MenuLook.h"
 #include "ui/shell/PopupWidgets.h"
+#include "ui/shell/UiBits.h"
 
 namespace fh {
 
@@ -41,22 +42,8 @@ const CardLook& Look() {
 
 std::string Fraction(int x, int of) { return std::to_string(x) + "/" + std::to_string(of); }
 
-void SetShown(GameObject* g, bool on) {
-  if (g) g->SetActive(on);
-}
-void SetShown(Component* c, bool on) {
-  if (c) c->gameObject()->SetActive(on);
-}
 void SetX(GameObject* g, float x) {
   if (auto* rt = g ? g->GetComponent<RectTransform>() : nullptr) rt->anchoredPosition.x = x;
-}
-void Unclickable(GameObject* g) {
-  if (auto* img = g->GetComponent<Image>()) img->raycastTarget = false;
-}
-Text* Outlined(Text* t, Color c = Color(0.06f, 0.1f, 0.25f, 0.85f), float w = 4) {
-  t->outlineColor = c;
-  t->outlineWidth = w;
-  return t;
 }
 Text* Aligned(Text* t, TextAlign a) {
   t->alignment = a;

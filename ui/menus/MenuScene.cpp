@@ -31,6 +31,7 @@
 #include "ui/shell/PopupWidgets.h"
 #include "ui/shell/SceneFlow.h"
 #include "ui/shell/SceneLoadingController.h"
+#include "ui/shell/UiBits.h"
 
 namespace fh {
 
@@ -360,12 +361,6 @@ void LifeUI::OnAddLifeButtonClicked() {
 // ---- the scene
 
 namespace {
-
-Text* Outlined(Text* t, const MenuLook& look, float width = 5) {
-  t->outlineColor = look.Outline;
-  t->outlineWidth = width;
-  return t;
-}
 
 Button* RoundButton(const char* name, GameObject* parent, Vec2 anchor, Vec2 pos, float size, Color colour,
                     const std::string& label, float font, std::function<void()> onClick) {

@@ -17,15 +17,13 @@
 #include "ui/shell/Ads.h"
 #include "ui/shell/ControllerManager.h"
 #include "ui/shell/PopupWidgets.h"
+#include "ui/shell/UiBits.h"
 
 namespace fh {
 
 namespace {
 
 UserController* CurrentUser() { return ControllerManager::User(); }
-void Show(GameObject* go, bool on) {
-  if (go) go->SetActive(on);
-}
 
 bool ReadClip(const nlohmann::json& j, const char* key, PiggyClip& clip, std::string* error) {
   auto it = j.find(key);
@@ -93,7 +91,7 @@ PiggyBankLook PiggyBankLook::Load() {
 
 void PiggyBankUI::Awake() {
   if (_canvas) _canvas->SetEnabled(false);
-  Show(Page, false);
+  SetShown(Page, false);
 }
 
 float PiggyBankUI::TurnSeconds(bool full) {
@@ -123,7 +121,7 @@ void PiggyBankUI::Play(const char* clip) {
   _clip = clip;
   _playing = true;
   if (_canvas) _canvas->SetEnabled(true);
-  Show(Page, true);
+  SetShown(Page, true);
   for (RectTransform* c : Coins)
     if (c) c->gameObject()->SetActive(false);
   if (_canvasGroup) {
@@ -180,7 +178,7 @@ void PiggyBankUI::OnAnimationEnded() {
   auto finish = [this] {
     if (UserController* u = CurrentUser()) Progression::FillPiggyBank(*u, false);
     if (_canvas) _canvas->SetEnabled(false);
-    Show(Page, false);
+    SetShown(Page, false);
     _playing = false;
     _clip = "";
     auto done = std::move(_onComplete);

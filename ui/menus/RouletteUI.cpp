@@ -19,6 +19,7 @@
 #include "ui/shell/Ads.h"
 #include "ui/shell/CollectCoinUI.h"
 #include "ui/shell/PopupWidgets.h"
+#include "ui/shell/UiBits.h"
 
 namespace fh {
 
@@ -26,15 +27,6 @@ namespace {
 
 constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 
-void Show(GameObject* go, bool on) {
-  if (go) go->SetActive(on);
-}
-void Show(Button* b, bool on) {
-  if (b) b->gameObject()->SetActive(on);
-}
-void Unclickable(GameObject* go) {
-  if (auto* img = go->GetComponent<Image>()) img->raycastTarget = false;
-}
 GameObject* Disc(const std::string& name, GameObject* parent, Vec2 pos, float size, Color c, Color top = Color::Clear()) {
   GameObject* g = UiFactory::Panel(name, parent, {0.5f, 0.5f}, pos, {size, size}, c, size);
   auto* img = g->GetComponent<Image>();
@@ -109,15 +101,15 @@ void RouletteItemUI::Init() {
 
 void RouletteItemUI::RefreshItem() {
   bool gold = Reward.Type == RouletteReward::RewardType::Gold;
-  Show(GoldPart, gold);
-  Show(ChestPart, !gold);
+  SetShown(GoldPart, gold);
+  SetShown(ChestPart, !gold);
   if (AmountText) AmountText->text = std::to_string(Reward.Amount);
 }
 
 // ---- claim page ----
 
 void ClaimPage::Awake() {
-  Show(Page, false);
+  SetShown(Page, false);
   if (PageCanvas) PageCanvas->SetEnabled(false);
   if (PageGroup) PageGroup->alpha = 0;
 }
@@ -126,12 +118,12 @@ bool ClaimPage::IsOpen() const { return Page && Page->activeSelf(); }
 
 void ClaimPage::SetReward(const RouletteReward& reward) {
   _reward = reward;
-  Show(GoldPart, false);
+  SetShown(GoldPart, false);
   if (AmountText) AmountText->text = "+" + std::to_string(reward.Amount);
-  Show(GoldPicture, reward.Type == RouletteReward::RewardType::Gold);
-  Show(FreezePicture, reward.Type == RouletteReward::RewardType::Freeze);
-  Show(ArmyPicture, reward.Type == RouletteReward::RewardType::SupportArmy);
-  if (reward.Type == RouletteReward::RewardType::Gold) Show(GoldPart, true);
+  SetShown(GoldPicture, reward.Type == RouletteReward::RewardType::Gold);
+  SetShown(FreezePicture, reward.Type == RouletteReward::RewardType::Freeze);
+  SetShown(ArmyPicture, reward.Type == RouletteReward::RewardType::SupportArmy);
+  if (reward.Type == RouletteReward::RewardType::Gold) SetShown(GoldPart, true);
 }
 
 void ClaimPage::OpenPage(std::function<void()> onComplete) {
@@ -147,7 +139,7 @@ void ClaimPage::OpenPage(std::function<void()> onComplete) {
     ClaimButton->gameObject()->transform().SetLocalScale({1, 1, 1});
   }
   if (PageCanvas) PageCanvas->SetEnabled(true);
-  Show(Page, true);
+  SetShown(Page, true);
   _onComplete = std::move(onComplete);
   if (PageGroup) {
     PageGroup->alpha = 0;
@@ -182,7 +174,7 @@ void ClaimPage::ClaimButtonClicked() {
 void ClaimPage::ClosePage() {
   if (PageGroup) PageGroup->alpha = 0;
   if (PageCanvas) PageCanvas->SetEnabled(false);
-  Show(Page, false);
+  SetShown(Page, false);
   for (GameObject* g : Covered) g->SetActive(true);
   Covered.clear();
   if (auto done = std::move(_onComplete)) done();
@@ -191,7 +183,7 @@ void ClaimPage::ClosePage() {
 // ---- the wheel page ----
 
 void RouletteUI::Awake() {
-  Show(Page, false);
+  SetShown(Page, false);
   if (_canvas) _canvas->SetEnabled(false);
   if (_canvasGroup) _canvasGroup->alpha = 0;
 }
@@ -214,11 +206,11 @@ void RouletteUI::OpenPage(int level, std::function<void(bool)> onComplete) {
   _closed = false;
   _isSpinStarted = false;
   if (_canvas) _canvas->SetEnabled(true);
-  Show(Page, true);
+  SetShown(Page, true);
   Randomise();
-  Show(_spinFreeButton, false);
-  Show(_rewardedSpinButton, false);
-  Show(_noThanksButton, false);
+  SetShown(_spinFreeButton, false);
+  SetShown(_rewardedSpinButton, false);
+  SetShown(_noThanksButton, false);
   _onComplete = std::move(onComplete);
   if (_canvasGroup) {
     _canvasGroup->alpha = 0;
@@ -244,7 +236,7 @@ void RouletteUI::EnableButtons() {
     Reveal(_spinFreeButton, kRevealDelay);
     return;
   }
-  Show(_noThanksButton, false);
+  SetShown(_noThanksButton, false);
   Reveal(_rewardedSpinButton, kRevealDelay);
   if (RevealAtOnce) {
     Reveal(_noThanksButton, 0);
@@ -296,7 +288,7 @@ void RouletteUI::RewardedSpinButtonClicked() {
     StopRoutine(_noThanksTimer);
     _noThanksTimer = 0;
   }
-  Show(_noThanksButton, false);
+  SetShown(_noThanksButton, false);
   AudioController::Click();
   IAdService& ads = IAdService::Current();
   _adRewarded = ads.OnRewardedAdRewarded.Subscribe([this] {
@@ -410,13 +402,13 @@ void RouletteUI::ClosePage(bool isEase) {
     Tween::Fade(_canvasGroup, 0.0f, kFadeSeconds).SetEase(Ease::OutQuad).SetTarget(gameObject()).OnComplete([this] {
       if (!_closed) return;  // opened again meanwhile
       if (_canvas) _canvas->SetEnabled(false);
-      Show(Page, false);
+      SetShown(Page, false);
     });
     return;
   }
   if (_canvasGroup) _canvasGroup->alpha = 0;
   if (_canvas) _canvas->SetEnabled(false);
-  Show(Page, false);
+  SetShown(Page, false);
 }
 
 // ---- building ----
@@ -430,11 +422,6 @@ GameObject* AtSpot(GameObject* go, float angle, float radius) {
   return go;
 }
 
-Text* Outlined(Text* t, Color outline, float width) {
-  t->outlineColor = outline;
-  t->outlineWidth = width;
-  return t;
-}
 
 Button* AdButton(const std::string& name, GameObject* parent, Vec2 pos, const std::string& label,
                  std::function<void()> onClick) {

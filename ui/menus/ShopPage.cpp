@@ -17,6 +17,7 @@
 #include "ui/shell/ControllerManager.h"
 #include "ui/shell/MenuLook.h"
 #include "ui/shell/PopupWidgets.h"
+#include "ui/shell/UiBits.h"
 #include "ui/menus/ShopUnitPreview.h"
 #include "units/Companions.h"
 
@@ -25,9 +26,6 @@ namespace fh {
 namespace {
 
 AudioController* Sound() { return AudioController::Instance; }
-void Show(GameObject* go, bool on) {
-  if (go) go->SetActive(on);
-}
 // Moves `t` to the end of its parent's children, so that it draws above its siblings.
 void BringToFront(Transform* t) {
   if (!t || !t->Parent()) return;
@@ -51,8 +49,8 @@ void ShopItem::ShowLocked(bool locked) {
   _locked = locked;
   _randomSelected = false;
   if (BackgroundImage) (locked ? LockedSprite : UnlockedSprite).ApplyTo(*BackgroundImage);
-  Show(ItemImage, !locked);
-  Show(LockImage, locked);
+  SetShown(ItemImage, !locked);
+  SetShown(LockImage, locked);
   if (ItemButton) ItemButton->interactable = !locked;
 }
 
@@ -62,7 +60,7 @@ void ShopItem::SetRandomSelected(bool selected) {
   (selected ? RandomSelectedSprite : _locked ? LockedSprite : UnlockedSprite).ApplyTo(*BackgroundImage);
 }
 
-void ShopItem::SetWorn(bool worn) { Show(WornMark, worn); }
+void ShopItem::SetWorn(bool worn) { SetShown(WornMark, worn); }
 
 void ShopItem::SetItemSprite(const std::string& picture) {
   if (!ItemImage || picture == _sprite) return;
@@ -148,7 +146,7 @@ void ShopPage::Awake() {
   }
   if (PageGroup) PageGroup->alpha = 0;
   if (Canvas) Canvas->SetEnabled(false);
-  Show(Page, false);
+  SetShown(Page, false);
   RefreshPage(true);
 }
 
@@ -251,13 +249,13 @@ void ShopPage::RefreshPage(bool updateSelectedSkin) {
 void ShopPage::OpenPage() {
   _fade.Kill();
   if (Canvas) Canvas->SetEnabled(true);
-  Show(Page, true);
+  SetShown(Page, true);
   if (PageGroup) {
     PageGroup->interactable = true;
     PageGroup->alpha = 0;
     _fade = Tween::Fade(PageGroup, 1.0f, kFadeSeconds).SetEase(Ease::OutQuad).SetTarget(gameObject());
   }
-  Show(ShopContainer, true);
+  SetShown(ShopContainer, true);
   bool wasOpen = _isPageOpen;
   _isPageOpen = true;
   RefreshPage(true);
@@ -278,11 +276,11 @@ void ShopPage::OnCloseButtonClicked() {
   AudioController::Click();
   PageClosed.Raise();
   if (PageGroup) PageGroup->interactable = false;
-  Show(ShopContainer, false);
+  SetShown(ShopContainer, false);
   _fade.Kill();
   auto done = [this] {
     if (Canvas) Canvas->SetEnabled(false);
-    Show(Page, false);
+    SetShown(Page, false);
     _isPageOpen = false;
   };
   if (!PageGroup) {
@@ -404,13 +402,8 @@ void ShopPage::FreeCoinButtonClicked() {
 
 namespace {
 
-Text* Outlined(Text* t, Color outline, float width) {
-  t->outlineColor = outline;
-  t->outlineWidth = width;
-  return t;
-}
 
-void Unclickable(GameObject* go) {
+void UnclickableTree(GameObject* go) {
   std::vector<Image*> images;
   go->GetComponentsInChildren<Image>(images, true);
   for (Image* i : images) i->raycastTarget = false;
@@ -476,18 +469,18 @@ ShopPage* BuildShopPage(Scene& scene) {
 
   // Top: gold, title, close.
   GameObject* gold = UiFactory::Panel("GoldParent", page, {0, 1}, {205, -120}, {330, 110}, menu.Panel, 55);
-  Unclickable(gold);
+  UnclickableTree(gold);
   MakeCoin(gold, {0, 0.5f}, {55, 0}, 96);
   Text* goldText = Outlined(UiFactory::Label("GoldText", gold, {0.5f, 0.5f}, {40, 0}, {230, 100}, "0", 64), menu.Outline, 5);
   GameObject* ribbon = UiFactory::Panel("Ribbon", page, {0.5f, 1}, {20, -120}, {400, 120}, PopupStyle::Ribbon(), 40);
   ribbon->GetComponent<Image>()->colorTop = Lerp(PopupStyle::Ribbon(), Color::White(), 0.3f);
-  Unclickable(ribbon);
+  UnclickableTree(ribbon);
   Outlined(UiFactory::Label("Title", ribbon, {0.5f, 0.5f}, {0, 0}, {380, 110}, "SHOP", 80), menu.Outline, 6);
   GameObject* corner = UiFactory::Node("CloseCorner", page, {1, 1}, {-130, -130}, {180, 180});
 
   // The preview of the dressed unit.
   GameObject* stage = UiFactory::Panel("Stage", page, {0.5f, 0.5f}, {0, 525}, {1000, 510}, menu.Panel, 60);
-  Unclickable(stage);
+  UnclickableTree(stage);
   GameObject* preview = UiFactory::Node("CharacterPreview", stage, {0.5f, 0.5f}, {0, 10}, {500, 500});
 
   // Tabs over the item grid.
@@ -511,7 +504,7 @@ ShopPage* BuildShopPage(Scene& scene) {
   Outlined(UiFactory::Label("Label2", unlock->gameObject(), {0.5f, 0.5f}, {-95, -30}, {360, 50}, "RANDOM", 40),
            Color(0, 0, 0, 0.45f), 3);
   GameObject* price = UiFactory::Panel("Price", unlock->gameObject(), {1, 0.5f}, {-120, 0}, {200, 110}, Color(0, 0, 0, 0.25f), 55);
-  Unclickable(price);
+  UnclickableTree(price);
   MakeCoin(price, {0, 0.5f}, {44, 0}, 70);
   Text* priceText = Outlined(UiFactory::Label("PriceText", price, {0.5f, 0.5f}, {30, 0}, {130, 100}, "100", 56),
                              Color(0, 0, 0, 0.45f), 3);
@@ -521,7 +514,7 @@ ShopPage* BuildShopPage(Scene& scene) {
   Outlined(UiFactory::Label("Label", free->gameObject(), {0.5f, 0.5f}, {45, 10}, {160, 100}, "+50", 62),
            Color(0, 0, 0, 0.45f), 3);
   GameObject* badge = UiFactory::Panel("AdBadge", free->gameObject(), {0.5f, 0}, {0, 26}, {130, 44}, Color(0, 0, 0, 0.3f), 22);
-  Unclickable(badge);
+  UnclickableTree(badge);
   UiFactory::Label("Label", badge, {0.5f, 0.5f}, {0, 0}, {130, 44}, "\u25B6 FREE", 30);
 
   // The sparks of an unlock, above everything but the close button.
@@ -591,7 +584,7 @@ ShopPage* BuildShopPage(Scene& scene) {
     worn->GetComponent<Image>()->borderColor = Color::White();
     worn->GetComponent<Image>()->borderWidth = 4;
     UiFactory::Label("Tick", worn, {0.5f, 0.5f}, {0, 0}, {64, 64}, "\u2713", 46);
-    Unclickable(worn);
+    UnclickableTree(worn);
     worn->SetActive(false);
     cell->WornMark = worn;
     shop->ShopItems.push_back(cell);

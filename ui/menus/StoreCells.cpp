@@ -14,6 +14,7 @@
 #include "profile/UserController.h"
 #include "services/PurchaseController.h"
 #include "ui/shell/PopupWidgets.h"
+#include "ui/shell/UiBits.h"
 
 namespace fh {
 
@@ -28,11 +29,7 @@ bool ReadColour(const nlohmann::json& v, Color& out) {
   return true;
 }
 
-void NoRays(GameObject* go) {
-  if (auto* img = go->GetComponent<Image>()) img->raycastTarget = false;
-}
-
-Text* Outlined(Text* t, float width = 4, Color c = Color(0.05f, 0.1f, 0.25f, 0.85f)) {
+Text* OutlinedBy(Text* t, float width = 4, Color c = Color(0.05f, 0.1f, 0.25f, 0.85f)) {
   t->outlineColor = c;
   t->outlineWidth = width;
   return t;
@@ -50,7 +47,7 @@ Button* PriceButton(GameObject* cell, StoreShelf& shelf, const std::string& id, 
   img->borderColor = Color::Hex(0x1f7a2a);
   img->borderWidth = 5;
   DimWhenUnusable(b);
-  Text* price = Outlined(UiFactory::Label("PriceText", b->gameObject(), {0.5f, 0.5f}, {0, 0}, size, "...", size.y * 0.5f),
+  Text* price = OutlinedBy(UiFactory::Label("PriceText", b->gameObject(), {0.5f, 0.5f}, {0, 0}, size, "...", size.y * 0.5f),
                          4, Color(0, 0.2f, 0, 0.6f));
   shelf.Cells.push_back({id, cell, b, price});
   shelf.PurchaseButtons.push_back(b);
@@ -63,8 +60,8 @@ void Badge(GameObject* cell, const StoreLook& look, const std::string& id) {
   // Half above the cell's top-left corner, clear of the coins.
   GameObject* tag = UiFactory::Panel("Badge", cell, {0, 1}, {120, 4}, {220, 56}, look.Badge, 24);
   tag->GetComponent<Image>()->colorTop = Lerp(look.Badge, Color::White(), 0.3f);
-  NoRays(tag);
-  Outlined(UiFactory::Label("BadgeText", tag, {0.5f, 0.5f}, {0, 0}, {210, 52}, text, 30), 3);
+  Unclickable(tag);
+  OutlinedBy(UiFactory::Label("BadgeText", tag, {0.5f, 0.5f}, {0, 0}, {210, 52}, text, 30), 3);
 }
 
 // One power-up of a bundle: a round icon with its glyph and the count.
@@ -73,9 +70,9 @@ void PowerUpIcon(GameObject* parent, Vec2 pos, Color c, const char* glyph, int c
   disc->GetComponent<Image>()->colorTop = Lerp(c, Color::White(), 0.45f);
   disc->GetComponent<Image>()->borderColor = Color(1, 1, 1, 0.85f);
   disc->GetComponent<Image>()->borderWidth = 4;
-  NoRays(disc);
-  Outlined(UiFactory::Label("Glyph", disc, {0.5f, 0.5f}, {0, 4}, {96, 96}, glyph, 64), 4);
-  Outlined(UiFactory::Label("Count", disc, {0.5f, 0}, {0, -24}, {120, 50}, "x" + std::to_string(count), 40), 4);
+  Unclickable(disc);
+  OutlinedBy(UiFactory::Label("Glyph", disc, {0.5f, 0.5f}, {0, 4}, {96, 96}, glyph, 64), 4);
+  OutlinedBy(UiFactory::Label("Count", disc, {0.5f, 0}, {0, -24}, {120, 50}, "x" + std::to_string(count), 40), 4);
 }
 
 }  // namespace
@@ -202,7 +199,7 @@ GameObject* MakeStoreSpinner(GameObject* parent, Vec2 anchor, Vec2 pos, float si
     float a = 3.14159265f * 0.5f - 2.0f * 3.14159265f * static_cast<float>(i) / StoreSpinnerUI::kDots;
     GameObject* d = UiFactory::Panel("Dot", go, {0.5f, 0.5f}, {r * std::cos(a), r * std::sin(a)}, {dot, dot},
                                      Color::White(), dot);
-    NoRays(d);
+    Unclickable(d);
     spin->Dots.push_back(d->GetComponent<Image>());
   }
   go->SetActive(false);
@@ -230,7 +227,7 @@ GameObject* MakeGoldCell(GameObject* parent, StoreShelf& shelf, const StoreLook&
   MakeCoinPile(cell, {0, 290 - size.y * 0.5f}, index + 1, 62);
   Text* amount = UiFactory::Label("AmountText", cell, {0.5f, 0}, {0, 205}, {size.x - 20, 76},
                                   std::to_string(contents ? contents->Gold : 0), 66, PopupStyle::Gold());
-  Outlined(amount, 5, Color::Hex(0x8a5a10));
+  OutlinedBy(amount, 5, Color::Hex(0x8a5a10));
   Text* name = UiFactory::Label("NameText", cell, {0.5f, 0}, {0, 150}, {size.x - 20, 44}, look.NameOf(id), 34,
                                 PopupStyle::Ink());
   name->bold = false;
@@ -244,11 +241,11 @@ GameObject* MakeBundleCell(GameObject* parent, StoreShelf& shelf, const StoreLoo
   GameObject* cell = MakeCellPanel("Cell_" + id, parent, pos, size, look.Bundle, look.BundleTop, Color::Hex(0x1d3a78));
   auto contents = PurchaseController::ContentsOf(id);
   int gold = contents ? contents->Gold : 0, each = contents ? contents->PowerUps : 0;
-  Text* title = Outlined(UiFactory::Label("NameText", cell, {0, 1}, {230, -50}, {420, 70}, look.NameOf(id), 50), 4);
+  Text* title = OutlinedBy(UiFactory::Label("NameText", cell, {0, 1}, {230, -50}, {420, 70}, look.NameOf(id), 50), 4);
   title->alignment = TextAlign::Left;
   int coins = std::clamp(static_cast<int>(std::lround(std::log2(std::max(1, gold / 250)))) + 1, 1, 6);
   MakeCoinPile(cell, {-size.x * 0.5f + 120, -15}, coins, 62);
-  Outlined(UiFactory::Label("AmountText", cell, {0, 0.5f}, {120, -95}, {220, 70}, std::to_string(gold), 60,
+  OutlinedBy(UiFactory::Label("AmountText", cell, {0, 0.5f}, {120, -95}, {220, 70}, std::to_string(gold), 60,
                             PopupStyle::Gold()),
            5, Color::Hex(0x5a3a08));
   PowerUpIcon(cell, {-80, -5}, Color::Hex(0x2f7dff), "\u2694", each);
@@ -266,24 +263,24 @@ GameObject* MakeSpecialOfferCell(GameObject* parent, StoreShelf& shelf, const St
   GameObject* cell = MakeCellPanel("Cell_" + id, parent, pos, size, look.Special, look.SpecialTop, Color::Hex(0x4a2280));
   GameObject* ribbon = UiFactory::Panel("Ribbon", cell, {0.5f, 1}, {0, -56}, {560, 92}, PopupStyle::Gold(), 36);
   ribbon->GetComponent<Image>()->colorTop = Color::Hex(0xffe487);
-  NoRays(ribbon);
-  Outlined(UiFactory::Label("Title", ribbon, {0.5f, 0.5f}, {0, 0}, {540, 90}, "SPECIAL OFFER", 58), 5,
+  Unclickable(ribbon);
+  OutlinedBy(UiFactory::Label("Title", ribbon, {0.5f, 0.5f}, {0, 0}, {540, 90}, "SPECIAL OFFER", 58), 5,
            Color::Hex(0x8a5a10));
   // No ads: a banner sign with a red ring.
   GameObject* sign = UiFactory::Panel("NoAdsSign", cell, {0.5f, 0.5f}, {-320, -10}, {170, 170}, Color::White(), 85);
   sign->GetComponent<Image>()->borderColor = PopupStyle::Red();
   sign->GetComponent<Image>()->borderWidth = 16;
-  NoRays(sign);
+  Unclickable(sign);
   UiFactory::Label("Ad", sign, {0.5f, 0.5f}, {0, 0}, {150, 90}, "ADS", 54, PopupStyle::Red());
-  Outlined(UiFactory::Label("Plus", cell, {0.5f, 0.5f}, {-175, -10}, {80, 90}, "+", 90), 5);
+  OutlinedBy(UiFactory::Label("Plus", cell, {0.5f, 0.5f}, {-175, -10}, {80, 90}, "+", 90), 5);
   MakeCoinPile(cell, {-40, -10}, 3, 70);
-  Outlined(UiFactory::Label("AmountText", cell, {0.5f, 0.5f}, {-40, -110}, {220, 70}, "200", 60, PopupStyle::Gold()), 5,
+  OutlinedBy(UiFactory::Label("AmountText", cell, {0.5f, 0.5f}, {-40, -110}, {220, 70}, "200", 60, PopupStyle::Gold()), 5,
            Color::Hex(0x5a3a08));
-  Text* name = Outlined(UiFactory::Label("NameText", cell, {0.5f, 0.5f}, {250, 55}, {420, 60}, look.NameOf(id), 40), 3);
+  Text* name = OutlinedBy(UiFactory::Label("NameText", cell, {0.5f, 0.5f}, {250, 55}, {420, 60}, look.NameOf(id), 40), 3);
   name->bold = false;
   GameObject* clock = UiFactory::Panel("TimerBack", cell, {0.5f, 0.5f}, {250, -20}, {380, 80}, Color(0, 0, 0, 0.3f), 40);
-  NoRays(clock);
-  Text* time = Outlined(UiFactory::Label("LimitedTimeText", clock, {0.5f, 0.5f}, {0, 0}, {370, 76}, "48:00:00", 56), 4);
+  Unclickable(clock);
+  Text* time = OutlinedBy(UiFactory::Label("LimitedTimeText", clock, {0.5f, 0.5f}, {0, 0}, {370, 76}, "48:00:00", 56), 4);
   if (limitedTimeText) *limitedTimeText = time;
   PriceButton(cell, shelf, id, {0.5f, 0}, {250, 80}, {380, 120}, onBuy);
   return cell;
@@ -296,7 +293,7 @@ GameObject* MakeNoAdsCell(GameObject* parent, StoreShelf& shelf, const StoreLook
   GameObject* sign = UiFactory::Panel("NoAdsSign", cell, {0, 0.5f}, {130, 0}, {160, 160}, Color::White(), 80);
   sign->GetComponent<Image>()->borderColor = PopupStyle::Red();
   sign->GetComponent<Image>()->borderWidth = 14;
-  NoRays(sign);
+  Unclickable(sign);
   UiFactory::Label("Ad", sign, {0.5f, 0.5f}, {0, 0}, {140, 80}, "ADS", 50, PopupStyle::Red());
   Text* title = UiFactory::Label("NameText", cell, {0, 0.5f}, {450, 30}, {420, 70}, look.NameOf(id), 54, PopupStyle::Ink());
   title->alignment = TextAlign::Left;

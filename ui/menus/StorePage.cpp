@@ -18,6 +18,7 @@
 #include "ui/shell/ControllerManager.h"
 #include "ui/shell/MenuLook.h"
 #include "ui/shell/PopupWidgets.h"
+#include "ui/shell/UiBits.h"
 
 namespace fh {
 
@@ -232,12 +233,6 @@ void StorePageUI::Relayout() {
 // ---- building
 
 namespace {
-
-Text* Outlined(Text* t, const MenuLook& look, float width = 5) {
-  t->outlineColor = look.Outline;
-  t->outlineWidth = width;
-  return t;
-}
 
 GameObject* Section(const char* name, GameObject* content, float height) {
   return UiFactory::Node(name, content, {0.5f, 1}, {0, -height * 0.5f}, {1080, height});
