@@ -24,9 +24,11 @@ class XDisplay {
       return;
     }
     // Xvfb servers started side by side by parallel tests may collide on a
-    // display number: start another until one answers.
-    for (int attempt = 0; attempt < 3 && !ok_; ++attempt) {
+    // display number: start another, after a pause that differs between
+    // processes, until one answers.
+    for (int attempt = 0; attempt < 8 && !ok_; ++attempt) {
       Stop();
+      if (attempt > 0) usleep(static_cast<useconds_t>(50000 * attempt + (getpid() % 7) * 20000));
       ok_ = Start() && Works();
     }
   }
@@ -41,7 +43,7 @@ class XDisplay {
     if (pid_ == 0) {
       close(fds[0]);
       std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1080x1920x24", "-nolisten", "tcp",
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1080x1920x24", "-nolisten", "tcp", "-noreset",
              static_cast<char*>(nullptr));
       _exit(127);
     }
