@@ -14,10 +14,6 @@ namespace {
 
 using json = nlohmann::json;
 
-bool HasProgram(const std::string& name) {
-  return RunProcess({"sh", "-c", "command -v " + name}, {}, 10).exitCode == 0;
-}
-
 constexpr int kWidth = 540, kHeight = 960;
 
 TEST(GameWindow, TapPlayReachABattleAndComeBackToTheMenu) {

@@ -74,10 +74,6 @@ const std::vector<Step>& Steps() {
   return steps;
 }
 
-bool HasProgram(const std::string& name) {
-  return RunProcess({"sh", "-c", "command -v " + name}, {}, 10).exitCode == 0;
-}
-
 // A clicked button's full path ("Canvas/MainMenuUI/Main/PlayButton") is what
 // the target names ("MainMenuUI/PlayButton"): its parts in order, the last one last.
 bool PathMatches(const std::string& path, const std::string& target) {

@@ -104,6 +104,11 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv,
   return ChildProcess(argv, env, workDir).Wait(limitSeconds);
 }
 
+// Whether a program is on the PATH.
+inline bool HasProgram(const std::string& name) {
+  return RunProcess({"sh", "-c", "command -v " + name}, {}, 10).exitCode == 0;
+}
+
 // `forthold ARGS...`.
 inline ProcessResult RunForthold(const std::vector<std::string>& args,
                                  const std::map<std::string, std::string>& env = {}, double limitSeconds = 120) {

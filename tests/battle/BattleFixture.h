@@ -62,6 +62,11 @@ class TempResources {
   std::filesystem::path saved_;
 };
 
+// Colours of LevelWith's buildings: Blue, Red, Yellow, Green, none.
+namespace level_colour {
+inline constexpr float B = 0, R = 1, Y = 2, G = 3, N = 4;
+}  // namespace level_colour
+
 // A level text with buildings given as {colour, level, x, z}.
 inline std::string LevelWith(std::initializer_list<std::array<float, 4>> buildings, int width = 4, int height = 4) {
   std::string s = "{\"LevelId\":1,\"GridScale\":1,\"GridWidth\":" + std::to_string(width) +

@@ -8,7 +8,7 @@
 using namespace fh;
 
 namespace {
-constexpr float B = 0, R = 1, N = 4;
+using namespace level_colour;
 
 struct Purse : IPlayerPurse {
   int gold = 0;

@@ -6,7 +6,7 @@
 using namespace fh;
 
 namespace {
-constexpr float B = 0, R = 1, N = 4;
+using namespace level_colour;
 }
 
 TEST_F(BattleTest, TileHalfwayBetweenTwoBuildingsBelongsToTheFirstInTheRecord) {

@@ -7,7 +7,7 @@
 using namespace fh;
 
 namespace {
-constexpr float B = 0, R = 1, Y = 2, G = 3, N = 4;  // colours
+using namespace level_colour;
 }
 
 TEST_F(BattleTest, StaggeredFieldDropsTheOddColumnAndShiftsOddRows) {

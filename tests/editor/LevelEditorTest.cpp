@@ -20,7 +20,7 @@ namespace {
 
 using Kind = LevelDocument::Kind;
 
-LevelDTO Shipped(int n, const fs::path& root = Resources::Root()) {
+LevelDTO ShippedLevel(int n, const fs::path& root = Resources::Root()) {
   std::string err;
   auto l = ParseLevelDTO(ReadText(root / "LevelsJSON" / ("Level" + std::to_string(n) + ".json")), "shipped", &err);
   EXPECT_TRUE(l) << err;
@@ -32,7 +32,7 @@ LevelDTO Shipped(int n, const fs::path& root = Resources::Root()) {
 TEST(LevelDocumentTest, SavedLevelsReadBackIdentical) {
   TempDir dir;
   for (int n = 1; n <= 10; ++n) {
-    LevelDTO original = Shipped(n);
+    LevelDTO original = ShippedLevel(n);
     LevelDocument doc(original, dir.path() / ("Level" + std::to_string(n) + ".json"));
     doc.Edit([](LevelDTO& l) { l.Buildings[0].PX += 0.25f; });
     doc.Undo();
@@ -47,7 +47,7 @@ TEST(LevelDocumentTest, SavedLevelsReadBackIdentical) {
 }
 
 TEST(LevelDocumentTest, UndoRedoGesturesAndTheClipboard) {
-  LevelDocument doc(Shipped(1), {});
+  LevelDocument doc(ShippedLevel(1), {});
   LevelDTO start = doc.Level();
   size_t n = start.Buildings.size();
 
@@ -87,7 +87,7 @@ TEST(LevelDocumentTest, UndoRedoGesturesAndTheClipboard) {
 }
 
 TEST(LevelDocumentTest, FaultsNameWhatIsWrong) {
-  LevelDTO good = Shipped(3);
+  LevelDTO good = ShippedLevel(3);
   EXPECT_TRUE(LevelDocument(good, "Level3.json").Faults(5).empty());
 
   struct Case {
@@ -127,7 +127,7 @@ class LevelSaverTest : public BattleTest {};
 TEST_F(LevelSaverTest, ImportThenExportGivesTheSameLevel) {
   TempResources res;
   for (int n : {1, 4, 7, 10}) {
-    LevelDTO original = Shipped(n, res.Saved());
+    LevelDTO original = ShippedLevel(n, res.Saved());
     GameObject* tool = engine.scene().CreateObject("LoadJsonFiles");
     auto* importer = tool->AddComponent<LoadJsonFiles>();
     std::string err;

@@ -7,13 +7,13 @@ using namespace fh;
 namespace {
 
 // Blue at (-2, 0), Red at (2, 0) with 3 health points, Gray at (0, -3).
-const std::string kField = LevelWith({{0, 0, -2, 0}, {1, 0, 2, 0}, {4, 0, 0, -3}}, 8, 8);
+const std::string kAutoplayField = LevelWith({{0, 0, -2, 0}, {1, 0, 2, 0}, {4, 0, 0, -3}}, 8, 8);
 
 class AutoplayerTest : public PlayersTest {
  protected:
   void SetUp() override {
     progress.Level = 3;
-    ASSERT_TRUE(Play(kField));
+    ASSERT_TRUE(Play(kAutoplayField));
     level->StopBuildings();
     engine.Advance(3.0);
     autoplayer = &engine.System<Autoplayer>();

@@ -13,13 +13,13 @@ using namespace fh;
 namespace {
 
 // Blue at (-3, 0); Red owns (2, 2) and (2, -2).
-const std::string kField = LevelWith({{0, 0, -3, 0}, {1, 0, 2, 2}, {1, 0, 2, -2}}, 8, 8);
+const std::string kBotField = LevelWith({{0, 0, -3, 0}, {1, 0, 2, 2}, {1, 0, 2, -2}}, 8, 8);
 
 class BotTest : public PlayersTest {
  protected:
   BotController* Start(int playerLevel = 3) {
     progress.Level = playerLevel;
-    if (!Play(kField)) return nullptr;
+    if (!Play(kBotField)) return nullptr;
     level->StopBuildings();
     EXPECT_EQ(level->BotControllers().size(), 1u);
     bot = dynamic_cast<BotController*>(level->BotControllers().at(0));

@@ -11,7 +11,7 @@ using namespace fh;
 namespace {
 
 // Blue at (-2, 0), Red at (2, 0), Gray at (0, -3) on an 8 x 8 field of unit cells.
-const std::string kField = LevelWith({{0, 0, -2, 0}, {1, 0, 2, 0}, {4, 0, 0, -3}}, 8, 8);
+const std::string kInputField = LevelWith({{0, 0, -2, 0}, {1, 0, 2, 0}, {4, 0, 0, -3}}, 8, 8);
 const Vec3 kBlueGround{-3, 0, 0};
 const Vec3 kRedGround{3, 0, 0};
 const Vec3 kGrayGround{0, 0, -4};
@@ -37,7 +37,7 @@ class InputTest : public PlayersTest {
  protected:
   void SetUp() override {
     progress.Level = 3;
-    ASSERT_TRUE(Play(kField));
+    ASSERT_TRUE(Play(kInputField));
     level->StopBuildings();  // no income unless a test pays (the last cool-down still pays once)
     // Past that and the first timeout the idle input raises.
     engine.Advance(3.0);

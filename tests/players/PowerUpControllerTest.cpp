@@ -14,7 +14,7 @@ struct ScriptedVideo : IRewardedVideoSource {
 };
 
 // Blue, Gray and Red.
-const std::string kField = LevelWith({{0, 0, -2, 0}, {4, 0, 0, 2}, {1, 0, 2, 0}}, 8, 8);
+const std::string kPowerUpField = LevelWith({{0, 0, -2, 0}, {4, 0, 0, 2}, {1, 0, 2, 0}}, 8, 8);
 
 class PowerUpTest : public PlayersTest {
  protected:
@@ -35,7 +35,7 @@ class PowerUpTest : public PlayersTest {
     progress.Level = playerLevel;
     progress.LastLevelWin = !lastLost;
     playingAt = Time::GameTime();
-    ASSERT_TRUE(Play(kField));
+    ASSERT_TRUE(Play(kPowerUpField));
     level->StopBuildings();
   }
   double Since() const { return Time::GameTime() - playingAt; }

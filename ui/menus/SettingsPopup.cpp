@@ -20,10 +20,6 @@ namespace fh {
 
 namespace {
 
-UserController* Player() {
-  ControllerManager* cm = ControllerManager::Instance;
-  return cm && cm->UserController ? cm->UserController : UserController::Instance;
-}
 SettingsController* Settings() {
   ControllerManager* cm = ControllerManager::Instance;
   return cm && cm->SettingsController ? cm->SettingsController : SettingsController::Instance;
@@ -53,7 +49,7 @@ void SettingsPopup::Awake() {
 
 void SettingsPopup::Start() {
   Redraw();
-  UserController* u = Player();
+  UserController* u = ControllerManager::User();
   if (AbText) {
     AbText->text = u && u->GetAbTestEnabled() ? "AB GROUP: 1" : "AB GROUP: 0";
     AbText->gameObject()->SetActive(DevEnabled());
@@ -123,7 +119,7 @@ void SettingsPopup::OnLevelChanged(const std::string& text) {
     Log::Info("SettingsPopup: \"", text, "\" is not a level number; nothing changes");
     return;
   }
-  UserController* u = Player();
+  UserController* u = ControllerManager::User();
   ControllerManager* cm = ControllerManager::Instance;
   if (!u || !cm) return;
   _closed = true;
