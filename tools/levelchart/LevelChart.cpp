@@ -1,5 +1,6 @@
 // levelchart: draws the level check (forthold levelcheck --json) as a PNG:
-// win rate at each difficulty by level (top) and median battle length (bottom).
+// win rate at each difficulty by level (top, with its mean over ten levels as a
+// thick line) and median battle length (bottom).
 //
 //   levelchart CHECK.json OUT.png [--title TEXT]
 #include <SDL2/SDL_ttf.h>
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
     c.Rect(X(level), y0b, 1, y1b - y0b, grid);
     c.Text(font, std::to_string(level), X(level) - 12, y1b + 8, ink);
   }
-  c.Text(bold, title + ": wins by level (shaded: 80 % and up)", left, 20, ink);
+  c.Text(bold, title + ": wins by level (shaded: 80 % and up; thick: mean of ten levels)", left, 20, ink);
   c.Text(bold, "median battle length by level (shaded: 30-180 s)", left, mid - 10, ink);
   // The lowest difficulty is drawn last, on top.
   int legend = static_cast<int>(series.size()) - 1;
@@ -141,6 +142,19 @@ int main(int argc, char** argv) {
       c.Rect(x - 3, a - 3, 7, 7, col);
       c.Rect(x - 3, b - 3, 7, 7, col);
       px = x, pa = a, pb = b;
+    }
+    // The mean of the ten levels around each one (five before, four after).
+    std::vector<std::pair<int, double>> pts(levels.begin(), levels.end());
+    Rgb dark{static_cast<unsigned char>(col.r * 0.55), static_cast<unsigned char>(col.g * 0.55),
+             static_cast<unsigned char>(col.b * 0.55)};
+    int mx = -1, ma = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+      size_t from = i >= 5 ? i - 5 : 0, to = std::min(pts.size(), i + 5);
+      double sum = 0;
+      for (size_t k = from; k < to; ++k) sum += pts[k].second.first;
+      int x = X(pts[i].first), a = Ya(sum / double(to - from));
+      if (mx >= 0) c.Line(mx, ma, x, a, dark, 5);
+      mx = x, ma = a;
     }
     c.Rect(W - 300 + legend * 140, 24, 24, 6, col);
     c.Text(font, "difficulty " + std::to_string(d), W - 270 + legend * 140, 14, ink);
