@@ -2,7 +2,10 @@
 // win rate at each difficulty by level (top, with its mean over ten levels as a
 // thick line) and median battle length (bottom).
 //
-//   levelchart CHECK.json OUT.png [--title TEXT]
+//   levelchart CHECK.json OUT.png [--title TEXT] [--line FROM:WINS,TO:WINS]
+//
+// --line draws a straight dashed line from (level FROM, WINS of 20) to (TO, WINS):
+// the target the levels were tuned toward.
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
@@ -68,12 +71,28 @@ class Canvas {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: levelchart CHECK.json OUT.png [--title TEXT]\n");
+    std::fprintf(stderr, "usage: levelchart CHECK.json OUT.png [--title TEXT] [--line FROM:WINS,TO:WINS]\n");
     return 2;
   }
   std::string title = "Level check";
-  for (int i = 3; i + 1 < argc; i += 2)
-    if (std::string(argv[i]) == "--title") title = argv[i + 1];
+  double line[4] = {};
+  bool hasLine = false;
+  for (int i = 3; i + 1 < argc; i += 2) {
+    std::string a = argv[i];
+    if (a == "--title") {
+      title = argv[i + 1];
+    } else if (a == "--line") {
+      char tail = 0;
+      hasLine = std::sscanf(argv[i + 1], "%lf:%lf,%lf:%lf%c", &line[0], &line[1], &line[2], &line[3], &tail) == 4;
+      if (!hasLine || line[2] <= line[0]) {
+        std::fprintf(stderr, "levelchart: --line wants FROM:WINS,TO:WINS with FROM < TO, got \"%s\"\n", argv[i + 1]);
+        return 2;
+      }
+    } else {
+      std::fprintf(stderr, "levelchart: unknown argument \"%s\"\n", a.c_str());
+      return 2;
+    }
+  }
   std::ifstream in(argv[1]);
   nlohmann::json rows;
   try {
@@ -144,7 +163,7 @@ int main(int argc, char** argv) {
       px = x, pa = a, pb = b;
     }
     // The mean of the ten levels around each one (five before, four after).
-    std::vector<std::pair<int, double>> pts(levels.begin(), levels.end());
+    std::vector<std::pair<int, std::pair<double, double>>> pts(levels.begin(), levels.end());
     Rgb dark{static_cast<unsigned char>(col.r * 0.55), static_cast<unsigned char>(col.g * 0.55),
              static_cast<unsigned char>(col.b * 0.55)};
     int mx = -1, ma = 0;
@@ -158,6 +177,16 @@ int main(int argc, char** argv) {
     }
     c.Rect(W - 300 + legend * 140, 24, 24, 6, col);
     c.Text(font, "difficulty " + std::to_string(d), W - 270 + legend * 140, 14, ink);
+  }
+  if (hasLine) {
+    const Rgb grey{110, 110, 110};
+    int x0 = X(static_cast<int>(line[0])), x1 = X(static_cast<int>(line[2]));
+    for (int x = x0; x < x1; x += 16) {
+      auto y = [&](int px) { return Ya((line[1] + (line[3] - line[1]) * (px - x0) / double(x1 - x0)) / 20); };
+      int xe = std::min(x + 9, x1);
+      c.Line(x, y(x), xe, y(xe), grey, 3);
+    }
+    c.Text(font, "target (normal levels)", x1 - 200, Ya(line[3] / 20) - 30, grey);
   }
   c.Text(font, "level", W / 2, H - 26, ink);
   std::string error;

@@ -98,9 +98,12 @@ def check(levels, seeds, jobs):
 
 
 def score(row, res):
-    """Distance from the target plus a large cost for every miss of the bar."""
+    """Distance from the target plus a large cost for every miss of the bar.
+
+    The distance is the mean of the one over all seeds played and the one over
+    seeds 1-20 (the seeds of the table in docs/levels.md)."""
     d0, d4 = res[0], res[4]
-    cost = abs(d4["rate"] - target(row))
+    cost = (abs(d4["rate"] - target(row)) + abs(d4["wins20"] - target(row))) / 2
     cost += 10 * max(0, BAR_D0 - d0["wins20"])
     if d4["wins20"] >= 20:
         cost += 10
@@ -127,47 +130,46 @@ def gray_slots(row, layouts):
 
 def moves(row, layouts, harder):
     """The steps to try on a row, smallest first; each returns the new row or None."""
-    sign = 1 if harder else -1
     opp_top, blue_top = caps(row, layouts)
 
-    def attack(r):
+    def attack(r, sign, step=STEP):
         a, u, w = r["rates"]
-        na = round(a + sign * STEP, 2)
+        na = round(a + sign * step, 2)
         if not 0.2 <= na <= MAX_ATTACK:
             return None
-        if harder:
-            if w >= STEP:
-                w = round(w - STEP, 2)
-            elif u >= STEP + 0.05:
-                u = round(u - STEP, 2)
+        if sign > 0:
+            if w >= step:
+                w = round(w - step, 2)
+            elif u >= step + 0.05:
+                u = round(u - step, 2)
             else:
                 return None
         else:
-            w = round(w + STEP, 2)
+            w = round(w + step, 2)
         r["rates"] = [na, u, w]
         return r
 
-    def upgrade(r):
+    def upgrade(r, sign, step=STEP):
         a, u, w = r["rates"]
-        nu = round(u + sign * STEP, 2)
+        nu = round(u + sign * step, 2)
         if not 0.02 <= nu <= 0.4:
             return None
-        if harder:
-            if w < STEP:
+        if sign > 0:
+            if w < step:
                 return None
-            w = round(w - STEP, 2)
+            w = round(w - step, 2)
         else:
-            w = round(w + STEP, 2)
+            w = round(w + step, 2)
         r["rates"] = [a, nu, w]
         return r
 
-    def gray(r):
+    def gray(r, sign):
         g = list(r.get("gray", []))
         slots = gray_slots(r, layouts)
         g += [0] * (slots - len(g))
         if not slots:
             return None
-        if harder:
+        if sign > 0:
             i = min(range(slots), key=lambda k: (g[k], k))
             if g[i] >= blue_top - 1:
                 return None
@@ -182,9 +184,9 @@ def moves(row, layouts, harder):
         r["gray"] = g
         return r
 
-    def blue(r):
+    def blue(r, sign):
         b = list(r["blue"])
-        if harder:
+        if sign > 0:
             i = max(range(len(b)), key=lambda k: (b[k], -k))
             if b[i] == 0:
                 return None
@@ -197,9 +199,9 @@ def moves(row, layouts, harder):
         r["blue"] = b
         return r
 
-    def opponent(r):
+    def opponent(r, sign):
         o = [list(x) for x in r["opponents"]]
-        if harder:
+        if sign > 0:
             i = min(range(len(o)), key=lambda k: (o[k][1], -k))
             if o[i][1] >= opp_top:
                 return None
@@ -212,7 +214,24 @@ def moves(row, layouts, harder):
         r["opponents"] = o
         return r
 
-    return [("attack", attack), ("upgrade", upgrade), ("gray", gray), ("blue", blue), ("opponent", opponent)]
+    def both(first, second):
+        # A coarse step with a finer one the other way: a step between the two.
+        def step(r, sign):
+            r = first(r, sign)
+            return second(r, -sign) if r is not None else None
+        return step
+
+    s = 1 if harder else -1
+    steps = [
+        ("attack", attack), ("upgrade", upgrade), ("gray", gray), ("blue", blue), ("opponent", opponent),
+        ("half attack", lambda r, sign: attack(r, sign, STEP / 2)),
+        ("half upgrade", lambda r, sign: upgrade(r, sign, STEP / 2)),
+        ("double attack", lambda r, sign: attack(r, sign, 2 * STEP)),
+        ("gray, less attack", both(gray, attack)),
+        ("blue, less attack", both(blue, lambda r, sign: attack(r, sign, 2 * STEP))),
+        ("opponent, less attack", both(opponent, lambda r, sign: attack(r, sign, 2 * STEP))),
+    ]
+    return [(name, lambda r, f=f: f(r, s)) for name, f in steps]
 
 
 def main():
