@@ -7,7 +7,7 @@ Blue building level, an opponent level), plays it again and keeps the step
 only where the level came closer to its target without leaving the bar.
 
   tools/levelgen/tune.py [--levels A-B] [--rounds N] [--seeds N] [--jobs N]
-                         [--results FILE] [--dry-run]
+                         [--results FILE] [--target N:WINS ...] [--dry-run]
 
 Run from the checkout after a release build. The target line and the bar are
 in TARGET below and in docs/levels.md.
@@ -41,9 +41,14 @@ def role_of(row):
     return row["role"].split()[0]
 
 
+OVERRIDE = {}  # level -> wins, from --target
+
+
 def target(row):
     t = TARGET
     n = row["level"]
+    if n in OVERRIDE:
+        return OVERRIDE[n]
     line = t["first_wins"] + (t["last_wins"] - t["first_wins"]) * (n - t["first"]) / (t["last"] - t["first"])
     return min(19.0, line + t["role"][role_of(row)])
 
@@ -243,7 +248,12 @@ def main():
     ap.add_argument("--results", default="build/tune-results.json",
                     help="last results per level, kept between runs")
     ap.add_argument("--dry-run", action="store_true", help="print the targets and what misses them")
+    ap.add_argument("--target", action="append", default=[], metavar="N:WINS",
+                    help="level N's own target (for example a showpiece not yet the hardest of its ten)")
     a = ap.parse_args()
+    for t in a.target:
+        n, wins = t.split(":")
+        OVERRIDE[int(n)] = float(wins)
     lo, hi = (int(x) for x in a.levels.split("-"))
     text, design = read_design()
     layouts = design["layouts"]
