@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
       int xe = std::min(x + 9, x1);
       c.Line(x, y(x), xe, y(xe), grey, 3);
     }
-    c.Text(font, "target (normal levels)", x1 - 200, Ya(line[3] / 20) - 30, grey);
+    c.Text(font, "target (normal levels)", x1 - 210, Ya(line[3] / 20) + 14, grey);
   }
   c.Text(font, "level", W / 2, H - 26, ink);
   std::string error;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Prints the level check (forthold levelcheck --json) as the tables of docs/levels.md:
 one line per level with its design row, the averages of each ten levels and of
-each role, and every level that misses the bar.
+each role (in wins of 20), and every level that misses the bar.
 
   tools/levelgen/table.py CHECK.json [--design tools/levelgen/design.json]
 """
@@ -11,6 +11,11 @@ import sys
 
 COLOURS = {1: "R", 2: "Y", 3: "G"}
 ROLES = ["normal", "breather", "intro", "hard", "showpiece"]
+
+
+def mean_wins(check, levels, difficulty):
+    """Mean wins of 20 (a check over more seeds is scaled to 20)."""
+    return sum(check[(n, difficulty)]["wins"] * 20 / check[(n, difficulty)]["runs"] for n in levels) / len(levels)
 
 
 def main():
@@ -48,8 +53,7 @@ def main():
         band = [n for n in levels if lo <= n < lo + 10]
         if not band:
             continue
-        w0 = sum(check[(n, 0)]["wins"] for n in band) / len(band)
-        w4 = sum(check[(n, 4)]["wins"] for n in band) / len(band)
+        w0, w4 = mean_wins(check, band, 0), mean_wins(check, band, 4)
         print(f"| {band[0]}–{band[-1]} | {w0:.1f} | {w4:.1f} |")
 
     print()
@@ -58,9 +62,29 @@ def main():
     for role in ROLES:
         band = [n for n in levels if n in rows and rows[n]["role"].split()[0] == role]
         if band:
-            w0 = sum(check[(n, 0)]["wins"] for n in band) / len(band)
-            w4 = sum(check[(n, 4)]["wins"] for n in band) / len(band)
+            w0, w4 = mean_wins(check, band, 0), mean_wins(check, band, 4)
             print(f"| {role} | {len(band)} | {w0:.1f} | {w4:.1f} |")
+
+    # A straight line fitted to the difficulty-4 wins of the drafted levels, and
+    # how the showpieces stand among their ten.
+    drafted = [n for n in levels if n in rows]
+    if len(drafted) > 1:
+        ys = [check[(n, 4)]["wins"] * 20 / check[(n, 4)]["runs"] for n in drafted]
+        mx, my = sum(drafted) / len(drafted), sum(ys) / len(ys)
+        slope = sum((x - mx) * (y - my) for x, y in zip(drafted, ys)) / sum((x - mx) ** 2 for x in drafted)
+        at = lambda x: my + slope * (x - mx)
+        print()
+        print(f"fitted line of difficulty-4 wins, levels {drafted[0]}–{drafted[-1]}: "
+              f"{at(drafted[0]):.1f} at {drafted[0]}, {at(drafted[-1]):.1f} at {drafted[-1]}")
+        hardest = tied = 0
+        shows = [n for n in drafted if rows[n]["role"] == "showpiece"]
+        for n in shows:
+            ten = [k for k in drafted if (k - 1) // 10 == (n - 1) // 10 and k != n]
+            others = min(check[(k, 4)]["wins"] for k in ten)
+            hardest += check[(n, 4)]["wins"] < others
+            tied += check[(n, 4)]["wins"] == others
+        print(f"showpieces won less often at difficulty 4 than every other level of their ten: {hardest} of "
+              f"{len(shows)}, tied with the hardest: {tied}")
 
     misses = []
     for n in levels:

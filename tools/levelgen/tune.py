@@ -7,7 +7,7 @@ Blue building level, an opponent level), plays it again and keeps the step
 only where the level came closer to its target without leaving the bar.
 
   tools/levelgen/tune.py [--levels A-B] [--rounds N] [--seeds N] [--jobs N]
-                         [--results FILE] [--target N:WINS ...] [--dry-run]
+                         [--results FILE] [--tolerance WINS] [--target N:WINS ...] [--dry-run]
 
 Run from the checkout after a release build. The target line and the bar are
 in TARGET below and in docs/levels.md.
@@ -248,9 +248,12 @@ def main():
     ap.add_argument("--results", default="build/tune-results.json",
                     help="last results per level, kept between runs")
     ap.add_argument("--dry-run", action="store_true", help="print the targets and what misses them")
+    ap.add_argument("--tolerance", type=float, default=TARGET["tolerance"],
+                    help="how far from its target a level may stay, in wins of 20")
     ap.add_argument("--target", action="append", default=[], metavar="N:WINS",
                     help="level N's own target (for example a showpiece not yet the hardest of its ten)")
     a = ap.parse_args()
+    TARGET["tolerance"] = a.tolerance
     for t in a.target:
         n, wins = t.split(":")
         OVERRIDE[int(n)] = float(wins)
