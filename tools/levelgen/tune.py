@@ -241,12 +241,12 @@ def moves(row, layouts, harder):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--levels", default="11-150")
+    ap.add_argument("--levels", default="11-150", help="the rows to tune, N or A-B")
     ap.add_argument("--rounds", type=int, default=1)
     ap.add_argument("--seeds", type=int, default=20)
     ap.add_argument("--jobs", type=int, default=6)
     ap.add_argument("--results", default="build/tune-results.json",
-                    help="last results per level, kept between runs")
+                    help="last results per level and row, kept between runs")
     ap.add_argument("--dry-run", action="store_true", help="print the targets and what misses them")
     ap.add_argument("--tolerance", type=float, default=TARGET["tolerance"],
                     help="how far from its target a level may stay, in wins of 20")
@@ -254,26 +254,46 @@ def main():
                     help="level N's own target (for example a showpiece not yet the hardest of its ten)")
     a = ap.parse_args()
     TARGET["tolerance"] = a.tolerance
-    for t in a.target:
-        n, wins = t.split(":")
-        OVERRIDE[int(n)] = float(wins)
-    lo, hi = (int(x) for x in a.levels.split("-"))
+    try:
+        for t in a.target:
+            n, wins = t.split(":")
+            OVERRIDE[int(n)] = float(wins)
+    except ValueError:
+        ap.error(f"--target wants N:WINS, got {t!r}")
+    try:
+        ends = [int(x) for x in a.levels.split("-")]
+        lo, hi = ends[0], ends[-1]
+    except ValueError:
+        ap.error(f"--levels wants N or A-B, got {a.levels!r}")
     text, design = read_design()
     layouts = design["layouts"]
     rows = {r["level"]: r for r in design["levels"] if lo <= r["level"] <= hi}
 
+    # Results kept from an earlier run count only for a row that is still the same
+    # and was played on as many seeds.
     results = {}
     if os.path.exists(a.results):
         with open(a.results) as f:
-            results = {int(k): {int(d): v for d, v in r.items()} for k, r in json.load(f).items()}
+            for k, kept in json.load(f).items():
+                n = int(k)
+                if n in rows and kept.get("row") == rows[n] and kept.get("seeds") == a.seeds:
+                    results[n] = {int(d): v for d, v in kept["res"].items()}
     missing = [n for n in rows if n not in results]
     if missing:
         results.update(check(missing, a.seeds, a.jobs))
     tried = {n: set() for n in rows}
 
     def save():
-        with open(a.results, "w") as f:
-            json.dump(results, f)
+        kept = {}
+        if os.path.exists(a.results):
+            with open(a.results) as f:
+                kept = json.load(f)
+        for n, r in results.items():
+            kept[str(n)] = {"row": rows[n], "seeds": a.seeds, "res": r}
+        tmp = a.results + ".tmp"
+        with open(tmp, "w") as f:
+            json.dump(kept, f)
+        os.replace(tmp, a.results)
 
     save()
     for rnd in range(a.rounds):
@@ -315,7 +335,7 @@ def main():
             else:
                 rows[n] = old[n]
                 revert.append(n)
-            print(f"round {rnd + 1}: {n} {name} {'+' if harder else '-'}: {before:.2f} -> {after:.2f} "
+            print(f"round {rnd + 1}: {n} {name} {'harder' if harder else 'easier'}: {before:.2f} -> {after:.2f} "
                   f"{'kept' if after < before else 'back'}", flush=True)
         text = write_design(text, list(rows.values()) + [r for r in design["levels"] if r["level"] not in rows])
         generate(revert)
