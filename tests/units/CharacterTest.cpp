@@ -3,6 +3,7 @@
 #include "battle/Building.h"
 #include "engine/core/Time.h"
 #include "tests/units/UnitFixture.h"
+#include "units/UnitTemplates.h"
 #include "units/UnitView.h"
 #include "units/kinds/Stickman.h"
 #include "units/states/swordman/SwordmanStates.h"
@@ -197,13 +198,15 @@ TEST_F(CharacterTest, AttackingUnitsTurnTowardTheirTarget) {
   float yaw1 = c->transform()->EulerAngles().y;
   EXPECT_GT(yaw1, 0.5f);
   EXPECT_LT(yaw1, 90.0f);
+  // The turn stops once the target is within the shipped slack.
+  const float within = UnitTemplateData::Current().AttackTurnSlack + 0.5f;
   Run(3);
-  EXPECT_NEAR(c->transform()->EulerAngles().y, 90.0f, 0.5f);
+  EXPECT_NEAR(c->transform()->EulerAngles().y, 90.0f, within);
   // Without a unit the building is faced.
   c->TargetCharacter = nullptr;
   c->TargetBuilding = AddBuilding(TeamColor::Red, {0, 0, -5});
   Run(3);
-  EXPECT_NEAR(c->transform()->EulerAngles().y, 180.0f, 0.5f);
+  EXPECT_NEAR(c->transform()->EulerAngles().y, 180.0f, within);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // levelchart: draws the level check (forthold levelcheck --json) as a PNG:
-// win rate at each difficulty by level (top) and median battle length (bottom).
+// win rate at each difficulty by level (top, with its mean over ten levels as a
+// thick line) and median battle length (bottom).
 //
-//   levelchart CHECK.json OUT.png [--title TEXT]
+//   levelchart CHECK.json OUT.png [--title TEXT] [--line FROM:WINS,TO:WINS]
+//
+// --line draws a straight dashed line from (level FROM, WINS of 20) to (TO, WINS):
+// the target the levels were tuned toward.
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
@@ -67,12 +71,28 @@ class Canvas {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: levelchart CHECK.json OUT.png [--title TEXT]\n");
+    std::fprintf(stderr, "usage: levelchart CHECK.json OUT.png [--title TEXT] [--line FROM:WINS,TO:WINS]\n");
     return 2;
   }
   std::string title = "Level check";
-  for (int i = 3; i + 1 < argc; i += 2)
-    if (std::string(argv[i]) == "--title") title = argv[i + 1];
+  double line[4] = {};
+  bool hasLine = false;
+  for (int i = 3; i + 1 < argc; i += 2) {
+    std::string a = argv[i];
+    if (a == "--title") {
+      title = argv[i + 1];
+    } else if (a == "--line") {
+      char tail = 0;
+      hasLine = std::sscanf(argv[i + 1], "%lf:%lf,%lf:%lf%c", &line[0], &line[1], &line[2], &line[3], &tail) == 4;
+      if (!hasLine || line[2] <= line[0]) {
+        std::fprintf(stderr, "levelchart: --line wants FROM:WINS,TO:WINS with FROM < TO, got \"%s\"\n", argv[i + 1]);
+        return 2;
+      }
+    } else {
+      std::fprintf(stderr, "levelchart: unknown argument \"%s\"\n", a.c_str());
+      return 2;
+    }
+  }
   std::ifstream in(argv[1]);
   nlohmann::json rows;
   try {
@@ -124,7 +144,7 @@ int main(int argc, char** argv) {
     c.Rect(X(level), y0b, 1, y1b - y0b, grid);
     c.Text(font, std::to_string(level), X(level) - 12, y1b + 8, ink);
   }
-  c.Text(bold, title + ": wins by level (shaded: 80 % and up)", left, 20, ink);
+  c.Text(bold, title + ": wins by level (shaded: 80 % and up; thick: mean of ten levels)", left, 20, ink);
   c.Text(bold, "median battle length by level (shaded: 30-180 s)", left, mid - 10, ink);
   // The lowest difficulty is drawn last, on top.
   int legend = static_cast<int>(series.size()) - 1;
@@ -142,8 +162,31 @@ int main(int argc, char** argv) {
       c.Rect(x - 3, b - 3, 7, 7, col);
       px = x, pa = a, pb = b;
     }
+    // The mean of the ten levels around each one (five before, four after).
+    std::vector<std::pair<int, std::pair<double, double>>> pts(levels.begin(), levels.end());
+    Rgb dark{static_cast<unsigned char>(col.r * 0.55), static_cast<unsigned char>(col.g * 0.55),
+             static_cast<unsigned char>(col.b * 0.55)};
+    int mx = -1, ma = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+      size_t from = i >= 5 ? i - 5 : 0, to = std::min(pts.size(), i + 5);
+      double sum = 0;
+      for (size_t k = from; k < to; ++k) sum += pts[k].second.first;
+      int x = X(pts[i].first), a = Ya(sum / double(to - from));
+      if (mx >= 0) c.Line(mx, ma, x, a, dark, 5);
+      mx = x, ma = a;
+    }
     c.Rect(W - 300 + legend * 140, 24, 24, 6, col);
     c.Text(font, "difficulty " + std::to_string(d), W - 270 + legend * 140, 14, ink);
+  }
+  if (hasLine) {
+    const Rgb grey{110, 110, 110};
+    int x0 = X(static_cast<int>(line[0])), x1 = X(static_cast<int>(line[2]));
+    for (int x = x0; x < x1; x += 16) {
+      auto y = [&](int px) { return Ya((line[1] + (line[3] - line[1]) * (px - x0) / double(x1 - x0)) / 20); };
+      int xe = std::min(x + 9, x1);
+      c.Line(x, y(x), xe, y(xe), grey, 3);
+    }
+    c.Text(font, "target (normal levels)", x1 - 210, Ya(line[3] / 20) + 14, grey);
   }
   c.Text(font, "level", W / 2, H - 26, ink);
   std::string error;
