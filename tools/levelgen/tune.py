@@ -86,8 +86,8 @@ def generate(levels):
 
 
 def check(levels, seeds, jobs):
-    spec = ",".join(str(n) for n in sorted(levels))
-    out = subprocess.run([FORTHOLD, "levelcheck", "--levels", spec, "--seeds", str(seeds), "--jobs", str(jobs),
+    levels_arg = ",".join(str(n) for n in sorted(levels))
+    out = subprocess.run([FORTHOLD, "levelcheck", "--levels", levels_arg, "--seeds", str(seeds), "--jobs", str(jobs),
                           "--json"], check=False, capture_output=True, text=True)
     if out.returncode not in (0, 1):
         sys.exit("levelcheck failed: " + out.stderr)
