@@ -334,6 +334,7 @@ void Scene::ProcessDestroyed() {
         ch->Changed();
       }
       go->transform_.children_.clear();
+      go->transform_.holes_ = 0;
     }
     // Only this pass's objects go: one destroyed by an OnDestroy above is still
     // attached to its parent and is handled by the next pass.
