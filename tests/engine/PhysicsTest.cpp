@@ -347,6 +347,53 @@ TEST_F(PhysicsTest, LeavingTheSimulationEndsContactsAtOnce) {
   EXPECT_EQ(world.ContactCount(), 0u);
 }
 
+// A collider in contact with triggers registered before and after it (the
+// lower and the higher side of each pair) leaves: every exit at once, in pair
+// order, the contacts gone from every query before the next pass, and the
+// next passes neither repeat an exit nor miss an enter.
+TEST_F(PhysicsTest, LeavingEndsEveryContactOfTheColliderInPairOrder) {
+  auto trigger = [&](const std::string& name) {
+    auto* t = Make<SphereCollider>(name, {}, 2.0f);
+    t->isTrigger = true;
+    return t;
+  };
+  auto* t1 = trigger("t1");
+  auto* t2 = trigger("t2");
+  auto* unit = Make<SphereCollider>("unit", {0.5f, 0, 0}, 0.5f);
+  auto* bystander = Make<SphereCollider>("bystander", {-0.5f, 0, 0}, 0.5f);
+  auto* t3 = trigger("t3");
+  auto* t4 = trigger("t4");
+  auto ulog = unit->gameObject()->AddComponent<TriggerProbe>()->shared;
+  auto t3log = t3->gameObject()->AddComponent<TriggerProbe>()->shared;
+  engine.Step();
+  EXPECT_EQ(*ulog, (std::vector<std::string>{"enter:t1", "enter:t2", "enter:t3", "enter:t4"}));
+  const size_t before = world.ContactCount();
+  ulog->clear();
+  unit->SetEnabled(false);
+  EXPECT_EQ(*ulog, (std::vector<std::string>{"exit:t1", "exit:t2", "exit:t3", "exit:t4"}));
+  EXPECT_EQ(world.ContactCount(), before - 4);
+  for (Collider* t : {t1, t2, t3, t4}) {
+    EXPECT_FALSE(world.InContact(*unit, *t));
+    EXPECT_TRUE(world.InContact(*bystander, *t));
+  }
+  for (auto [a, b] : world.Contacts()) EXPECT_TRUE(a != unit && b != unit);
+  // A trigger leaving in the same frame ends only its own contacts.
+  t3->SetEnabled(false);
+  EXPECT_EQ(*t3log, (std::vector<std::string>{"enter:t1", "enter:t2", "enter:unit", "enter:bystander", "enter:t4",
+                                              "exit:unit", "exit:t1", "exit:t2", "exit:bystander", "exit:t4"}));
+  EXPECT_EQ(world.ContactCount(), before - 4 - 4);
+  ulog->clear();
+  engine.Step();
+  engine.Step();
+  EXPECT_TRUE(ulog->empty());
+  EXPECT_EQ(world.ContactCount(), before - 8);
+  unit->SetEnabled(true);
+  t3->SetEnabled(true);
+  engine.Step();
+  EXPECT_EQ(*ulog, (std::vector<std::string>{"enter:t1", "enter:t2", "enter:t4", "enter:t3"}));
+  EXPECT_EQ(world.ContactCount(), before);
+}
+
 TEST_F(PhysicsTest, HandlersMaySpendTheOtherObject) {
   // A building spends every unit that touches it; the unit is destroyed in the handler.
   auto* building = Make<BoxCollider>("building", {}, Vec3{2, 2, 2});
