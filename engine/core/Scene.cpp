@@ -205,9 +205,11 @@ void Scene::Merge(PassList& l) {
   if (l.woken.empty()) return;
   auto byOrder = [](const Component* a, const Component* b) { return a->order_ < b->order_; };
   std::sort(l.woken.begin(), l.woken.end(), byOrder);
-  const size_t mid = l.items.size();
-  l.items.insert(l.items.end(), l.woken.begin(), l.woken.end());
-  std::inplace_merge(l.items.begin(), l.items.begin() + static_cast<std::ptrdiff_t>(mid), l.items.end(), byOrder);
+  // Into a list kept from the last merge (the lists trade buffers), not a new one each frame.
+  static std::vector<Component*> merged;
+  merged.resize(l.items.size() + l.woken.size());
+  std::merge(l.items.begin(), l.items.end(), l.woken.begin(), l.woken.end(), merged.begin(), byOrder);
+  l.items.swap(merged);
   l.woken.clear();
 }
 
