@@ -219,31 +219,6 @@ const Snapshot& PositionsOf(const Level& level) {
 // Short lists are read straight from the transforms.
 constexpr size_t kSnapshotMinUnits = 64;
 
-// Calls f(unit, position, sqrDistance) for the units that may be live enemies
-// of `color` (other sides, not dead), each once, in order of first listing
-// (short lists: every listing in list order); f returns the bound the next
-// candidates must be nearer than (it may shrink).
-template <typename F>
-void EachUnit(const Level& level, TeamColor color, Vec3 from, float above, float below, F f) {
-  const auto& list = level.CharacterList;
-  if (list.size() < kSnapshotMinUnits) {
-    for (Character* c : list) {
-      if (c->Color == color) continue;
-      Vec3 p = c->Position();
-      float d = SqrDistance(from, p);
-      if (d > above && d < below) below = f(c, p, d);
-    }
-    return;
-  }
-  const Snapshot& s = PositionsOf(level);
-  const Spot* spot = s.spots.data();
-  Character* const* units = s.units.data();
-  for (size_t i = 0, n = s.spots.size(); i < n; ++i) {
-    float d = SqrDistance(from, spot[i].position);
-    if (d > above && d < below && spot[i].color != color) below = f(units[i], spot[i].position, d);
-  }
-}
-
 // Searches over this many spots or more use the grid.
 constexpr size_t kGridMinUnits = 192;
 
@@ -297,6 +272,81 @@ void MakeGrid(const Snapshot& s) {
   g.items = std::move(items);
 }
 
+// The grid of a snapshot, made again if the snapshot changed since.
+const SpotGrid& GridOf(const Snapshot& s) {
+  const SpotGrid& g = s.grid;
+  if (!g.made || g.epoch != s.epoch || g.changes != s.changes || g.size > s.spots.size()) MakeGrid(s);
+  return g;
+}
+
+// Every spot that may lie nearer than sqrt(sqrBound) to `from`, ascending
+// (with the loose ones and those appended since the grid was made); null
+// when the grid does not pay (few spots, no finite bound, or a disc over
+// much of the field): then every spot is read.
+const std::vector<uint32_t>* SpotsWithin(const Snapshot& s, Vec3 from, float sqrBound) {
+  if (s.spots.size() < kGridMinUnits || !(sqrBound < kNoBound) || !std::isfinite(from.x) || !std::isfinite(from.z))
+    return nullptr;
+  const SpotGrid& g = GridOf(s);
+  // The covered cells, a cell wider on each side so that rounding never leaves a spot out.
+  const float reach = std::sqrt(std::max(sqrBound, 0.0f)) * 1.0001f + 1e-4f;
+  auto cellAt = [&g](float v, int count) {
+    return static_cast<int>(std::clamp(std::floor(v * g.perCell), -1.0f, static_cast<float>(count)));
+  };
+  const int x0 = std::max(0, cellAt(from.x - reach - g.minX, g.nx) - 1);
+  const int x1 = std::min(g.nx - 1, cellAt(from.x + reach - g.minX, g.nx) + 1);
+  const int z0 = std::max(0, cellAt(from.z - reach - g.minZ, g.nz) - 1);
+  const int z1 = std::min(g.nz - 1, cellAt(from.z + reach - g.minZ, g.nz) + 1);
+  static std::vector<uint32_t> near;
+  near.clear();
+  if (x0 <= x1 && z0 <= z1) {
+    const size_t cells = static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(z1 - z0 + 1);
+    if (4 * cells > static_cast<size_t>(g.nx) * static_cast<size_t>(g.nz)) return nullptr;
+    for (int z = z0; z <= z1; ++z) {
+      const size_t row = static_cast<size_t>(z) * static_cast<size_t>(g.nx);
+      near.insert(near.end(), g.items.begin() + g.start[row + static_cast<size_t>(x0)],
+                  g.items.begin() + g.start[row + static_cast<size_t>(x1) + 1]);
+    }
+  }
+  near.insert(near.end(), g.loose.begin(), g.loose.end());
+  for (size_t i = g.size; i < s.spots.size(); ++i) near.push_back(static_cast<uint32_t>(i));
+  std::sort(near.begin(), near.end());
+  return &near;
+}
+
+// Calls f(unit, position, sqrDistance) for the units that may be live enemies
+// of `color` (other sides, not dead), each once, in order of first listing
+// (short lists: every listing in list order); f returns the bound the next
+// candidates must be nearer than (it may shrink).
+template <typename F>
+void EachUnit(const Level& level, TeamColor color, Vec3 from, float above, float below, F f) {
+  const auto& list = level.CharacterList;
+  if (list.size() < kSnapshotMinUnits) {
+    for (Character* c : list) {
+      if (c->Color == color) continue;
+      Vec3 p = c->Position();
+      float d = SqrDistance(from, p);
+      if (d > above && d < below) below = f(c, p, d);
+    }
+    return;
+  }
+  const Snapshot& s = PositionsOf(level);
+  const Spot* spot = s.spots.data();
+  Character* const* units = s.units.data();
+  // A bounded search over many spots reads the grid cells its disc covers,
+  // the spots found there in spot order: the same calls as the full pass.
+  if (const std::vector<uint32_t>* near = SpotsWithin(s, from, below)) {
+    for (uint32_t i : *near) {
+      float d = SqrDistance(from, spot[i].position);
+      if (d > above && d < below && spot[i].color != color) below = f(units[i], spot[i].position, d);
+    }
+    return;
+  }
+  for (size_t i = 0, n = s.spots.size(); i < n; ++i) {
+    float d = SqrDistance(from, spot[i].position);
+    if (d > above && d < below && spot[i].color != color) below = f(units[i], spot[i].position, d);
+  }
+}
+
 // The nearest acceptable unit as the plain pass in spot order finds it: the
 // least distance, and of equal ones the earliest spot; `bestD` starts as the
 // bound (a building's distance, which a unit must beat outright).
@@ -310,7 +360,7 @@ void NearestOnGrid(const Snapshot& s, TeamColor color, Vec3 from, float above, f
     const float d = SqrDistance(from, p.position);
     if (!(d > above) || p.color == color) return;
     if (!(d < bestD) && !(d == bestD && bestAt != UINT32_MAX && i < bestAt)) return;
-    if (!accept(s.units[i])) return;
+    if (!accept(s.units[i], p.position)) return;
     bestD = d, bestAt = i, best = s.units[i];
   };
   for (uint32_t i : g.loose) consider(i);
@@ -411,11 +461,10 @@ TargetChoice FindNearest(const Level& level, const TargetQuery& q) {
   if (level.CharacterList.size() >= kSnapshotMinUnits) {
     const Snapshot& s = PositionsOf(level);
     if (s.spots.size() >= kGridMinUnits && std::isfinite(q.from.x) && std::isfinite(q.from.z)) {
-      const SpotGrid& g = s.grid;
-      if (!g.made || g.epoch != s.epoch || g.changes != s.changes || g.size > s.spots.size()) MakeGrid(s);
+      GridOf(s);
       Character* unit = nullptr;
       float d = best.sqrDistance;
-      NearestOnGrid(s, q.color, q.from, q.above, d, unit, [&](const Character* c) { return Acceptable(q, *c); });
+      NearestOnGrid(s, q.color, q.from, q.above, d, unit, [&](const Character* c, Vec3) { return Acceptable(q, *c); });
       if (unit) {
         best.sqrDistance = d;
         best.character = unit;
@@ -463,6 +512,18 @@ Character* FindSecondTarget(const Level& level, TeamColor color, Vec3 from, cons
   Vec3 toFirst = first.Position() - from;
   Character* best = nullptr;
   float bound = below;
+  if (level.CharacterList.size() >= kSnapshotMinUnits && std::isfinite(from.x) && std::isfinite(from.z)) {
+    // The nearest acceptable one, as the pass below finds it.
+    const Snapshot& s = PositionsOf(level);
+    if (s.spots.size() >= kGridMinUnits) {
+      GridOf(s);
+      NearestOnGrid(s, color, from, -kNoBound, bound, best, [&](const Character* c, Vec3 p) {
+        return c != &first && IsLiveEnemy(color, *c) && WithinClaimLimit(*c, color, claimLimit) &&
+               !(AngleBetween(toFirst, p - from) > maxAngle);
+      });
+      return best;
+    }
+  }
   EachUnit(level, color, from, -kNoBound, below, [&](Character* c, Vec3 p, float d) {
     if (c == &first || !IsLiveEnemy(color, *c) || !WithinClaimLimit(*c, color, claimLimit)) return bound;
     if (AngleBetween(toFirst, p - from) > maxAngle) return bound;

@@ -39,23 +39,48 @@ RoutineScheduler::Id RoutineScheduler::Start(const void* owner, Routine r) {
   r.Resume();  // runs up to its first wait, as a started routine does
   if (r.Done()) return id;
   entries_.push_back({id, owner, std::move(r)});
-  ++owned_[owner];
+  owned_[owner].push_back(id);
   return id;
 }
 
+RoutineScheduler::Entry* RoutineScheduler::Find(Id id) {
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), id, [](const Entry& e, Id v) { return e.id < v; });
+  return it != entries_.end() && it->id == id ? &*it : nullptr;
+}
+
+void RoutineScheduler::Forget(const void* owner, Id id) {
+  auto it = owned_.find(owner);
+  if (it == owned_.end()) return;
+  std::erase(it->second, id);
+  if (it->second.empty()) owned_.erase(it);
+}
+
+void RoutineScheduler::Cancel(Id id) {
+  Entry* e = Find(id);
+  if (!e || e->cancelled) return;
+  e->cancelled = true;
+  ++cancelled_;
+  // Outside a tick it ends now (a running tick ends it at its close). Taken
+  // out first: its frame's destruction may start routines.
+  if (ticking_ == 0) Routine gone = std::move(e->routine);
+}
+
 void RoutineScheduler::Stop(Id id) {
-  for (auto& e : entries_)
-    if (e.id == id) e.cancelled = true;
-  if (ticking_ == 0) Compact();
+  Entry* e = Find(id);
+  if (!e || e->cancelled) return;
+  Forget(e->owner, id);
+  Cancel(id);
+  if (ticking_ == 0 && cancelled_ * 2 > entries_.size()) Compact();
 }
 
 void RoutineScheduler::StopOwner(const void* owner) {
-  // Outside a tick every listed routine is live (the last compaction left no
-  // other), so an owner without entries has nothing to stop or to clear.
-  if (!owned_.contains(owner)) return;
-  for (auto& e : entries_)
-    if (e.owner == owner) e.cancelled = true;
-  if (ticking_ == 0) Compact();
+  // Only an owner with routines listed has anything to stop.
+  auto it = owned_.find(owner);
+  if (it == owned_.end()) return;
+  const std::vector<Id> ids = std::move(it->second);
+  owned_.erase(it);
+  for (Id id : ids) Cancel(id);
+  if (ticking_ == 0 && cancelled_ * 2 > entries_.size()) Compact();
 }
 
 bool RoutineScheduler::Running(Id id) const {
@@ -88,16 +113,18 @@ size_t RoutineScheduler::Count() const {
 
 void RoutineScheduler::Clear() {
   for (auto& e : entries_) e.cancelled = true;
+  owned_.clear();
   if (ticking_ == 0) Compact();
 }
 
 void RoutineScheduler::Compact() {
   std::erase_if(entries_, [this](const Entry& e) {
-    if (!e.cancelled && !e.routine.Done()) return false;
-    auto it = owned_.find(e.owner);
-    if (it != owned_.end() && --it->second == 0) owned_.erase(it);
+    if (e.cancelled) return true;
+    if (!e.routine.Done()) return false;
+    Forget(e.owner, e.id);
     return true;
   });
+  cancelled_ = 0;
 }
 
 }  // namespace fh

@@ -158,11 +158,19 @@ class RoutineScheduler {
     Routine routine;
     bool cancelled = false;
   };
-  std::vector<Entry> entries_;
-  // How many entries each owner has: most owners asked to stop have none.
-  std::unordered_map<const void*, uint32_t> owned_;
+  std::vector<Entry> entries_;  // by id (start order)
+  // The ids of each owner's routines that are neither cancelled nor known to
+  // be over: most owners asked to stop have none, and the others are found
+  // without a walk over every routine.
+  std::unordered_map<const void*, std::vector<Id>> owned_;
+  size_t cancelled_ = 0;  // cancelled entries still listed
   Id nextId_ = 0;
   int ticking_ = 0;
+  Entry* Find(Id id);
+  // Marks a routine cancelled. Outside a tick it ends at once and the list
+  // is closed up once half of it is cancelled; a tick closes it up at its end.
+  void Cancel(Id id);
+  void Forget(const void* owner, Id id);
   void Compact();
 };
 

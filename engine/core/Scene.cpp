@@ -205,9 +205,11 @@ void Scene::Merge(PassList& l) {
   if (l.woken.empty()) return;
   auto byOrder = [](const Component* a, const Component* b) { return a->order_ < b->order_; };
   std::sort(l.woken.begin(), l.woken.end(), byOrder);
-  const size_t mid = l.items.size();
-  l.items.insert(l.items.end(), l.woken.begin(), l.woken.end());
-  std::inplace_merge(l.items.begin(), l.items.begin() + static_cast<std::ptrdiff_t>(mid), l.items.end(), byOrder);
+  // Into a list kept from the last merge (the lists trade buffers), not a new one each frame.
+  static std::vector<Component*> merged;
+  merged.resize(l.items.size() + l.woken.size());
+  std::merge(l.items.begin(), l.items.end(), l.woken.begin(), l.woken.end(), merged.begin(), byOrder);
+  l.items.swap(merged);
   l.woken.clear();
 }
 
@@ -221,32 +223,27 @@ void Scene::RunPass(PassList& l, int which, F step) {
   const size_t n = l.items.size();
   uint64_t last = 0;
   bool holes = false;
+  // Those woken while the pass runs (Unpark appends them) are kept as a heap,
+  // earliest on top.
+  auto later = [](const Component* a, const Component* b) { return a->order_ > b->order_; };
+  size_t heaped = 0;
   for (size_t i = 0;;) {
     Component* c = nullptr;
     bool fromItems = false;
+    for (; heaped < l.woken.size(); ++heaped) std::push_heap(l.woken.begin(), l.woken.begin() + static_cast<std::ptrdiff_t>(heaped) + 1, later);
     if (!l.woken.empty()) {
       const uint64_t limit = i < n ? l.items[i]->order_ : UINT64_MAX;
-      constexpr size_t kNone = SIZE_MAX;
-      size_t best = kNone;
-      for (size_t k = 0; k < l.woken.size();) {
-        const uint64_t o = l.woken[k]->order_;
-        if (o <= last) {
-          // Behind the pass: it waits for the next one and is not looked at again
-          // (best is always an earlier place, so the swap leaves it be).
-          l.taken.push_back(l.woken[k]);
-          l.woken[k] = l.woken.back();
-          l.woken.pop_back();
-          continue;
-        }
-        if (o < limit && (best == kNone || o < l.woken[best]->order_)) best = k;
-        ++k;
-      }
-      if (best != kNone) {
-        c = l.woken[best];
-        l.woken[best] = l.woken.back();
+      auto take = [&] {
+        std::pop_heap(l.woken.begin(), l.woken.end(), later);
+        Component* top = l.woken.back();
         l.woken.pop_back();
-        l.taken.push_back(c);
-      }
+        --heaped;
+        l.taken.push_back(top);
+        return top;
+      };
+      // Behind the pass: it waits for the next one.
+      while (!l.woken.empty() && l.woken.front()->order_ <= last) take();
+      if (!l.woken.empty() && l.woken.front()->order_ < limit) c = take();
     }
     if (!c) {
       if (i >= n) break;
@@ -334,6 +331,7 @@ void Scene::ProcessDestroyed() {
         ch->Changed();
       }
       go->transform_.children_.clear();
+      go->transform_.holes_ = 0;
     }
     // Only this pass's objects go: one destroyed by an OnDestroy above is still
     // attached to its parent and is handled by the next pass.

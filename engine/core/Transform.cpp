@@ -9,9 +9,25 @@ namespace fh {
 void Transform::DetachFromParent() {
   if (!parent_) return;
   auto& sib = parent_->children_;
-  sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+  if (childIndex_ + 1 == sib.size()) {
+    sib.pop_back();
+  } else {
+    sib[childIndex_] = nullptr;
+    if (++parent_->holes_ * 2 > sib.size()) parent_->CloseHoles();
+  }
   parent_ = nullptr;
   Changed();
+}
+
+void Transform::CloseHoles() const {
+  size_t n = 0;
+  for (Transform* ch : children_)
+    if (ch) {
+      ch->childIndex_ = n;
+      children_[n++] = ch;
+    }
+  children_.resize(n);
+  holes_ = 0;
 }
 
 uint64_t Transform::NextVersion() {
@@ -29,7 +45,10 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   Vec3 ws = LossyScale();
   DetachFromParent();
   parent_ = parent;
-  if (parent_) parent_->children_.push_back(this);
+  if (parent_) {
+    childIndex_ = parent_->children_.size();
+    parent_->children_.push_back(this);
+  }
   if (worldPositionStays) {
     SetPosition(wp);
     SetRotation(wr);

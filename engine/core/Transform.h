@@ -24,9 +24,12 @@ class Transform {
 
   GameObject* gameObject() const { return owner_; }
   Transform* Parent() const { return parent_; }
-  const std::vector<Transform*>& Children() const { return children_; }
-  int ChildCount() const { return static_cast<int>(children_.size()); }
-  Transform* GetChild(int i) const { return children_.at(static_cast<size_t>(i)); }
+  const std::vector<Transform*>& Children() const {
+    if (holes_) CloseHoles();
+    return children_;
+  }
+  int ChildCount() const { return static_cast<int>(Children().size()); }
+  Transform* GetChild(int i) const { return Children().at(static_cast<size_t>(i)); }
 
   // With worldPositionStays the world pose is kept; otherwise the local one.
   void SetParent(Transform* parent, bool worldPositionStays = true);
@@ -101,6 +104,10 @@ class Transform {
   friend class GameObject;
   friend class Scene;
   void DetachFromParent();
+  // A child that leaves empties its slot; the list is closed up, in order,
+  // when it is next read or when half of it is empty, so that a parent of
+  // thousands (the units of a level) loses one in constant time.
+  void CloseHoles() const;
   // Marks this transform changed (and with it everything below it).
   void Changed() { stamp_ = NextVersion(); }
   template <typename T>
@@ -112,7 +119,9 @@ class Transform {
 
   GameObject* owner_;
   Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
+  mutable std::vector<Transform*> children_;  // with holes_ empty slots (null)
+  mutable size_t holes_ = 0;
+  mutable size_t childIndex_ = 0;  // slot in the parent's list
   Vec3 localPosition_{};
   Quat localRotation_{};
   Vec3 localScale_{1, 1, 1};

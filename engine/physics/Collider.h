@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -94,7 +95,8 @@ class Collider : public Component {
   PhysicsWorld* world_ = nullptr;
   uint64_t serial_ = 0;  // changes at every registration
   size_t index_ = 0;     // slot in the world's list
-  int contacts_ = 0;     // contacts (current or awaiting exit) involving this collider
+  // The other side's serial of every contact (current or awaiting exit) involving this collider.
+  std::vector<uint64_t> partners_;
   friend const phys::WorldShape& phys::CachedShape(const Collider& c, bool corners);
   mutable phys::ShapeCache* shapeCache_ = nullptr;  // the last world shapes, with what they came from; owned
 };

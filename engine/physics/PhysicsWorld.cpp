@@ -108,7 +108,7 @@ PhysicsWorld::PhysicsWorld() { std::fill(std::begin(layerMatrix_), std::end(laye
 PhysicsWorld::~PhysicsWorld() {
   for (Collider* c : colliders_) {
     c->world_ = nullptr;
-    c->contacts_ = 0;
+    c->partners_.clear();
   }
 }
 
@@ -116,8 +116,24 @@ void PhysicsWorld::Add(Collider* c) {
   c->world_ = this;
   c->serial_ = ++nextSerial_;
   c->index_ = colliders_.size();
-  c->contacts_ = 0;
+  c->partners_.clear();
   colliders_.push_back(c);
+}
+
+void PhysicsWorld::Link(Collider* a, Collider* b) {
+  a->partners_.push_back(b->serial_);
+  b->partners_.push_back(a->serial_);
+}
+
+void PhysicsWorld::Unlink(Collider* a, Collider* b) {
+  auto drop = [](std::vector<uint64_t>& list, uint64_t k) {
+    auto it = std::find(list.begin(), list.end(), k);
+    if (it == list.end()) return;
+    *it = list.back();
+    list.pop_back();
+  };
+  drop(a->partners_, b->serial_);
+  drop(b->partners_, a->serial_);
 }
 
 void PhysicsWorld::Remove(Collider* c, bool notify) {
@@ -129,21 +145,33 @@ void PhysicsWorld::Remove(Collider* c, bool notify) {
     colliders_.pop_back();
   }
   c->world_ = nullptr;
-  if (c->contacts_ == 0) return;
-  std::vector<Contact> ended;
+  if (c->partners_.empty()) return;
+  // Its current contacts, found through its partners, end in pair order (the
+  // list keeps them, marked gone, until the next pass); then those awaiting
+  // their exit, in their order.
   const uint64_t k = c->serial_;
-  auto take = [&](std::vector<Contact>& list) {
-    std::erase_if(list, [&](const Contact& ct) {
+  std::vector<size_t> current;
+  for (uint64_t other : c->partners_) {
+    const int at = FindContact(std::min(k, other), std::max(k, other));
+    if (at >= 0) current.push_back(static_cast<size_t>(at));
+  }
+  std::sort(current.begin(), current.end());
+  std::vector<Contact> ended;
+  for (size_t at : current) {
+    Contact& ct = contacts_[at];
+    ct.gone = true;
+    ++gone_;
+    Unlink(ct.a, ct.b);
+    if (ct.entered) ended.push_back(ct);
+  }
+  if (!c->partners_.empty())
+    std::erase_if(pendingExits_, [&](const Contact& ct) {
       if (ct.ka != k && ct.kb != k) return false;
-      Collider* other = ct.ka == k ? ct.b : ct.a;
-      --other->contacts_;
+      Unlink(ct.a, ct.b);
       if (ct.entered) ended.push_back(ct);
       return true;
     });
-  };
-  take(contacts_);
-  take(pendingExits_);
-  c->contacts_ = 0;
+  c->partners_.clear();
   if (notify)
     for (const Contact& ct : ended) DeliverExit(ct.a, ct.b);
 }
@@ -158,7 +186,7 @@ int PhysicsWorld::FindContact(uint64_t ka, uint64_t kb) const {
                              [](const Contact& c, const std::pair<uint64_t, uint64_t>& k) {
                                return KeyLess(c.ka, c.kb, k.first, k.second);
                              });
-  if (it == contacts_.end() || it->ka != ka || it->kb != kb) return -1;
+  if (it == contacts_.end() || it->ka != ka || it->kb != kb || it->gone) return -1;
   return static_cast<int>(it - contacts_.begin());
 }
 
@@ -171,7 +199,8 @@ bool PhysicsWorld::InContact(const Collider& a, const Collider& b) const {
 std::vector<std::pair<Collider*, Collider*>> PhysicsWorld::Contacts() const {
   std::vector<std::pair<Collider*, Collider*>> out;
   out.reserve(contacts_.size());
-  for (const Contact& c : contacts_) out.emplace_back(c.a, c.b);
+  for (const Contact& c : contacts_)
+    if (!c.gone) out.emplace_back(c.a, c.b);
   return out;
 }
 
@@ -383,20 +412,21 @@ void PhysicsWorld::UpdateContacts() {
   pendingEnters_.clear();
   size_t i = 0, j = 0;
   while (i < contacts_.size() || j < found_.size()) {
+    if (i < contacts_.size() && contacts_[i].gone) {
+      ++i;
+      continue;
+    }
     if (j >= found_.size() ||
         (i < contacts_.size() && KeyLess(contacts_[i].ka, contacts_[i].kb, found_[j].ka, found_[j].kb))) {
       Contact& old = contacts_[i++];
-      if (old.entered) {
+      if (old.entered)
         pendingExits_.push_back(old);
-      } else {
-        --old.a->contacts_;
-        --old.b->contacts_;
-      }
+      else
+        Unlink(old.a, old.b);
     } else if (i >= contacts_.size() ||
                KeyLess(found_[j].ka, found_[j].kb, contacts_[i].ka, contacts_[i].kb)) {
       Contact& ct = found_[j++];
-      ++ct.a->contacts_;
-      ++ct.b->contacts_;
+      Link(ct.a, ct.b);
       next_.push_back(ct);
       pendingEnters_.emplace_back(ct.ka, ct.kb);
     } else {
@@ -405,6 +435,7 @@ void PhysicsWorld::UpdateContacts() {
     }
   }
   contacts_.swap(next_);
+  gone_ = 0;
 
   // Exits, then enters, in pair order. Handlers may disable or destroy
   // colliders; every step re-reads the lists.
@@ -412,8 +443,7 @@ void PhysicsWorld::UpdateContacts() {
   while (!pendingExits_.empty()) {
     Contact ct = pendingExits_.back();
     pendingExits_.pop_back();
-    --ct.a->contacts_;
-    --ct.b->contacts_;
+    Unlink(ct.a, ct.b);
     DeliverExit(ct.a, ct.b);
   }
   std::reverse(pendingEnters_.begin(), pendingEnters_.end());

@@ -50,7 +50,7 @@ class PhysicsWorld : public EngineSystem {
 
   size_t ColliderCount() const { return colliders_.size(); }
   const std::vector<Collider*>& Colliders() const { return colliders_; }
-  size_t ContactCount() const { return contacts_.size(); }
+  size_t ContactCount() const { return contacts_.size() - gone_; }
   bool InContact(const Collider& a, const Collider& b) const;
   // Every current contact as pairs (registration-stable order).
   std::vector<std::pair<Collider*, Collider*>> Contacts() const;
@@ -62,15 +62,19 @@ class PhysicsWorld : public EngineSystem {
     Collider* a;
     Collider* b;
     bool entered;
+    bool gone = false;  // ended by a removal since the last pass: left out until then
   };
   struct Entry;
   void Add(Collider* c);
   void Remove(Collider* c, bool notify);
   void DeliverExit(Collider* a, Collider* b);
+  static void Link(Collider* a, Collider* b);
+  static void Unlink(Collider* a, Collider* b);
   int FindContact(uint64_t ka, uint64_t kb) const;
 
   std::vector<Collider*> colliders_;
-  std::vector<Contact> contacts_;  // sorted by (ka, kb)
+  std::vector<Contact> contacts_;  // sorted by (ka, kb); gone_ of them gone
+  size_t gone_ = 0;
   std::vector<std::pair<uint64_t, uint64_t>> pendingEnters_;
   std::vector<Contact> pendingExits_;
   uint32_t layerMatrix_[32];

@@ -237,6 +237,37 @@ bool SphereBox(const WorldShape& sph, const WorldShape& box) {
   return SqrDistance(p, q) < sph.r * sph.r;
 }
 
+// Whether a capsule lies clearly apart from a box, or clearly into it (by
+// more than rounding can blur), in the box's frame: the distance from the
+// box to the box around the capsule's core is a lower bound of the true
+// distance, and that of a point of the core an upper bound. The pairs it
+// leaves undecided go to GJK, which answers the decided ones the same way,
+// only much slower (a unit standing against a wall is a contact every frame).
+enum class Verdict { Apart, Into, Unsure };
+Verdict CapsuleAgainstBox(const WorldShape& cap, const WorldShape& box) {
+  const Vec3 wc = ToWorld(box, box.lcenter);
+  const Vec3 hw = Scale(box.half, Abs(box.scale));
+  const Quat inv = box.rot.Inverse();
+  const Vec3 pa = inv * (cap.a - wc), pb = inv * (cap.b - wc);
+  const float slack = 1e-3f * (1 + hw.x + hw.y + hw.z);
+  auto gap = [](float a, float b, float h) {
+    const float lo = std::min(a, b), hi = std::max(a, b);
+    return std::max({0.0f, lo - h, -h - hi});
+  };
+  const float gx = gap(pa.x, pb.x, hw.x), gy = gap(pa.y, pb.y, hw.y), gz = gap(pa.z, pb.z, hw.z);
+  const float apart = cap.r * 1.001f + slack;
+  if (gx * gx + gy * gy + gz * gz > apart * apart) return Verdict::Apart;
+  // The point of the core nearest the box's centre.
+  const Vec3 ab = pb - pa;
+  const float len2 = Dot(ab, ab);
+  const float t = len2 > 1e-12f ? std::clamp(-Dot(pa, ab) / len2, 0.0f, 1.0f) : 0.0f;
+  const Vec3 p = pa + ab * t;
+  const Vec3 q{std::clamp(p.x, -hw.x, hw.x), std::clamp(p.y, -hw.y, hw.y), std::clamp(p.z, -hw.z, hw.z)};
+  const float into = cap.r * 0.999f - slack;
+  if (into > 0 && SqrDistance(p, q) < into * into) return Verdict::Into;
+  return Verdict::Unsure;
+}
+
 }  // namespace
 
 float PointSegmentSqrDistance(Vec3 p, Vec3 a, Vec3 b) {
@@ -441,6 +472,10 @@ bool OverlapShapes(const WorldShape& a, const WorldShape& b) {
   }
   if (a.kind == ColliderShape::Sphere && b.kind == ColliderShape::Box) return SphereBox(a, b);
   if (b.kind == ColliderShape::Sphere && a.kind == ColliderShape::Box) return SphereBox(b, a);
+  Verdict v = Verdict::Unsure;
+  if (a.kind == ColliderShape::Capsule && b.kind == ColliderShape::Box) v = CapsuleAgainstBox(a, b);
+  if (b.kind == ColliderShape::Capsule && a.kind == ColliderShape::Box) v = CapsuleAgainstBox(b, a);
+  if (v != Verdict::Unsure) return v == Verdict::Into;
   return Gjk(a, b);
 }
 

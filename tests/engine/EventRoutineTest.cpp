@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -126,6 +127,49 @@ TEST(RoutineTest, StopFromInsideTheRoutineAndStartingOthers) {
   engine.Step();
   engine.Step();
   EXPECT_EQ(ran, 2);  // once itself, once the delayed action; then stopped
+}
+
+// Many owners with routines, stopped by owner and by id in any order, inside
+// and outside the frame's routine pass: the others wake in start order.
+TEST(RoutineTest, StoppingSomeOwnersLeavesTheOthersInStartOrder) {
+  Engine engine;
+  std::vector<Timed*> owners;
+  for (int i = 0; i < 30; ++i) owners.push_back(engine.scene().CreateObject("o")->AddComponent<Timed>());
+  std::vector<int> fired, expect;
+  std::vector<RoutineScheduler::Id> ids;
+  // Started first, so it fires first in the pass: it stops two owners there.
+  const int late1 = 3, late2 = 28;
+  auto* stopper = engine.scene().CreateObject("stopper")->AddComponent<Timed>();
+  stopper->Delay(1.0, [&] {
+    owners[late1]->StopAllRoutines();
+    owners[late2]->StopAllRoutines();
+  });
+  for (int round = 0; round < 3; ++round)
+    for (int i = 0; i < 30; ++i)
+      ids.push_back(owners[static_cast<size_t>(i)]->Delay(1.0, [&fired, i, round] { fired.push_back(round * 100 + i); }));
+  std::mt19937 rng(11);
+  std::vector<bool> stopped(30, false), cancelled(ids.size(), false);
+  for (int k = 0; k < 12; ++k) {
+    const int i = std::uniform_int_distribution<int>(0, 29)(rng);
+    owners[static_cast<size_t>(i)]->StopAllRoutines();
+    stopped[static_cast<size_t>(i)] = true;
+    const size_t id = std::uniform_int_distribution<size_t>(0, ids.size() - 1)(rng);
+    Routines().Stop(ids[id]);
+    cancelled[id] = true;
+  }
+  for (size_t k = 0; k < ids.size(); ++k) {
+    const int i = static_cast<int>(k % 30);
+    if (stopped[static_cast<size_t>(i)] || cancelled[k] || i == late1 || i == late2) continue;
+    expect.push_back(static_cast<int>(k / 30) * 100 + i);
+  }
+  engine.Advance(1.01);
+  EXPECT_EQ(fired, expect);
+  EXPECT_EQ(Routines().Count(), 0u);
+  // Routines started after all that still run, and stopping an owner without any does nothing.
+  owners[late1]->StopAllRoutines();
+  owners[5]->Delay(0.5, [&] { fired.push_back(-1); });
+  engine.Advance(0.6);
+  EXPECT_EQ(fired.back(), -1);
 }
 
 TEST(RandomTest, RangesAndDeterminism) {

@@ -265,6 +265,45 @@ TEST_F(PhysicsTest, ShapePairsOverlapExactly) {
   }
 }
 
+// Capsules against turned and scaled boxes all around them (a unit at a wall
+// or on a building): the answer agrees with the distance from the capsule's
+// core to the box, found by walking the core, wherever that distance is not
+// within a hair of the radius.
+TEST_F(PhysicsTest, CapsulesAgainstBoxesFollowTheirDistance) {
+  std::mt19937 rng(21);
+  auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  int into = 0, apart = 0;
+  for (int k = 0; k < 3000; ++k) {
+    auto* box = Make<BoxCollider>("box", {uni(-1, 1), uni(-1, 1), uni(-1, 1)}, Vec3{uni(0.2f, 3), uni(0.2f, 3), uni(0.2f, 3)});
+    box->center = {uni(-0.5f, 0.5f), uni(-0.5f, 0.5f), uni(-0.5f, 0.5f)};
+    box->transform()->SetEulerAngles({k % 3 == 0 ? uni(-180, 180) : 0, uni(-180, 180), 0});
+    box->transform()->SetLocalScale({uni(0.5f, 2), uni(0.5f, 2), uni(0.5f, 2)});
+    auto* cap = Make<CapsuleCollider>("cap", {uni(-3, 3), uni(-3, 3), uni(-3, 3)}, uni(0.1f, 1), uni(0.2f, 3));
+    cap->direction = k % 4 == 0 ? CapsuleCollider::X : CapsuleCollider::Y;
+    if (k % 5 == 0) cap->transform()->SetEulerAngles({uni(-90, 90), uni(-180, 180), 0});
+    const phys::WorldShape b = phys::ComputeShape(*box), c = phys::ComputeShape(*cap);
+    // The box's frame without scale: its world half sizes are exact there.
+    const Vec3 wc = b.origin + b.rot * Scale(b.scale, b.lcenter);
+    const Vec3 hw = Scale(b.half, Vec3{std::fabs(b.scale.x), std::fabs(b.scale.y), std::fabs(b.scale.z)});
+    float best = INFINITY;
+    for (int i = 0; i <= 2000; ++i) {
+      const Vec3 p = b.rot.Inverse() * (c.a + (c.b - c.a) * (static_cast<float>(i) / 2000) - wc);
+      const Vec3 q{std::clamp(p.x, -hw.x, hw.x), std::clamp(p.y, -hw.y, hw.y), std::clamp(p.z, -hw.z, hw.z)};
+      best = std::min(best, (p - q).Magnitude());
+    }
+    const float band = 0.01f * (1 + c.r);
+    if (std::fabs(best - c.r) > band) {
+      const bool overlap = best < c.r;
+      ASSERT_EQ(cap->Overlaps(*box), overlap) << "case " << k << ": distance " << best << ", radius " << c.r;
+      ASSERT_EQ(box->Overlaps(*cap), overlap) << "case " << k << " (swapped)";
+      (overlap ? into : apart)++;
+    }
+    scene.Clear();
+  }
+  EXPECT_GT(into, 300);
+  EXPECT_GT(apart, 300);
+}
+
 TEST_F(PhysicsTest, TriggerEntersOnceAndExitsOnSeparation) {
   auto* building = Make<BoxCollider>("building", {0, 0, 0}, Vec3{2, 2, 2});
   building->isTrigger = true;
@@ -345,6 +384,53 @@ TEST_F(PhysicsTest, LeavingTheSimulationEndsContactsAtOnce) {
   scene.Destroy(trigger->gameObject());
   engine.Step();
   EXPECT_EQ(world.ContactCount(), 0u);
+}
+
+// A collider in contact with triggers registered before and after it (the
+// lower and the higher side of each pair) leaves: every exit at once, in pair
+// order, the contacts gone from every query before the next pass, and the
+// next passes neither repeat an exit nor miss an enter.
+TEST_F(PhysicsTest, LeavingEndsEveryContactOfTheColliderInPairOrder) {
+  auto trigger = [&](const std::string& name) {
+    auto* t = Make<SphereCollider>(name, {}, 2.0f);
+    t->isTrigger = true;
+    return t;
+  };
+  auto* t1 = trigger("t1");
+  auto* t2 = trigger("t2");
+  auto* unit = Make<SphereCollider>("unit", {0.5f, 0, 0}, 0.5f);
+  auto* bystander = Make<SphereCollider>("bystander", {-0.5f, 0, 0}, 0.5f);
+  auto* t3 = trigger("t3");
+  auto* t4 = trigger("t4");
+  auto ulog = unit->gameObject()->AddComponent<TriggerProbe>()->shared;
+  auto t3log = t3->gameObject()->AddComponent<TriggerProbe>()->shared;
+  engine.Step();
+  EXPECT_EQ(*ulog, (std::vector<std::string>{"enter:t1", "enter:t2", "enter:t3", "enter:t4"}));
+  const size_t before = world.ContactCount();
+  ulog->clear();
+  unit->SetEnabled(false);
+  EXPECT_EQ(*ulog, (std::vector<std::string>{"exit:t1", "exit:t2", "exit:t3", "exit:t4"}));
+  EXPECT_EQ(world.ContactCount(), before - 4);
+  for (Collider* t : {t1, t2, t3, t4}) {
+    EXPECT_FALSE(world.InContact(*unit, *t));
+    EXPECT_TRUE(world.InContact(*bystander, *t));
+  }
+  for (auto [a, b] : world.Contacts()) EXPECT_TRUE(a != unit && b != unit);
+  // A trigger leaving in the same frame ends only its own contacts.
+  t3->SetEnabled(false);
+  EXPECT_EQ(*t3log, (std::vector<std::string>{"enter:t1", "enter:t2", "enter:unit", "enter:bystander", "enter:t4",
+                                              "exit:unit", "exit:t1", "exit:t2", "exit:bystander", "exit:t4"}));
+  EXPECT_EQ(world.ContactCount(), before - 4 - 4);
+  ulog->clear();
+  engine.Step();
+  engine.Step();
+  EXPECT_TRUE(ulog->empty());
+  EXPECT_EQ(world.ContactCount(), before - 8);
+  unit->SetEnabled(true);
+  t3->SetEnabled(true);
+  engine.Step();
+  EXPECT_EQ(*ulog, (std::vector<std::string>{"enter:t1", "enter:t2", "enter:t4", "enter:t3"}));
+  EXPECT_EQ(world.ContactCount(), before);
 }
 
 TEST_F(PhysicsTest, HandlersMaySpendTheOtherObject) {

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,38 @@ TEST_F(SceneTest, ComponentsThatMayRunAgainKeepTheirPlace) {
   EXPECT_EQ(e->updates, 3);
 }
 
+// Many components woken while a pass runs, in scrambled order, ahead of it
+// and behind it: those ahead run in creation order within the same pass.
+TEST_F(SceneTest, ComponentsWokenInAnyOrderRunInCreationOrder) {
+  std::vector<Probe*> p;
+  for (int i = 0; i < 40; ++i) p.push_back(scene.CreateObject("o" + std::to_string(i))->AddComponent<Probe>(std::to_string(i)));
+  engine.Step();
+  std::vector<int> sleeping;
+  for (int i = 0; i < 40; ++i)
+    if (i % 3 != 1) {
+      p[static_cast<size_t>(i)]->SetEnabled(false);
+      sleeping.push_back(i);
+    }
+  engine.Step();  // they leave the pass
+  std::mt19937 rng(7);
+  std::shuffle(sleeping.begin(), sleeping.end(), rng);
+  p[19]->onUpdate = [&] {
+    for (int i : sleeping) p[static_cast<size_t>(i)]->SetEnabled(true);
+  };
+  log.clear();
+  engine.Step();
+  std::vector<int> ran, expect;
+  for (const std::string& l : log)
+    if (l.size() > 7 && l.compare(l.size() - 7, 7, ".Update") == 0) ran.push_back(std::stoi(l.substr(0, l.size() - 7)));
+  for (int i = 0; i < 40; ++i)
+    if (i % 3 == 1 || i > 19) expect.push_back(i);  // the awake ones, then all of those ahead
+  EXPECT_EQ(ran, expect);
+  p[19]->onUpdate = nullptr;
+  log.clear();
+  engine.Step();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.ends_with(".Update"); }), 40);
+}
+
 // The scene stops calling the base Update and LateUpdate once they have run;
 // a component that overrides only one of them still gets its Start and its own calls.
 class LateOnly : public Component {
@@ -233,6 +267,50 @@ TEST(TransformTest, WorldAndLocalPoseThroughParents) {
   c->transform().SetParent(nullptr, true);
   EXPECT_TRUE(NearlyEqual(c->transform().Position(), {10, 0, -4}));
   EXPECT_TRUE(NearlyEqual(c->transform().LossyScale(), {2, 2, 2}));
+}
+
+// Children leave and join a parent in any order (some by their destruction);
+// the list reads as if each one leaving had been erased from it.
+TEST(TransformTest, ChildListKeepsItsOrderAsChildrenComeAndGo) {
+  Engine engine;
+  Scene& scene = engine.scene();
+  Transform& parent = scene.CreateObject("parent")->transform();
+  Transform& other = scene.CreateObject("other")->transform();
+  std::vector<Transform*> model;
+  std::vector<Transform*> all;
+  for (int i = 0; i < 60; ++i) {
+    all.push_back(&scene.CreateObject("c" + std::to_string(i), &parent)->transform());
+    model.push_back(all.back());
+  }
+  std::mt19937 rng(3);
+  for (int step = 0; step < 600; ++step) {
+    Transform* t = all[std::uniform_int_distribution<size_t>(0, all.size() - 1)(rng)];
+    const int op = std::uniform_int_distribution<int>(0, 5)(rng);
+    if (op == 5 && t->Parent() == &parent) {  // destroyed at the end of the frame
+      scene.Destroy(t->gameObject());
+      engine.Step();
+      std::erase(model, t);
+      std::erase(all, t);
+      all.push_back(&scene.CreateObject("n" + std::to_string(step), &parent)->transform());
+      model.push_back(all.back());
+    } else if (t->Parent() == &parent) {
+      t->SetParent(op < 3 ? &other : nullptr);
+      std::erase(model, t);
+    } else {
+      t->SetParent(&parent);
+      model.push_back(t);
+    }
+    if (step % 7 == 0) {  // read now and then: between two reads any number may leave
+      ASSERT_EQ(parent.Children(), model) << "step " << step;
+      ASSERT_EQ(parent.ChildCount(), static_cast<int>(model.size()));
+      if (!model.empty()) EXPECT_EQ(parent.GetChild(parent.ChildCount() - 1), model.back());
+    }
+  }
+  EXPECT_EQ(parent.Children(), model);
+  for (Transform* t : other.Children()) EXPECT_EQ(t->Parent(), &other);
+  // Every child knows its place: taking them all off leaves the list empty.
+  for (Transform* t : std::vector<Transform*>(model.rbegin(), model.rend())) t->SetParent(nullptr);
+  EXPECT_TRUE(parent.Children().empty());
 }
 
 // World values are kept between changes: after any change above or at a

@@ -195,12 +195,38 @@ class SearchAgreementTest : public UnitTest {
     if (Int(0, 4) == 0) q.exclude = level->CharacterList[static_cast<size_t>(Int(0, 50))];
     return q;
   }
+  // The units within `radius` (squared) of the query's point and the second
+  // target beside `first`, each against a plain pass over the transforms.
+  void CheckSweepAndSecond(const TargetQuery& q, Character* first, float radius) {
+    std::vector<Character*> fast, plain;
+    UnitsInRadius(*level, q.color, q.from, radius, fast);
+    for (Character* c : level->CharacterList)
+      if (IsLiveEnemy(q.color, *c) && SqrDistance(q.from, c->Position()) < radius &&
+          std::find(plain.begin(), plain.end(), c) == plain.end())
+        plain.push_back(c);
+    ASSERT_EQ(fast, plain);
+    if (!first) return;
+    Character* second = FindSecondTarget(*level, q.color, q.from, *first, radius, q.claimLimit);
+    Character* expect = nullptr;
+    float bound = radius;
+    Vec3 toFirst = first->Position() - q.from;
+    for (Character* c : level->CharacterList) {
+      Vec3 p = c->Position();
+      float d = SqrDistance(q.from, p);
+      if (d >= bound || c == first || !IsLiveEnemy(q.color, *c) || !WithinClaimLimit(*c, q.color, q.claimLimit))
+        continue;
+      Vec3 v = p - q.from;
+      float cos = Dot(toFirst, v) / std::sqrt(toFirst.SqrMagnitude() * v.SqrMagnitude());
+      if (std::acos(std::clamp(cos, -1.0f, 1.0f)) * kRad2Deg > 60) continue;
+      bound = d, expect = c;
+    }
+    ASSERT_EQ(second, expect);
+  }
 };
 
 TEST_F(SearchAgreementTest, SnapshotSearchesAgreeWithThePlainPasses) {
   const int half = 12;
   Populate(300, half);
-  std::vector<Character*> fast, plain;
   int units = 0, buildings = 0;
   for (int round = 0; round < 4; ++round) {
     for (int k = 0; k < 400; ++k) {
@@ -212,31 +238,7 @@ TEST_F(SearchAgreementTest, SnapshotSearchesAgreeWithThePlainPasses) {
       units += a.IsUnit(), buildings += a.building != nullptr;
 
       // Area sweeps and the second target against plain passes.
-      float radius = static_cast<float>(Int(1, 60));
-      UnitsInRadius(*level, q.color, q.from, radius, fast);
-      plain.clear();
-      for (Character* c : level->CharacterList)
-        if (IsLiveEnemy(q.color, *c) && SqrDistance(q.from, c->Position()) < radius &&
-            std::find(plain.begin(), plain.end(), c) == plain.end())
-          plain.push_back(c);
-      ASSERT_EQ(fast, plain);
-      if (a.character) {
-        Character* second = FindSecondTarget(*level, q.color, q.from, *a.character, radius, q.claimLimit);
-        Character* expect = nullptr;
-        float bound = radius;
-        Vec3 toFirst = a.character->Position() - q.from;
-        for (Character* c : level->CharacterList) {
-          Vec3 p = c->Position();
-          float d = SqrDistance(q.from, p);
-          if (d >= bound || c == a.character || !IsLiveEnemy(q.color, *c) || !WithinClaimLimit(*c, q.color, q.claimLimit))
-            continue;
-          Vec3 v = p - q.from;
-          float cos = Dot(toFirst, v) / std::sqrt(toFirst.SqrMagnitude() * v.SqrMagnitude());
-          if (std::acos(std::clamp(cos, -1.0f, 1.0f)) * kRad2Deg > 60) continue;
-          bound = d, expect = c;
-        }
-        ASSERT_EQ(second, expect);
-      }
+      ASSERT_NO_FATAL_FAILURE(CheckSweepAndSecond(q, a.character, static_cast<float>(Int(1, 60))));
     }
     // The field moves on: units walk (as the navigation step moves them), some
     // die, new ones are spawned and listed within the same step.
@@ -258,7 +260,8 @@ TEST_F(SearchAgreementTest, SnapshotSearchesAgreeWithThePlainPasses) {
 
 // Crowds large enough for the searches to go through a grid of cells: points
 // inside the field, on its edges and far outside it, units on the same spot,
-// spawns between searches of one step.
+// spawns between searches of one step; nearest searches, sweeps and second
+// targets.
 TEST_F(SearchAgreementTest, GridSearchesAgreeWithThePlainPassInsideAndOutsideTheField) {
   const int half = 20;
   Populate(900, half);
@@ -273,6 +276,11 @@ TEST_F(SearchAgreementTest, GridSearchesAgreeWithThePlainPassInsideAndOutsideThe
       ASSERT_EQ(a.building, b.building) << "round " << round << " query " << k;
       ASSERT_EQ(a.sqrDistance, b.sqrDistance);
       units += a.IsUnit();
+      // Sweeps of a few cells (blows, a second target near the first) and of
+      // most of the field; the first unit found stands in when none was.
+      Character* first = a.character ? a.character : level->CharacterList[static_cast<size_t>(Int(0, 899))];
+      const float radius = k % 4 == 0 ? static_cast<float>(Int(100, 2000)) : static_cast<float>(Int(1, 40));
+      ASSERT_NO_FATAL_FAILURE(CheckSweepAndSecond(q, first, radius)) << "round " << round << " query " << k;
       if (k % 50 == 0)  // a spawn between two searches of the step
         Stander(CharacterType::Card3, static_cast<TeamColor>(Int(0, 3)), Spot(half));
     }
