@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "battle/Building.h"
 #include "battle/GameMaterials.h"
 #include "battle/Level.h"
 #include "engine/core/GameObject.h"
@@ -62,11 +63,32 @@ void InstallUnits(GameMaterials* materials) {
       return false;
     });
   };
+  // Each unit that may be alive is asked once (a dead one is not asked again
+  // before it is spawned anew); its spawns are then visited in history order.
   hooks.ForEachLiveEnemySpawn = [](const Level& level, TeamColor color, const std::function<void(Transform*)>& f) {
-    EachListing(level.SpawnHistory, [&](Character* c) {
-      if (IsLiveEnemy(color, *c)) f(c->transform());
-      return false;
-    });
+    Level::SpawnsByUnit& byUnit = level.SpawnHistoryByUnit();
+    static std::vector<uint32_t> places;
+    places.clear();
+    for (size_t k = 0; k < byUnit.maybeAlive.size();) {
+      const uint32_t u = byUnit.maybeAlive[k];
+      const Character& c = *byUnit.units[u];
+      if (c.IsDead) {
+        byUnit.DropFromMaybeAlive(k);
+        continue;
+      }
+      if (IsLiveEnemy(color, c)) places.insert(places.end(), byUnit.places[u].begin(), byUnit.places[u].end());
+      ++k;
+    }
+    std::sort(places.begin(), places.end());
+    for (uint32_t at : places) f(level.SpawnHistory[at]->transform());
+  };
+  hooks.NearestEnemy = [](const Level& level, TeamColor color, Vec3 point) -> Transform* {
+    TargetQuery q;
+    q.color = color;
+    q.from = point;
+    TargetChoice best = FindNearest(level, q);
+    if (best.character) return best.character->transform();
+    return best.building ? best.building->transform() : nullptr;
   };
   // A unit listed twice by hand is counted once.
   hooks.CountAlive = [](const Level& level, TeamColor color) {

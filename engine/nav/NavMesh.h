@@ -113,8 +113,11 @@ class NavSystem : public EngineSystem {
   };
   std::vector<SeparationDisc> discs_;
   std::vector<int> cellStart_, cellItems_, cellOf_, cellFill_;
-  std::vector<float> cellX_, cellZ_, cellR_;  // the discs in cell order
+  std::vector<float> cellX_, cellZ_, cellR_;  // the discs in cell order (or index order)
   std::vector<Vec3> pushes_;                  // by disc
+  // Up to this many discs every pair is tested; more go through the grid.
+  static constexpr size_t kPairwiseDiscs = 96;
+  bool overflow_ = false;  // a disc overlapped too many others to be sorted on the stack
   NavBuildSettings settings_;
   uint64_t version_ = 0;
 };
