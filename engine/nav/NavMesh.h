@@ -93,6 +93,9 @@ class NavSystem : public EngineSystem {
   void GetTriangles(std::vector<Vec3>& out) const;
 
   size_t AgentCount() const { return agents_.size() - holes_; }
+  // Up to this many agents, separation tests every pair; more go through a
+  // grid of cells. Both push alike to the bit (tests compare them).
+  size_t pairwiseSeparation = 96;
 
  private:
   friend class NavMeshAgent;
@@ -115,8 +118,6 @@ class NavSystem : public EngineSystem {
   std::vector<int> cellStart_, cellItems_, cellOf_, cellFill_;
   std::vector<float> cellX_, cellZ_, cellR_;  // the discs in cell order (or index order)
   std::vector<Vec3> pushes_;                  // by disc
-  // Up to this many discs every pair is tested; more go through the grid.
-  static constexpr size_t kPairwiseDiscs = 96;
   bool overflow_ = false;  // a disc overlapped too many others to be sorted on the stack
   NavBuildSettings settings_;
   uint64_t version_ = 0;

@@ -410,6 +410,7 @@ void NavSystem::SeparateAgents(float dt) {
   for (size_t i = 0; i < n; ++i) pushes_[i] = discs[i].agent->s_->push;
   constexpr float kShare = 0.25f;  // of the overlap, to each side, per frame
   constexpr float kSide = 0.3f;    // sideways share, to each one's right
+  constexpr size_t kMaxPairwise = 4096;  // the sort key below stays within an int
   // The pair (i, j), whose discs overlap at squared distance d2, pushed apart.
   auto Push = [&](size_t i, size_t j, float dx, float dz, float reach, float d2) __attribute__((always_inline)) {
     float d = std::sqrt(d2);
@@ -429,7 +430,7 @@ void NavSystem::SeparateAgents(float dt) {
   // Each pair once (i < j), in a fixed order: deterministic. Disc i meets the
   // discs after it in the cells of its 3 x 3 block, cell by cell (rows, then
   // columns), each cell's in index order; the pushes are summed in that order.
-  if (n <= kPairwiseDiscs) {
+  if (n <= pairwiseSeparation && n <= kMaxPairwise) {
     // A small crowd: every later disc is tested, and the overlapping ones of
     // the block are taken in the block's order.
     cellX_.resize(n);
@@ -452,7 +453,7 @@ void NavSystem::SeparateAgents(float dt) {
         if (d2 >= reach * reach) return;
         const int ox = cellOf_[j] % nx - cx + 1, oz = cellOf_[j] / nx - cz + 1;
         if (ox < 0 || ox > 2 || oz < 0 || oz > 2) return;  // outside the block: never met
-        Hit h{(oz * 3 + ox) * static_cast<int>(kPairwiseDiscs) + static_cast<int>(j), dx, dz, reach, d2};
+        Hit h{(oz * 3 + ox) * static_cast<int>(n) + static_cast<int>(j), dx, dz, reach, d2};
         if (count < 64) {
           // Insertion in block order (a disc has few overlaps).
           int at = count++;
@@ -480,11 +481,11 @@ void NavSystem::SeparateAgents(float dt) {
       for (; j < n; ++j) test(j);
       if (overflow_) break;
       for (int h = 0; h < count; ++h)
-        Push(i, static_cast<size_t>(hits[h].order % static_cast<int>(kPairwiseDiscs)), hits[h].dx, hits[h].dz,
+        Push(i, static_cast<size_t>(hits[h].order % static_cast<int>(n)), hits[h].dx, hits[h].dz,
              hits[h].reach, hits[h].d2);
     }
   }
-  if (n > kPairwiseDiscs || overflow_) {
+  if (n > pairwiseSeparation || n > kMaxPairwise || overflow_) {
     if (overflow_) {
       overflow_ = false;
       for (size_t i = 0; i < n; ++i) pushes_[i] = discs[i].agent->s_->push;
