@@ -23,6 +23,28 @@ namespace {
 const GameObject* g_contact = nullptr;
 }  // namespace
 
+namespace {
+// The places in the level's spawn history of the live enemy units of `color`,
+// in no order. Each unit that may be alive is asked once (a dead one is not
+// asked again before it is spawned anew).
+std::vector<uint32_t>& LiveEnemySpawnPlaces(const Level& level, TeamColor color) {
+  Level::SpawnsByUnit& byUnit = level.SpawnHistoryByUnit();
+  static std::vector<uint32_t> places;
+  places.clear();
+  for (size_t k = 0; k < byUnit.maybeAlive.size();) {
+    const uint32_t u = byUnit.maybeAlive[k];
+    const Character& c = *byUnit.units[u];
+    if (c.IsDead) {
+      byUnit.DropFromMaybeAlive(k);
+      continue;
+    }
+    if (IsLiveEnemy(color, c)) places.insert(places.end(), byUnit.places[u].begin(), byUnit.places[u].end());
+    ++k;
+  }
+  return places;
+}
+}  // namespace
+
 void InstallUnitOps() {
   UnitOps& ops = UnitOps::Current();
   ops.ColorOf = [](const Character* c) { return c->Color; };
@@ -63,24 +85,18 @@ void InstallUnits(GameMaterials* materials) {
       return false;
     });
   };
-  // Each unit that may be alive is asked once (a dead one is not asked again
-  // before it is spawned anew); its spawns are then visited in history order.
   hooks.ForEachLiveEnemySpawn = [](const Level& level, TeamColor color, const std::function<void(Transform*)>& f) {
-    Level::SpawnsByUnit& byUnit = level.SpawnHistoryByUnit();
-    static std::vector<uint32_t> places;
-    places.clear();
-    for (size_t k = 0; k < byUnit.maybeAlive.size();) {
-      const uint32_t u = byUnit.maybeAlive[k];
-      const Character& c = *byUnit.units[u];
-      if (c.IsDead) {
-        byUnit.DropFromMaybeAlive(k);
-        continue;
-      }
-      if (IsLiveEnemy(color, c)) places.insert(places.end(), byUnit.places[u].begin(), byUnit.places[u].end());
-      ++k;
-    }
+    std::vector<uint32_t>& places = LiveEnemySpawnPlaces(level, color);
     std::sort(places.begin(), places.end());
     for (uint32_t at : places) f(level.SpawnHistory[at]->transform());
+  };
+  hooks.PickLiveEnemySpawn = [](const Level& level, TeamColor color,
+                                const std::function<int(int count)>& pick) -> Transform* {
+    std::vector<uint32_t>& places = LiveEnemySpawnPlaces(level, color);
+    const int at = pick(static_cast<int>(places.size()));
+    if (at < 0 || at >= static_cast<int>(places.size())) return nullptr;
+    std::nth_element(places.begin(), places.begin() + at, places.end());
+    return level.SpawnHistory[places[static_cast<size_t>(at)]]->transform();
   };
   hooks.NearestEnemy = [](const Level& level, TeamColor color, Vec3 point) -> Transform* {
     TargetQuery q;
