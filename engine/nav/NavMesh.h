@@ -103,6 +103,9 @@ class NavSystem : public EngineSystem {
   void Add(NavMeshAgent* a);
   void Remove(NavMeshAgent* a);
   void CloseHoles();
+  // Makes a mesh of Detour data the current one; false (the old one kept) when it cannot.
+  bool Install(const std::vector<unsigned char>& data, int polygons, float minY, float maxY,
+               const NavBuildSettings& settings);
   // Agents whose discs (their radius) overlap are pushed apart this frame.
   void SeparateAgents(float dt);
 

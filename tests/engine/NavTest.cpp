@@ -378,6 +378,36 @@ TEST(NavDeterminism, RepeatedRunsMatch) {
   EXPECT_EQ(run(), run());
 }
 
+// Built meshes are kept for a battle played again on the same ground: the
+// same input gives the same mesh, and any change to it a mesh of its own.
+TEST_F(NavTest, AMeshBuiltAgainIsTheSameAndAChangedInputIsBuiltAnew) {
+  auto triangles = [&](const NavBuildInput& in, NavBuildSettings st = {}) {
+    const uint64_t before = nav.Version();
+    EXPECT_TRUE(nav.Build(in, st).ok);
+    EXPECT_GT(nav.Version(), before) << "agents re-place themselves on every build";
+    std::vector<Vec3> out;
+    nav.GetTriangles(out);
+    return out;
+  };
+  const std::vector<Vec3> first = triangles(WalledField());
+  NavBuildInput moved = WalledField();
+  moved.obstacles[0].footprint[0].x += 0.5f;
+  NavBuildInput open;
+  open.AddRectangle({0, 0, 0}, 20, 12);
+  NavBuildSettings wide;
+  wide.agentRadius = 0.6f;
+  const std::vector<Vec3> changed = triangles(moved), plain = triangles(open), wider = triangles(WalledField(), wide);
+  EXPECT_NE(changed, first);
+  EXPECT_NE(plain, first);
+  EXPECT_NE(wider, first);
+  EXPECT_EQ(triangles(WalledField()), first);
+  EXPECT_EQ(triangles(moved), changed);
+  // And it is walked as before: around the wall, through the gap.
+  NavMeshAgent* a = Agent({-6, 0, -4});
+  ASSERT_TRUE(a->SetDestination({6, 0, -4}));
+  EXPECT_TRUE(engine.RunUntil([&] { return Flat(a->transform()->Position(), {6, 0, -4}) < 0.1f; }, 15));
+}
+
 // Separation tests every pair of a small crowd and goes through a grid of
 // cells for a large one: both must push alike to the bit, also for a pile
 // where each disc overlaps more others than the pairwise pass sorts at once.
