@@ -368,6 +368,34 @@ void ForgetUnitPositions(const Level& level) {
   if (auto it = all.find(&level); it != all.end()) it->second.Forget();
 }
 
+void RelistUnitPosition(const Level& level, const Character& unit) {
+  auto& all = Snapshots();
+  auto it = all.find(&level);
+  if (it == all.end()) return;  // the next search reads the list
+  Snapshot& s = it->second;
+  // Not read yet: it is read with the rest of the list.
+  if (unit.ListedIn != &level || unit.ListedAt >= s.listed.size() || s.listed[unit.ListedAt] != &unit) return;
+  bool added;
+  const uint32_t rank = s.rankOf.Find(&unit, s.distinct, added);
+  if (added) {
+    s.Forget();  // read, yet without a rank: read the list again
+    return;
+  }
+  // As a unit listed again: its spot is read now, in the place of its first listing.
+  Character* c = const_cast<Character*>(&unit);
+  auto at = std::lower_bound(s.ranks.begin(), s.ranks.end(), rank);
+  auto i = at - s.ranks.begin();
+  if (at != s.ranks.end() && *at == rank) {
+    s.spots[static_cast<size_t>(i)] = {c->Position(), c->Color};
+    ++s.changes;
+  } else if (!c->IsDead) {
+    ++s.changes;
+    s.ranks.insert(at, rank);
+    s.units.insert(s.units.begin() + i, c);
+    s.spots.insert(s.spots.begin() + i, Spot{c->Position(), c->Color});
+  }
+}
+
 void DropUnitPositions() {
   ++g_epoch;
   Snapshots().clear();
