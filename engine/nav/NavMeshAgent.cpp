@@ -59,6 +59,12 @@ struct NavMeshAgent::State {
   int cornerAge = 0;          // steps since
   float pushedSince = 0;      // how far neighbours pushed it since
   Vec3 push;  // from SeparateAgents, applied by the next step
+  // The corridor's first polygon as last looked up (of the mesh of that version).
+  dtPolyRef firstPoly = 0;
+  uint64_t firstMesh = 0;
+  const dtMeshTile* firstTile = nullptr;
+  const dtPoly* firstData = nullptr;
+  float firstVerts[DT_VERTS_PER_POLYGON * 3];
   State() { corridor.init(kMaxPath); }
 };
 
@@ -320,13 +326,24 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
   State& s = *s_;
   NavSystem::Impl& im = *system_->impl_;
   dtPolyRef first = s.corridor.getFirstPoly();
-  const dtMeshTile* tile = nullptr;
-  const dtPoly* poly = nullptr;
-  if (!first || dtStatusFailed(im.mesh->getTileAndPolyByRef(first, &tile, &poly))) return s.pos;
+  // An agent stays in one polygon for many steps: its corners are read once.
+  auto lookUp = [&](dtPolyRef ref) {
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    s.firstPoly = 0;
+    if (!ref || dtStatusFailed(im.mesh->getTileAndPolyByRef(ref, &tile, &poly))) return false;
+    for (int i = 0; i < poly->vertCount; ++i) dtVcopy(&s.firstVerts[i * 3], &tile->verts[poly->verts[i] * 3]);
+    s.firstPoly = ref;
+    s.firstMesh = system_->Version();
+    s.firstTile = tile;
+    s.firstData = poly;
+    return true;
+  };
+  if ((first != s.firstPoly || s.firstMesh != system_->Version()) && !lookUp(first)) return s.pos;
+  const dtMeshTile* tile = s.firstTile;
+  const dtPoly* poly = s.firstData;
   float target[3] = {to.x, to.y, to.z}, result[3];
-  float verts[DT_VERTS_PER_POLYGON * 3];
-  for (int i = 0; i < poly->vertCount; ++i) dtVcopy(&verts[i * 3], &tile->verts[poly->verts[i] * 3]);
-  if (dtPointInPolygon(target, verts, poly->vertCount)) {
+  if (dtPointInPolygon(target, s.firstVerts, poly->vertCount)) {
     // Still inside the first polygon (nearly every step): the corridor stays.
     dtVcopy(result, target);
   } else {
@@ -345,7 +362,8 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
     dtVcopy(end, s.corridor.getTarget());
     s.corridor.setCorridor(end, path, n);
     first = s.corridor.getFirstPoly();
-    im.mesh->getTileAndPolyByRefUnsafe(first, &tile, &poly);
+    if (!lookUp(first)) im.mesh->getTileAndPolyByRefUnsafe(first, &tile, &poly);
+    else tile = s.firstTile, poly = s.firstData;
   }
   // Stay on top of the surface.
   float h = s.pos.y;
