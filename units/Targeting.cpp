@@ -161,8 +161,11 @@ struct Snapshot {
       }
       return;
     }
-    // Listed again (spawned anew, maybe elsewhere and for another side): it
-    // is read now and takes the place of its first listing.
+    Reread(c, rank);
+  }
+  // Listed again (spawned anew, maybe elsewhere and for another side): it
+  // is read now and takes the place of its first listing.
+  void Reread(Character* c, uint32_t rank) {
     auto at = std::lower_bound(ranks.begin(), ranks.end(), rank);
     auto i = at - ranks.begin();
     if (at != ranks.end() && *at == rank) {
@@ -381,19 +384,7 @@ void RelistUnitPosition(const Level& level, const Character& unit) {
     s.Forget();  // read, yet without a rank: read the list again
     return;
   }
-  // As a unit listed again: its spot is read now, in the place of its first listing.
-  Character* c = const_cast<Character*>(&unit);
-  auto at = std::lower_bound(s.ranks.begin(), s.ranks.end(), rank);
-  auto i = at - s.ranks.begin();
-  if (at != s.ranks.end() && *at == rank) {
-    s.spots[static_cast<size_t>(i)] = {c->Position(), c->Color};
-    ++s.changes;
-  } else if (!c->IsDead) {
-    ++s.changes;
-    s.ranks.insert(at, rank);
-    s.units.insert(s.units.begin() + i, c);
-    s.spots.insert(s.spots.begin() + i, Spot{c->Position(), c->Color});
-  }
+  s.Reread(const_cast<Character*>(&unit), rank);
 }
 
 void DropUnitPositions() {
