@@ -2,7 +2,9 @@
 // The live battlefield of one battle: buildings, units and tiles, the
 // player's purse and the bots; starts the buildings, counts stars, applies
 // freeze and lightning, relays pauses and decides the end of the battle.
+#include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "battle/Sides.h"
@@ -81,6 +83,29 @@ class Level : public Component {
   std::vector<Character*> SpawnHistory;
   std::vector<Grid*> GridList;
 
+  // The spawn history unit by unit: each unit once, in order of its first
+  // spawn, with its places in SpawnHistory, so that a pass over the history's
+  // live units reads each unit once rather than once per spawn.
+  struct SpawnsByUnit {
+    std::vector<Character*> units;
+    std::vector<std::vector<uint32_t>> places;  // ascending, one list per unit
+    std::unordered_map<const Character*, uint32_t> index;
+    size_t seen = 0;  // history entries taken in
+    // The units that may be alive: a pass that finds one dead drops it, and
+    // its next spawn (the only way back to life) brings it back.
+    std::vector<uint32_t> maybeAlive;
+    std::vector<char> isMaybeAlive;  // by unit
+    void DropFromMaybeAlive(size_t at) {
+      isMaybeAlive[maybeAlive[at]] = 0;
+      maybeAlive[at] = maybeAlive.back();
+      maybeAlive.pop_back();
+    }
+  };
+  // Brought up to date with SpawnHistory, which only grows (or is cleared:
+  // then it is read again from the start). A cache of the history: passes
+  // over it may drop units from maybeAlive.
+  SpawnsByUnit& SpawnHistoryByUnit() const;
+
   // Set on the level template.
   LevelTemplates Templates;
   Transform* GridsTransform = nullptr;
@@ -142,6 +167,7 @@ class Level : public Component {
   void OnBuildingCaptured();
   void AddStars(int n);
 
+  mutable SpawnsByUnit _spawnsByUnit;
   std::vector<Component*> _botControllers;
   std::vector<TeamColor> _botColors;
   IPlayerPurse* _playerController = nullptr;

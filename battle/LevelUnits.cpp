@@ -8,6 +8,29 @@ UnitOps& UnitOps::Current() {
   return ops;
 }
 
+Level::SpawnsByUnit& Level::SpawnHistoryByUnit() const {
+  SpawnsByUnit& s = _spawnsByUnit;
+  const auto& history = SpawnHistory;
+  // Cleared or replaced since: read it again.
+  if (history.size() < s.seen || (s.seen > 0 && history.front() != s.units.front())) s = SpawnsByUnit{};
+  for (; s.seen < history.size(); ++s.seen) {
+    Character* c = history[s.seen];
+    auto [at, added] = s.index.try_emplace(c, static_cast<uint32_t>(s.units.size()));
+    const uint32_t unit = at->second;
+    if (added) {
+      s.units.push_back(c);
+      s.places.emplace_back();
+      s.isMaybeAlive.push_back(0);
+    }
+    s.places[unit].push_back(static_cast<uint32_t>(s.seen));
+    if (!s.isMaybeAlive[unit]) {
+      s.isMaybeAlive[unit] = 1;
+      s.maybeAlive.push_back(unit);
+    }
+  }
+  return s;
+}
+
 void Level::KillAllOtherStickmans(TeamColor color) {
   const UnitOps& ops = UnitOps::Current();
   if (!ops.ColorOf || !ops.Kill) return;

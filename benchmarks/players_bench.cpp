@@ -6,9 +6,14 @@
 
 #include <time.h>
 
+#include "battle/GameController.h"
 #include "battle/GameplayScene.h"
 #include "battle/Level.h"
+#include "battle/LevelController.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "players/LevelCheck.h"
 #include "players/PlayerTemplates.h"
 
@@ -59,6 +64,36 @@ void AutoplayedBattle(benchmark::State& state, int level, int difficulty) {
   state.counters["wins"] = wins;
 }
 
+// What a battle holds, read once a game second: the live units, and how long
+// the level's lists and the scene have grown.
+struct BattleSizes {
+  double seconds[3] = {}, liveUnits[3] = {};  // by third of `length`
+  size_t unitsMade = 0, spawns = 0, objects = 0;
+  double length = 1;
+};
+BattleSizes* g_sizes = nullptr;
+
+class SizeSampler : public Component {
+ protected:
+  void Update() override {
+    Level* level = GameController::Instance ? GameController::Instance->GetLevelController()->CurrentLevel : nullptr;
+    if (!g_sizes || !level || Time::GameTime() < _next) return;
+    _next = Time::GameTime() + 1;
+    const UnitOps& ops = UnitOps::Current();
+    int live = 0;
+    for (Character* c : level->CharacterList) live += ops.IsDead && !ops.IsDead(c);
+    const int third = std::min(2, static_cast<int>(3 * Time::GameTime() / g_sizes->length));
+    g_sizes->seconds[third] += 1;
+    g_sizes->liveUnits[third] += live;
+    g_sizes->unitsMade = level->CharacterList.size();
+    g_sizes->spawns = level->SpawnHistory.size();
+    g_sizes->objects = scene().ObjectCount();
+  }
+
+ private:
+  double _next = 0;
+};
+
 // The longest battle of level 10 over seeds 1-20 (difficulty 4, seed 11: about
 // 414 game seconds since the levels were retuned) played to a third, two thirds and its end: game seconds
 // per processor second of each third. Goal: the last third within 20 % of the first.
@@ -90,6 +125,23 @@ void BM_LongBattleThirds(benchmark::State& state) {
   for (int k = 0; k < 3; ++k)
     state.counters["third" + std::to_string(k + 1) + "_game_s_per_cpu_s"] = cpu[k] > 0 ? game[k] / cpu[k] : 0;
   state.counters["last_over_first"] = cpu[0] > 0 && cpu[2] > 0 ? (game[2] / cpu[2]) / (game[0] / cpu[0]) : 0;
+
+  // Why the last third is slower: the battle once more (untimed), its sizes read once a game second.
+  BattleSizes sizes;
+  sizes.length = kLength;
+  g_sizes = &sizes;
+  AddToGameplayScene("sizes", [](GameplaySceneParts& p) { p.scene.CreateObject("SizeSampler")->AddComponent<SizeSampler>(); });
+  std::string result, error;
+  double seconds = 0;
+  RunAutoplayedBattle(kLevel, kDifficulty, kSeed, kLength + 1, AutoplayParams(), result, seconds, &error);
+  RemoveFromGameplayScene("sizes");
+  g_sizes = nullptr;
+  for (int k = 0; k < 3; ++k)
+    state.counters["third" + std::to_string(k + 1) + "_live_units"] = sizes.seconds[k] > 0 ? sizes.liveUnits[k] / sizes.seconds[k] : 0;
+  state.counters["units_made"] = static_cast<double>(sizes.unitsMade);
+  state.counters["spawns"] = static_cast<double>(sizes.spawns);
+  state.counters["scene_objects"] = static_cast<double>(sizes.objects);
+  state.counters["sampled_battle_s"] = seconds;
 }
 
 void BM_AutoplayedLevel10(benchmark::State& state) { AutoplayedBattle(state, 10, 0); }

@@ -169,7 +169,23 @@ int BotController::UpgradeBuilding() {
 
 Transform* BotController::GetRandomTarget() const {
   if (!_level) return nullptr;
-  // Drawn by spawns: a unit spawned often is picked more often (the levels are tuned so).
+  // Drawn by spawns: a unit spawned often is picked more often (the levels are
+  // tuned so). The enemy buildings come first, then the spawns in history order.
+  if (auto& pickSpawn = UnitHooks::Current().PickLiveEnemySpawn) {
+    std::vector<Transform*> buildings;
+    for (Building* b : _level->BuildingList)
+      if (b && b->Color != Color) buildings.push_back(b->transform());
+    const int count = static_cast<int>(buildings.size());
+    Transform* building = nullptr;
+    Transform* unit = pickSpawn(*_level, Color, [&](int spawns) {
+      if (count + spawns == 0) return -1;
+      const int at = Random::Range(0, count + spawns);
+      if (at >= count) return at - count;
+      building = buildings[static_cast<size_t>(at)];
+      return -1;
+    });
+    return building ? building : unit;
+  }
   std::vector<Transform*> targets = EnemyTargets(*_level, Color, true);
   if (targets.empty()) return nullptr;
   return targets[static_cast<size_t>(Random::Range(0, static_cast<int>(targets.size())))];

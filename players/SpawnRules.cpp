@@ -21,13 +21,16 @@ std::vector<Transform*> EnemyTargets(const Level& level, TeamColor color, bool b
 
 float LookAtRotationZ(const Level& level, Vec3 position, TeamColor color) {
   const Transform* best = nullptr;
-  float bestSqr = 0;
-  for (Transform* t : EnemyTargets(level, color)) {
-    Vec3 d = t->Position() - position;
-    float sqr = d.x * d.x + d.y * d.y + d.z * d.z;
-    if (!best || sqr < bestSqr) {
-      best = t;
-      bestSqr = sqr;
+  if (auto& nearest = UnitHooks::Current().NearestEnemy) {
+    best = nearest(level, color, position);
+  } else {
+    float bestSqr = 0;
+    for (Transform* t : EnemyTargets(level, color)) {
+      float sqr = SqrDistance(position, t->Position());
+      if (!best || sqr < bestSqr) {
+        best = t;
+        bestSqr = sqr;
+      }
     }
   }
   if (!best) return 0;

@@ -6,6 +6,7 @@
 
 #include "battle/GameMaterials.h"
 #include "battle/Types.h"
+#include "engine/core/Math.h"
 
 namespace fh {
 
@@ -28,6 +29,15 @@ struct UnitHooks {
   // The same over the level's spawn history: a unit once for each time it was spawned.
   std::function<void(const Level& level, TeamColor color, const std::function<void(Transform*)>& f)>
       ForEachLiveEnemySpawn;
+  // One of those spawns without listing them all: `pick` is told how many
+  // there are and answers the place of the one wanted in that order (or -1
+  // for none); the unit of that spawn, or nullptr.
+  std::function<Transform*(const Level& level, TeamColor color, const std::function<int(int count)>& pick)>
+      PickLiveEnemySpawn;
+  // The nearest target of `color` to `point`: a building of another colour or
+  // a live enemy unit, buildings first and then units in the level's list
+  // order, the earlier one of equal distances; null when there is none.
+  std::function<Transform*(const Level& level, TeamColor color, Vec3 point)> NearestEnemy;
   // Units of `color` that are alive.
   std::function<int(const Level& level, TeamColor color)> CountAlive;
   // The support army's unit (a king).

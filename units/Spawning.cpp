@@ -34,7 +34,11 @@ void JoinLevel(Character& unit, Level& level, TeamColor color, ObjectPool* pool)
   // keeps its place, and the searches read its new position.
   auto& list = level.CharacterList;
   bool listed = unit.ListedIn == &level && unit.ListedAt < list.size() && list[unit.ListedAt] == &unit;
-  if (!listed && unit.ListedIn == &level)  // the list was edited by hand
+  if (listed) {
+    RelistUnitPosition(level, unit);
+    return;
+  }
+  if (unit.ListedIn == &level)  // the list was edited by hand
     if (auto at = std::find(list.begin(), list.end(), &unit); at != list.end()) {
       unit.ListedAt = static_cast<size_t>(at - list.begin());
       listed = true;

@@ -161,8 +161,11 @@ struct Snapshot {
       }
       return;
     }
-    // Listed again (spawned anew, maybe elsewhere and for another side): it
-    // is read now and takes the place of its first listing.
+    Reread(c, rank);
+  }
+  // Listed again (spawned anew, maybe elsewhere and for another side): it
+  // is read now and takes the place of its first listing.
+  void Reread(Character* c, uint32_t rank) {
     auto at = std::lower_bound(ranks.begin(), ranks.end(), rank);
     auto i = at - ranks.begin();
     if (at != ranks.end() && *at == rank) {
@@ -416,6 +419,22 @@ void WatchUnitPositions() {
 void ForgetUnitPositions(const Level& level) {
   auto& all = Snapshots();
   if (auto it = all.find(&level); it != all.end()) it->second.Forget();
+}
+
+void RelistUnitPosition(const Level& level, const Character& unit) {
+  auto& all = Snapshots();
+  auto it = all.find(&level);
+  if (it == all.end()) return;  // the next search reads the list
+  Snapshot& s = it->second;
+  // Not read yet: it is read with the rest of the list.
+  if (unit.ListedIn != &level || unit.ListedAt >= s.listed.size() || s.listed[unit.ListedAt] != &unit) return;
+  bool added;
+  const uint32_t rank = s.rankOf.Find(&unit, s.distinct, added);
+  if (added) {
+    s.Forget();  // read, yet without a rank: read the list again
+    return;
+  }
+  s.Reread(const_cast<Character*>(&unit), rank);
 }
 
 void DropUnitPositions() {

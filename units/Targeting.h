@@ -65,6 +65,9 @@ void WatchUnitPositions();
 void DropUnitPositions();
 // Forgets the level's snapshot: the next search reads its list again.
 void ForgetUnitPositions(const Level& level);
+// A unit already listed was spawned again (maybe elsewhere, for another side):
+// the snapshot reads it now instead of reading the whole list again.
+void RelistUnitPosition(const Level& level, const Character& unit);
 
 // Calls stop(unit) on the listings of a unit list in order until it returns
 // true (then true), asking for the units a few listings ahead: a long battle

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "battle/Building.h"
 #include "battle/GameMaterials.h"
 #include "battle/Level.h"
 #include "engine/core/GameObject.h"
@@ -20,6 +21,28 @@ namespace {
 // The object a building's trigger has just asked about: the kill that follows
 // is that contact; any other kill is the end of the level.
 const GameObject* g_contact = nullptr;
+}  // namespace
+
+namespace {
+// The places in the level's spawn history of the live enemy units of `color`,
+// in no order. Each unit that may be alive is asked once (a dead one is not
+// asked again before it is spawned anew).
+std::vector<uint32_t>& LiveEnemySpawnPlaces(const Level& level, TeamColor color) {
+  Level::SpawnsByUnit& byUnit = level.SpawnHistoryByUnit();
+  static std::vector<uint32_t> places;
+  places.clear();
+  for (size_t k = 0; k < byUnit.maybeAlive.size();) {
+    const uint32_t u = byUnit.maybeAlive[k];
+    const Character& c = *byUnit.units[u];
+    if (c.IsDead) {
+      byUnit.DropFromMaybeAlive(k);
+      continue;
+    }
+    if (IsLiveEnemy(color, c)) places.insert(places.end(), byUnit.places[u].begin(), byUnit.places[u].end());
+    ++k;
+  }
+  return places;
+}
 }  // namespace
 
 void InstallUnitOps() {
@@ -63,10 +86,25 @@ void InstallUnits(GameMaterials* materials) {
     });
   };
   hooks.ForEachLiveEnemySpawn = [](const Level& level, TeamColor color, const std::function<void(Transform*)>& f) {
-    EachListing(level.SpawnHistory, [&](Character* c) {
-      if (IsLiveEnemy(color, *c)) f(c->transform());
-      return false;
-    });
+    std::vector<uint32_t>& places = LiveEnemySpawnPlaces(level, color);
+    std::sort(places.begin(), places.end());
+    for (uint32_t at : places) f(level.SpawnHistory[at]->transform());
+  };
+  hooks.PickLiveEnemySpawn = [](const Level& level, TeamColor color,
+                                const std::function<int(int count)>& pick) -> Transform* {
+    std::vector<uint32_t>& places = LiveEnemySpawnPlaces(level, color);
+    const int at = pick(static_cast<int>(places.size()));
+    if (at < 0 || at >= static_cast<int>(places.size())) return nullptr;
+    std::nth_element(places.begin(), places.begin() + at, places.end());
+    return level.SpawnHistory[places[static_cast<size_t>(at)]]->transform();
+  };
+  hooks.NearestEnemy = [](const Level& level, TeamColor color, Vec3 point) -> Transform* {
+    TargetQuery q;
+    q.color = color;
+    q.from = point;
+    TargetChoice best = FindNearest(level, q);
+    if (best.character) return best.character->transform();
+    return best.building ? best.building->transform() : nullptr;
   };
   // A unit listed twice by hand is counted once.
   hooks.CountAlive = [](const Level& level, TeamColor color) {

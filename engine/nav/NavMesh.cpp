@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 
 #include "engine/nav/NavImpl.h"
 #include "engine/nav/NavMeshAgent.h"
@@ -199,8 +201,60 @@ NavBuildResult Fail(std::string why) {
 
 }  // namespace
 
+namespace {
+
+template <typename T>
+bool SameBits(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+bool SameInput(const NavBuildInput& a, const NavBuildInput& b) {
+  if (!SameBits(a.vertices, b.vertices) || a.triangles != b.triangles || a.obstacles.size() != b.obstacles.size())
+    return false;
+  for (size_t i = 0; i < a.obstacles.size(); ++i) {
+    const NavObstacle &x = a.obstacles[i], &y = b.obstacles[i];
+    if (!SameBits(x.footprint, y.footprint) || std::memcmp(&x.minY, &y.minY, sizeof x.minY) != 0 ||
+        std::memcmp(&x.maxY, &y.maxY, sizeof x.maxY) != 0)
+      return false;
+  }
+  return true;
+}
+
+// The meshes built lately, as Detour data: a battle played again on the same
+// ground (the level check, the benchmarks) takes its mesh from here instead of
+// building it again. The same input gives the same bytes either way.
+struct BuiltMesh {
+  NavBuildInput input;
+  NavBuildSettings settings;
+  std::vector<unsigned char> data;
+  int polygons = 0;
+  float minY = 0, maxY = 0;
+};
+constexpr size_t kBuiltMeshes = 4;
+std::mutex g_builtMutex;
+std::vector<BuiltMesh> g_built;  // the most recent last
+
+}  // namespace
+
 NavBuildResult NavSystem::Build(const NavBuildInput& in, const NavBuildSettings& st) {
   auto t0 = std::chrono::steady_clock::now();
+  {
+    std::lock_guard<std::mutex> lock(g_builtMutex);
+    for (size_t i = 0; i < g_built.size(); ++i) {
+      const BuiltMesh& b = g_built[i];
+      if (std::memcmp(&b.settings, &st, sizeof st) != 0 || !SameInput(b.input, in)) continue;
+      if (Install(b.data, b.polygons, b.minY, b.maxY, st)) {
+        std::rotate(g_built.begin() + static_cast<std::ptrdiff_t>(i), g_built.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                    g_built.end());
+        NavBuildResult r;
+        r.ok = true;
+        r.polygons = impl_->polygons;
+        r.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        return r;
+      }
+      break;
+    }
+  }
   const int nverts = static_cast<int>(in.vertices.size());
   const int ntris = static_cast<int>(in.triangles.size() / 3);
   if (ntris == 0 || in.triangles.size() % 3 != 0) return Fail("no ground triangles");
@@ -324,34 +378,51 @@ NavBuildResult NavSystem::Build(const NavBuildInput& in, const NavBuildSettings&
   unsigned char* data = nullptr;
   int dataSize = 0;
   if (!dtCreateNavMeshData(&params, &data, &dataSize)) return Fail("cannot create the Detour data");
-  dtNavMesh* mesh = dtAllocNavMesh();
-  if (!mesh || dtStatusFailed(mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
-    dtFree(data);
-    dtFreeNavMesh(mesh);
-    return Fail("cannot initialise the Detour mesh");
+  BuiltMesh built{in, st, std::vector<unsigned char>(data, data + dataSize), s.pmesh->npolys, cfg.bmin[1], cfg.bmax[1]};
+  dtFree(data);
+  if (!Install(built.data, built.polygons, built.minY, built.maxY, st))
+    return Fail("cannot initialise the Detour mesh or its path query");
+  {
+    std::lock_guard<std::mutex> lock(g_builtMutex);
+    if (g_built.size() >= kBuiltMeshes) g_built.erase(g_built.begin());
+    g_built.push_back(std::move(built));
   }
-  dtNavMeshQuery* query = dtAllocNavMeshQuery();
-  if (!query || dtStatusFailed(query->init(mesh, 4096))) {
-    dtFreeNavMeshQuery(query);
-    dtFreeNavMesh(mesh);
-    return Fail("cannot initialise the path query");
-  }
-  impl_->Reset();
-  impl_->mesh = mesh;
-  impl_->query = query;
-  impl_->polygons = s.pmesh->npolys;
-  impl_->minY = cfg.bmin[1];
-  impl_->maxY = cfg.bmax[1];
-  impl_->tile = static_cast<const dtNavMesh*>(mesh)->getTile(0);
-  impl_->FindLevelPolygons();
-  settings_ = st;
-  ++version_;
 
   NavBuildResult r;
   r.ok = true;
   r.polygons = impl_->polygons;
   r.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   return r;
+}
+
+bool NavSystem::Install(const std::vector<unsigned char>& data, int polygons, float minY, float maxY,
+                        const NavBuildSettings& st) {
+  auto* copy = static_cast<unsigned char*>(dtAlloc(static_cast<int>(data.size()), DT_ALLOC_PERM));
+  if (!copy) return false;
+  std::memcpy(copy, data.data(), data.size());
+  dtNavMesh* mesh = dtAllocNavMesh();
+  if (!mesh || dtStatusFailed(mesh->init(copy, static_cast<int>(data.size()), DT_TILE_FREE_DATA))) {
+    dtFree(copy);
+    dtFreeNavMesh(mesh);
+    return false;
+  }
+  dtNavMeshQuery* query = dtAllocNavMeshQuery();
+  if (!query || dtStatusFailed(query->init(mesh, 4096))) {
+    dtFreeNavMeshQuery(query);
+    dtFreeNavMesh(mesh);
+    return false;
+  }
+  impl_->Reset();
+  impl_->mesh = mesh;
+  impl_->query = query;
+  impl_->polygons = polygons;
+  impl_->minY = minY;
+  impl_->maxY = maxY;
+  impl_->tile = static_cast<const dtNavMesh*>(mesh)->getTile(0);
+  impl_->FindLevelPolygons();
+  settings_ = st;
+  ++version_;
+  return true;
 }
 
 bool NavSystem::SamplePosition(Vec3 p, float maxDistance, Vec3& out) const {

@@ -93,6 +93,9 @@ class NavSystem : public EngineSystem {
   void GetTriangles(std::vector<Vec3>& out) const;
 
   size_t AgentCount() const { return agents_.size() - holes_; }
+  // Up to this many agents, separation tests every pair; more go through a
+  // grid of cells. Both push alike to the bit (tests compare them).
+  size_t pairwiseSeparation = 96;
 
  private:
   friend class NavMeshAgent;
@@ -100,6 +103,9 @@ class NavSystem : public EngineSystem {
   void Add(NavMeshAgent* a);
   void Remove(NavMeshAgent* a);
   void CloseHoles();
+  // Makes a mesh of Detour data the current one; false (the old one kept) when it cannot.
+  bool Install(const std::vector<unsigned char>& data, int polygons, float minY, float maxY,
+               const NavBuildSettings& settings);
   // Agents whose discs (their radius) overlap are pushed apart this frame.
   void SeparateAgents(float dt);
 
@@ -113,8 +119,9 @@ class NavSystem : public EngineSystem {
   };
   std::vector<SeparationDisc> discs_;
   std::vector<int> cellStart_, cellItems_, cellOf_, cellFill_;
-  std::vector<float> cellX_, cellZ_, cellR_;  // the discs in cell order
+  std::vector<float> cellX_, cellZ_, cellR_;  // the discs in cell order (or index order)
   std::vector<Vec3> pushes_;                  // by disc
+  bool overflow_ = false;  // a disc overlapped too many others to be sorted on the stack
   NavBuildSettings settings_;
   uint64_t version_ = 0;
 };

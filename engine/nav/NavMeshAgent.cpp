@@ -59,6 +59,12 @@ struct NavMeshAgent::State {
   int cornerAge = 0;          // steps since
   float pushedSince = 0;      // how far neighbours pushed it since
   Vec3 push;  // from SeparateAgents, applied by the next step
+  // The corridor's first polygon as last looked up (of the mesh of that version).
+  dtPolyRef firstPoly = 0;
+  uint64_t firstMesh = 0;
+  const dtMeshTile* firstTile = nullptr;
+  const dtPoly* firstData = nullptr;
+  float firstVerts[DT_VERTS_PER_POLYGON * 3];
   State() { corridor.init(kMaxPath); }
 };
 
@@ -320,13 +326,24 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
   State& s = *s_;
   NavSystem::Impl& im = *system_->impl_;
   dtPolyRef first = s.corridor.getFirstPoly();
-  const dtMeshTile* tile = nullptr;
-  const dtPoly* poly = nullptr;
-  if (!first || dtStatusFailed(im.mesh->getTileAndPolyByRef(first, &tile, &poly))) return s.pos;
+  // An agent stays in one polygon for many steps: its corners are read once.
+  auto lookUp = [&](dtPolyRef ref) {
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    s.firstPoly = 0;
+    if (!ref || dtStatusFailed(im.mesh->getTileAndPolyByRef(ref, &tile, &poly))) return false;
+    for (int i = 0; i < poly->vertCount; ++i) dtVcopy(&s.firstVerts[i * 3], &tile->verts[poly->verts[i] * 3]);
+    s.firstPoly = ref;
+    s.firstMesh = system_->Version();
+    s.firstTile = tile;
+    s.firstData = poly;
+    return true;
+  };
+  if ((first != s.firstPoly || s.firstMesh != system_->Version()) && !lookUp(first)) return s.pos;
+  const dtMeshTile* tile = s.firstTile;
+  const dtPoly* poly = s.firstData;
   float target[3] = {to.x, to.y, to.z}, result[3];
-  float verts[DT_VERTS_PER_POLYGON * 3];
-  for (int i = 0; i < poly->vertCount; ++i) dtVcopy(&verts[i * 3], &tile->verts[poly->verts[i] * 3]);
-  if (dtPointInPolygon(target, verts, poly->vertCount)) {
+  if (dtPointInPolygon(target, s.firstVerts, poly->vertCount)) {
     // Still inside the first polygon (nearly every step): the corridor stays.
     dtVcopy(result, target);
   } else {
@@ -345,7 +362,8 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
     dtVcopy(end, s.corridor.getTarget());
     s.corridor.setCorridor(end, path, n);
     first = s.corridor.getFirstPoly();
-    im.mesh->getTileAndPolyByRefUnsafe(first, &tile, &poly);
+    if (!lookUp(first)) im.mesh->getTileAndPolyByRefUnsafe(first, &tile, &poly);
+    else tile = s.firstTile, poly = s.firstData;
   }
   // Stay on top of the surface.
   float h = s.pos.y;
@@ -400,45 +418,19 @@ void NavSystem::SeparateAgents(float dt) {
   // Uniform grid with cells of the widest diameter; neighbours are in the 3 x 3 block.
   const float cs = std::max({2 * maxr, (maxx - minx) / 512.0f, (maxz - minz) / 512.0f, 1e-3f});
   const int nx = static_cast<int>((maxx - minx) / cs) + 1, nz = static_cast<int>((maxz - minz) / cs) + 1;
-  cellStart_.assign(static_cast<size_t>(nx) * nz + 1, 0);
   cellOf_.resize(n);
   for (size_t i = 0; i < n; ++i) {
     int cx = std::min(nx - 1, static_cast<int>((discs[i].x - minx) / cs));
     int cz = std::min(nz - 1, static_cast<int>((discs[i].z - minz) / cs));
     cellOf_[i] = cz * nx + cx;
-    ++cellStart_[static_cast<size_t>(cellOf_[i]) + 1];
-  }
-  for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
-  cellItems_.resize(n);
-  cellFill_.assign(cellStart_.begin(), cellStart_.end() - 1);
-  for (size_t i = 0; i < n; ++i)
-    cellItems_[static_cast<size_t>(cellFill_[static_cast<size_t>(cellOf_[i])]++)] = static_cast<int>(i);
-  // The discs again in cell order, so that a cell's neighbours are read in one
-  // run, and the pushes summed here and handed to the agents at the end.
-  cellX_.resize(n);
-  cellZ_.resize(n);
-  cellR_.resize(n);
-  for (size_t k = 0; k < n; ++k) {
-    const SeparationDisc& d = discs[static_cast<size_t>(cellItems_[k])];
-    cellX_[k] = d.x;
-    cellZ_[k] = d.z;
-    cellR_[k] = d.r;
   }
   pushes_.resize(n);
   for (size_t i = 0; i < n; ++i) pushes_[i] = discs[i].agent->s_->push;
-  // Each pair once (i < j), in a fixed order: deterministic. A cell lists its
-  // discs in index order, so its part after i is a run.
   constexpr float kShare = 0.25f;  // of the overlap, to each side, per frame
   constexpr float kSide = 0.3f;    // sideways share, to each one's right
-  const int* items = cellItems_.data();
-  const float *xs = cellX_.data(), *zs = cellZ_.data(), *rs = cellR_.data();
-  // The pair (i, the disc at cell place k), pushed apart when they overlap.
-  auto Overlap = [&](size_t i, int k) __attribute__((always_inline)) {
-    const SeparationDisc& a = discs[i];
-    float dx = a.x - xs[k], dz = a.z - zs[k], reach = a.r + rs[k];
-    float d2 = dx * dx + dz * dz;
-    if (d2 >= reach * reach) return;
-    const size_t j = static_cast<size_t>(items[k]);
+  constexpr size_t kMaxPairwise = 4096;  // the sort key below stays within an int
+  // The pair (i, j), whose discs overlap at squared distance d2, pushed apart.
+  auto Push = [&](size_t i, size_t j, float dx, float dz, float reach, float d2) __attribute__((always_inline)) {
     float d = std::sqrt(d2);
     Vec3 nrm;
     if (d > 1e-5f) {
@@ -453,38 +445,130 @@ void NavSystem::SeparateAgents(float dt) {
     pushes_[i] += push;
     pushes_[j] -= push;
   };
-  for (size_t i = 0; i < n; ++i) {
-    const SeparationDisc& a = discs[i];
-    const int cx = cellOf_[i] % nx, cz = cellOf_[i] / nx;
-    for (int z = std::max(0, cz - 1); z <= std::min(nz - 1, cz + 1); ++z)
-      for (int x = std::max(0, cx - 1); x <= std::min(nx - 1, cx + 1); ++x) {
-        const size_t cell = static_cast<size_t>(z) * nx + x;
-        const int end = cellStart_[cell + 1];
-        int k = static_cast<int>(std::upper_bound(items + cellStart_[cell], items + end, static_cast<int>(i)) - items);
-#if defined(__SSE2__)
-        // Four candidates at a time; the test is the one in Overlap, done
-        // alike in each lane, and the overlapping ones are taken in order.
-        unsigned hits = 0;
-        int base = k;
-        const __m128 ax = _mm_set1_ps(a.x), az = _mm_set1_ps(a.z), ar = _mm_set1_ps(a.r);
-        for (;;) {
-          if (hits == 0) {
-            if (k + 4 > end) break;
-            const __m128 dx = _mm_sub_ps(ax, _mm_loadu_ps(xs + k)), dz = _mm_sub_ps(az, _mm_loadu_ps(zs + k));
-            const __m128 reach = _mm_add_ps(ar, _mm_loadu_ps(rs + k));
-            const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz));
-            hits = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpnge_ps(d2, _mm_mul_ps(reach, reach))));
-            base = k;
-            k += 4;
-            continue;
+  // Each pair once (i < j), in a fixed order: deterministic. Disc i meets the
+  // discs after it in the cells of its 3 x 3 block, cell by cell (rows, then
+  // columns), each cell's in index order; the pushes are summed in that order.
+  if (n <= pairwiseSeparation && n <= kMaxPairwise) {
+    // A small crowd: every later disc is tested, and the overlapping ones of
+    // the block are taken in the block's order.
+    cellX_.resize(n);
+    cellZ_.resize(n);
+    cellR_.resize(n);
+    for (size_t k = 0; k < n; ++k) cellX_[k] = discs[k].x, cellZ_[k] = discs[k].z, cellR_[k] = discs[k].r;
+    const float *xs = cellX_.data(), *zs = cellZ_.data(), *rs = cellR_.data();
+    struct Hit {
+      int order;  // the place of its cell in the block, then its index
+      float dx, dz, reach, d2;
+    };
+    Hit hits[64];
+    for (size_t i = 0; i + 1 < n; ++i) {
+      const float ax = xs[i], az = zs[i], ar = rs[i];
+      const int cx = cellOf_[i] % nx, cz = cellOf_[i] / nx;
+      int count = 0;
+      auto test = [&](size_t j) __attribute__((always_inline)) {
+        float dx = ax - xs[j], dz = az - zs[j], reach = ar + rs[j];
+        float d2 = dx * dx + dz * dz;
+        if (d2 >= reach * reach) return;
+        const int ox = cellOf_[j] % nx - cx + 1, oz = cellOf_[j] / nx - cz + 1;
+        if (ox < 0 || ox > 2 || oz < 0 || oz > 2) return;  // outside the block: never met
+        Hit h{(oz * 3 + ox) * static_cast<int>(n) + static_cast<int>(j), dx, dz, reach, d2};
+        if (count < 64) {
+          // Insertion in block order (a disc has few overlaps).
+          int at = count++;
+          while (at > 0 && hits[at - 1].order > h.order) {
+            hits[at] = hits[at - 1];
+            --at;
           }
-          const int at = base + std::countr_zero(hits);
-          hits &= hits - 1;
-          Overlap(i, at);
+          hits[at] = h;
+        } else {
+          overflow_ = true;
         }
-#endif
-        for (; k < end; ++k) Overlap(i, k);
+      };
+      size_t j = i + 1;
+#if defined(__SSE2__)
+      // Four candidates at a time: the test above, alike in each lane.
+      const __m128 vx = _mm_set1_ps(ax), vz = _mm_set1_ps(az), vr = _mm_set1_ps(ar);
+      for (; j + 4 <= n; j += 4) {
+        const __m128 dx = _mm_sub_ps(vx, _mm_loadu_ps(xs + j)), dz = _mm_sub_ps(vz, _mm_loadu_ps(zs + j));
+        const __m128 reach = _mm_add_ps(vr, _mm_loadu_ps(rs + j));
+        const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz));
+        unsigned m = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpnge_ps(d2, _mm_mul_ps(reach, reach))));
+        for (; m; m &= m - 1) test(j + static_cast<size_t>(std::countr_zero(m)));
       }
+#endif
+      for (; j < n; ++j) test(j);
+      if (overflow_) break;
+      for (int h = 0; h < count; ++h)
+        Push(i, static_cast<size_t>(hits[h].order % static_cast<int>(n)), hits[h].dx, hits[h].dz,
+             hits[h].reach, hits[h].d2);
+    }
+  }
+  if (n > pairwiseSeparation || n > kMaxPairwise || overflow_) {
+    if (overflow_) {
+      overflow_ = false;
+      for (size_t i = 0; i < n; ++i) pushes_[i] = discs[i].agent->s_->push;
+    }
+    // Through the grid: each disc reads the part after it of each cell of its block.
+    cellStart_.assign(static_cast<size_t>(nx) * nz + 1, 0);
+    for (size_t i = 0; i < n; ++i) ++cellStart_[static_cast<size_t>(cellOf_[i]) + 1];
+    for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
+    cellItems_.resize(n);
+    cellFill_.assign(cellStart_.begin(), cellStart_.end() - 1);
+    for (size_t i = 0; i < n; ++i)
+      cellItems_[static_cast<size_t>(cellFill_[static_cast<size_t>(cellOf_[i])]++)] = static_cast<int>(i);
+    // The discs again in cell order, so that a cell's neighbours are read in one run.
+    cellX_.resize(n);
+    cellZ_.resize(n);
+    cellR_.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+      const SeparationDisc& d = discs[static_cast<size_t>(cellItems_[k])];
+      cellX_[k] = d.x;
+      cellZ_[k] = d.z;
+      cellR_[k] = d.r;
+    }
+    const int* items = cellItems_.data();
+    const float *xs = cellX_.data(), *zs = cellZ_.data(), *rs = cellR_.data();
+    // The pair (i, the disc at cell place k), pushed apart when they overlap.
+    auto Overlap = [&](size_t i, int k) __attribute__((always_inline)) {
+      const SeparationDisc& a = discs[i];
+      float dx = a.x - xs[k], dz = a.z - zs[k], reach = a.r + rs[k];
+      float d2 = dx * dx + dz * dz;
+      if (d2 >= reach * reach) return;
+      Push(i, static_cast<size_t>(items[k]), dx, dz, reach, d2);
+    };
+    for (size_t i = 0; i < n; ++i) {
+      const SeparationDisc& a = discs[i];
+      const int cx = cellOf_[i] % nx, cz = cellOf_[i] / nx;
+      for (int z = std::max(0, cz - 1); z <= std::min(nz - 1, cz + 1); ++z)
+        for (int x = std::max(0, cx - 1); x <= std::min(nx - 1, cx + 1); ++x) {
+          const size_t cell = static_cast<size_t>(z) * nx + x;
+          const int end = cellStart_[cell + 1];
+          int k = static_cast<int>(std::upper_bound(items + cellStart_[cell], items + end, static_cast<int>(i)) - items);
+#if defined(__SSE2__)
+          // Four candidates at a time; the test is the one in Overlap, done
+          // alike in each lane, and the overlapping ones are taken in order.
+          unsigned hits = 0;
+          int base = k;
+          const __m128 ax = _mm_set1_ps(a.x), az = _mm_set1_ps(a.z), ar = _mm_set1_ps(a.r);
+          for (;;) {
+            if (hits == 0) {
+              if (k + 4 > end) break;
+              const __m128 dx = _mm_sub_ps(ax, _mm_loadu_ps(xs + k)), dz = _mm_sub_ps(az, _mm_loadu_ps(zs + k));
+              const __m128 reach = _mm_add_ps(ar, _mm_loadu_ps(rs + k));
+              const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz));
+              hits = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpnge_ps(d2, _mm_mul_ps(reach, reach))));
+              base = k;
+              k += 4;
+              continue;
+            }
+            const int at = base + std::countr_zero(hits);
+            hits &= hits - 1;
+            Overlap(i, at);
+          }
+#endif
+          for (; k < end; ++k) Overlap(i, k);
+        }
+    }
   }
   // No faster than the agent walks (a crowd spreads, it does not burst), and
   // never more than half a radius in one step.

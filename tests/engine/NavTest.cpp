@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -375,6 +376,78 @@ TEST(NavDeterminism, RepeatedRunsMatch) {
     return out;
   };
   EXPECT_EQ(run(), run());
+}
+
+// Built meshes are kept for a battle played again on the same ground: the
+// same input gives the same mesh, and any change to it a mesh of its own.
+TEST_F(NavTest, AMeshBuiltAgainIsTheSameAndAChangedInputIsBuiltAnew) {
+  auto triangles = [&](const NavBuildInput& in, NavBuildSettings st = {}) {
+    const uint64_t before = nav.Version();
+    EXPECT_TRUE(nav.Build(in, st).ok);
+    EXPECT_GT(nav.Version(), before) << "agents re-place themselves on every build";
+    std::vector<Vec3> out;
+    nav.GetTriangles(out);
+    return out;
+  };
+  const std::vector<Vec3> first = triangles(WalledField());
+  NavBuildInput moved = WalledField();
+  moved.obstacles[0].footprint[0].x += 0.5f;
+  NavBuildInput open;
+  open.AddRectangle({0, 0, 0}, 20, 12);
+  NavBuildSettings wide;
+  wide.agentRadius = 0.6f;
+  const std::vector<Vec3> changed = triangles(moved), plain = triangles(open), wider = triangles(WalledField(), wide);
+  EXPECT_NE(changed, first);
+  EXPECT_NE(plain, first);
+  EXPECT_NE(wider, first);
+  EXPECT_EQ(triangles(WalledField()), first);
+  EXPECT_EQ(triangles(moved), changed);
+  // And it is walked as before: around the wall, through the gap.
+  NavMeshAgent* a = Agent({-6, 0, -4});
+  ASSERT_TRUE(a->SetDestination({6, 0, -4}));
+  EXPECT_TRUE(engine.RunUntil([&] { return Flat(a->transform()->Position(), {6, 0, -4}) < 0.1f; }, 15));
+}
+
+// Separation tests every pair of a small crowd and goes through a grid of
+// cells for a large one: both must push alike to the bit, also for a pile
+// where each disc overlaps more others than the pairwise pass sorts at once.
+TEST(NavSeparation, PairwiseAndGridPassesPushAlike) {
+  struct Case {
+    const char* name;
+    int count;
+    bool pile;
+  };
+  auto run = [](const Case& c, size_t pairwise) {
+    Engine engine;
+    NavSystem& nav = NavSystem::Get();
+    nav.pairwiseSeparation = pairwise;
+    nav.Build(WalledField());
+    std::vector<NavMeshAgent*> agents;
+    for (int i = 0; i < c.count; ++i) {
+      GameObject* go = engine.scene().CreateObject("a");
+      Vec3 at = c.pile ? Vec3{-6, 0, 0} : Vec3{-8.0f + 0.25f * static_cast<float>(i % 12), 0, -4.0f + 0.3f * static_cast<float>(i / 12)};
+      go->transform().SetPosition(at);
+      auto* a = go->AddComponent<NavMeshAgent>();
+      a->speed = 1.5f + 0.03f * static_cast<float>(i % 7);
+      a->radius = 0.15f + 0.05f * static_cast<float>(i % 5);
+      agents.push_back(a);
+    }
+    std::vector<Vec3> out;
+    for (int f = 0; f < 240; ++f) {
+      if (f % 40 == 0)
+        for (size_t i = 0; i < agents.size(); ++i) agents[i]->SetDestination({-3.0f + (i % 3 == 0 ? 4.0f : 0.0f), 0, 3});
+      engine.Step();
+      for (auto* a : agents) out.push_back(a->transform()->Position());
+    }
+    return out;
+  };
+  for (const Case& c : {Case{"spread crowd", 40, false}, Case{"pile on one spot", 80, true}}) {
+    std::vector<Vec3> pairwise = run(c, 4096), grid = run(c, 0);
+    ASSERT_EQ(pairwise.size(), grid.size()) << c.name;
+    EXPECT_EQ(0, std::memcmp(pairwise.data(), grid.data(), pairwise.size() * sizeof(Vec3))) << c.name;
+    // The crowd did move apart, so the pushes were exercised.
+    EXPECT_NE(0, std::memcmp(pairwise.data(), pairwise.data() + c.count * 200, c.count * sizeof(Vec3))) << c.name;
+  }
 }
 
 TEST_F(NavTest, SurfaceBuildsFromTileAndWallColliders) {
