@@ -231,10 +231,10 @@ void Character::Die(bool playAudio, bool disappear, bool, DeathCause cause) {
   if (collider) collider->SetEnabled(false);
   if (Color == TeamColor::Blue && playAudio) _audio->PlayStickmanDie();
   Died.Raise(*this, cause);
+  // Spent on a building or swept at the level's end: gone at once; a fight
+  // death plays its fall first. Either way the unit goes back to its pool.
   if (disappear) {
-    if (animator) animator->SetEnabled(false);
-    for (UnitRenderer* r : Renderers) r->SetEnabled(false);
-    SetEnabled(false);
+    Disappear();
     return;
   }
   Delay(kDisappearDelay, [this] { Disappear(); });

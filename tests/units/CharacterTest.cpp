@@ -114,16 +114,24 @@ TEST_F(CharacterTest, FightDeathReturnsToThePoolAfterOneAndAHalfSeconds) {
   EXPECT_EQ(audio.Deaths, 1);
 }
 
-TEST_F(CharacterTest, ContactDeathHidesAtOnceAndKeepsTheObjectOutOfThePool) {
+TEST_F(CharacterTest, ContactDeathHidesAtOnceAndGoesBackToThePool) {
   Character* c = Spawn(CharacterType::Card1, TeamColor::Blue, {});
   ObjectPool& pool = PoolFor(CharacterType::Card1);
   c->Die(false, true, false);
   EXPECT_TRUE(c->IsDead);
   EXPECT_FALSE(c->enabled());
   for (UnitRenderer* r : c->Renderers) EXPECT_FALSE(r->enabled());
-  Run(3);
-  EXPECT_TRUE(pool.IsSpawned(c->gameObject()));
+  EXPECT_FALSE(pool.IsSpawned(c->gameObject()));
   EXPECT_EQ(audio.Deaths, 0);  // no sound without playAudio
+  // The next spawn takes the same object, alive, and nothing new is made.
+  Character* again = Spawn(CharacterType::Card1, TeamColor::Red, {2, 0, 0});
+  EXPECT_EQ(again, c);
+  EXPECT_FALSE(again->IsDead);
+  EXPECT_TRUE(again->enabled());
+  EXPECT_EQ(pool.TotalCount(), 1);
+  Run(3);  // no late disappearance from the first life
+  EXPECT_TRUE(pool.IsSpawned(again->gameObject()));
+  EXPECT_TRUE(again->enabled());
 }
 
 TEST_F(CharacterTest, OnlyBlueUnitsPlaySounds) {

@@ -1,6 +1,8 @@
 // Units on a real level: the stored record is built with its tiles,
 // building triggers and walkable surface; Blue units spawned at their
 // building take the field.
+#include <algorithm>
+
 #include "battle/Building.h"
 #include "battle/LevelController.h"
 #include "engine/core/Time.h"
@@ -69,6 +71,67 @@ TEST_F(LevelBattleTest, BlueUnitsSpawnedAtTheirBuildingTakeEveryBuilding) {
   }
   EXPECT_GT(celebrating, 0);
   EXPECT_GT(Time::GameTime(), 8.0);  // it took them a while
+}
+
+// A unit spent on a building's trigger goes back to its pool: a long stream
+// of units is served by a few objects, and the scene stops growing.
+TEST_F(LevelBattleTest, UnitsSpentOnBuildingsGoBackToTheirPoolAndAreReused) {
+  Building* home = OfColor(TeamColor::Blue);
+  ASSERT_TRUE(home);
+  Vec3 front = home->transform()->Position() + Vec3{0, 0, 1.2f};
+  ObjectPool& pool = PoolFor(CharacterType::Card1);
+  int spawns = 0, contacts = 0, outOfPool = 0;
+  size_t peakObjects = 0;
+  auto sub = Character::Died.Subscribe([&](Character&, DeathCause c) { contacts += c == DeathCause::BuildingContact; });
+  std::vector<Character*> seen;
+  double last = -1;
+  engine.RunUntil([&] {
+    if (Time::GameTime() - last > 0.25) {
+      last = Time::GameTime();
+      Character* c = Spawn(CharacterType::Card1, TeamColor::Blue, front);
+      ++spawns;
+      if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+    }
+    // Every dead unit is back in the pool (contact deaths leave no body).
+    for (Character* c : seen) outOfPool += c->IsDead && pool.IsSpawned(c->gameObject());
+    peakObjects = std::max(peakObjects, engine.scene().ObjectCount());
+    return completed;
+  }, 120);
+  ASSERT_TRUE(completed);
+  EXPECT_GE(contacts, 33);
+  EXPECT_EQ(outOfPool, 0);
+  EXPECT_EQ(pool.TotalCount(), static_cast<int>(seen.size()));
+  EXPECT_LT(pool.TotalCount() * 3, spawns) << "units made " << pool.TotalCount() << " for " << spawns << " spawns";
+  // Objects made only while the crowd grew: the scene ends no larger than its peak.
+  EXPECT_EQ(engine.scene().ObjectCount(), peakObjects);
+  int alive = 0;
+  for (Character* c : seen) alive += !c->IsDead;
+  EXPECT_EQ(pool.SpawnedCount(), alive);
+}
+
+// The level's end sweeps the losers off the field and back into their pools.
+TEST_F(LevelBattleTest, UnitsSweptAtTheLevelsEndGoBackToTheirPool) {
+  std::vector<Character*> red;
+  for (int i = 0; i < 4; ++i) red.push_back(Stander(CharacterType::Swordman, TeamColor::Red, {0.5f * i, 0, 0}));
+  Character* blue = Stander(CharacterType::Swordman, TeamColor::Blue, {0, 0, 2});
+  ObjectPool& pool = PoolFor(CharacterType::Swordman);
+  std::vector<DeathCause> causes;
+  auto sub = Character::Died.Subscribe([&](Character&, DeathCause c) { causes.push_back(c); });
+  level->KillAllOtherStickmans(TeamColor::Blue);
+  EXPECT_EQ(causes, std::vector<DeathCause>(4, DeathCause::EndOfLevel));
+  for (Character* c : red) {
+    EXPECT_TRUE(c->IsDead);
+    EXPECT_FALSE(pool.IsSpawned(c->gameObject()));
+  }
+  EXPECT_TRUE(pool.IsSpawned(blue->gameObject()));
+  EXPECT_EQ(pool.AvailableCount(), 4);
+  // The next level's units are the same objects.
+  for (int i = 0; i < 4; ++i) {
+    Character* c = Spawn(CharacterType::Swordman, TeamColor::Red, {0, 0, -1.0f * i});
+    EXPECT_NE(std::find(red.begin(), red.end(), c), red.end());
+    EXPECT_FALSE(c->IsDead);
+  }
+  EXPECT_EQ(pool.TotalCount(), 5);
 }
 
 TEST_F(LevelBattleTest, ABlueCardKillAddsAStarToTheLevel) {
