@@ -263,7 +263,7 @@ TEST_F(TemplatesTest, UnitsRunOverTheNavigationMeshAndAreSpentOnAnEnemyBuilding)
   EXPECT_EQ(target->Health, health - 1);
   EXPECT_FALSE(c->enabled());  // spent: hidden at once
   for (UnitRenderer* r : c->Renderers) EXPECT_FALSE(r->enabled());
-  EXPECT_TRUE(PoolFor(CharacterType::Card1).IsSpawned(c->gameObject()));
+  EXPECT_FALSE(PoolFor(CharacterType::Card1).IsSpawned(c->gameObject()));  // and back in its pool
   (void)physics;
 
   // A king hits for 4.
