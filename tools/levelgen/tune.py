@@ -301,7 +301,9 @@ def main():
         for n, row in rows.items():
             if good(row, results[n]):
                 continue
-            harder = results[n][4]["rate"] > target(row) and results[n][0]["wins20"] >= BAR_D0
+            # Never lost at difficulty 4 on seeds 1-20 misses the bar: harder, whatever the rate over more seeds.
+            harder = ((results[n][4]["rate"] > target(row) or results[n][4]["wins20"] >= 20)
+                      and results[n][0]["wins20"] >= BAR_D0)
             for name, step in moves(row, layouts, harder):
                 key = (name, harder)
                 if key in tried[n]:
