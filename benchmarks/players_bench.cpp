@@ -94,14 +94,15 @@ class SizeSampler : public Component {
   double _next = 0;
 };
 
-// The longest battle of level 10 over seeds 1-20 (difficulty 4, seed 11: about
-// 414 game seconds since the levels were retuned) played to a third, two thirds and its end: game seconds
+// The longest battle of level 10 over seeds 1-20 (difficulty 4, the default hand;
+// seed 17: about 301 game seconds since the levels were retuned for pooled units
+// coming back) played to a third, two thirds and its end: game seconds
 // per processor second of each third. Goal: the last third within 20 % of the first.
 void BM_LongBattleThirds(benchmark::State& state) {
   Install();
   constexpr int kLevel = 10, kDifficulty = 4;
-  constexpr unsigned kSeed = 11;
-  constexpr double kLength = 414;
+  constexpr unsigned kSeed = 17;
+  constexpr double kLength = 301;
   double cpu[3] = {}, game[3] = {};
   for (auto _ : state) {
     double before = 0, reached = 0;
