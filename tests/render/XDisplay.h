@@ -19,6 +19,9 @@ namespace fh::test {
 class XDisplay {
  public:
   XDisplay() {
+    // The software GL draws on the calling thread: no helper threads for the
+    // leak checker to stop at exit (its tracer crashed on them now and then).
+    setenv("LP_NUM_THREADS", "0", 0);
     if (const char* d = std::getenv("DISPLAY"); d && *d && Works()) {
       ok_ = true;
       return;
