@@ -114,6 +114,8 @@ class Collider : public Component {
   // list of the others, at slot_; the shape key last seen, and for how many
   // queries in a row it stayed; the last query that looked at it.
   bool grid_ = false;
+  bool boxed_ = false, boxValid_ = false;  // gridBox_ (grown a little) taken since it joined
+  Bounds gridBox_{};
   size_t slot_ = 0;
   uint32_t still_ = 0;
   mutable uint32_t visit_ = 0;

@@ -534,31 +534,52 @@ void PhysicsWorld::RefreshGrid() const {
       others_[i]->slot_ = i;
       others_.pop_back();
       c->grid_ = true;
+      c->boxed_ = false;
       c->slot_ = members_.size();
       members_.push_back(c);
+      joined_.push_back(c);
     }
     settled_.clear();
     gridDirty_ = true;
   }
-  if (!gridDirty_ && gridRound_ == Transform::WatchRound() && gridChanges_ == Transform::WatchedChanges()) return;
-  // Members whose shape changed go back to the others.
-  phys::ShapeKey key;
-  for (size_t i = 0; i < members_.size();) {
-    Collider* c = members_[i];
-    phys::ReadShapeKey(key, *c);
-    if (key == c->seen_) {
-      ++i;
-      continue;
+  const bool check = gridCheck_ || gridRound_ != Transform::WatchRound() || gridChanges_ != Transform::WatchedChanges();
+  if (!gridDirty_ && !check) return;
+  if (check) {
+    // Members whose shape changed go back to the others.
+    phys::ShapeKey key;
+    for (size_t i = 0; i < members_.size();) {
+      Collider* c = members_[i];
+      phys::ReadShapeKey(key, *c);
+      if (key == c->seen_) {
+        ++i;
+        continue;
+      }
+      c->seen_ = key;
+      c->still_ = 0;
+      members_[i] = members_.back();
+      members_[i]->slot_ = i;
+      members_.pop_back();
+      c->grid_ = false;
+      c->slot_ = others_.size();
+      others_.push_back(c);
+      gridDirty_ = true;
     }
-    c->seen_ = key;
-    c->still_ = 0;
-    members_[i] = members_.back();
-    members_[i]->slot_ = i;
-    members_.pop_back();
-    c->grid_ = false;
-    c->slot_ = others_.size();
-    others_.push_back(c);
   }
+  // Any move of a member, or of one of its parents, checks them all again.
+  if (check) {
+    Transform::NewWatchRound();
+    joined_.assign(members_.begin(), members_.end());
+  }
+  for (const Collider* c : joined_)
+    if (c->grid_)
+      for (const Transform* t = c->transform(); t; t = t->Parent()) t->Watch();
+  joined_.clear();
+  gridRound_ = Transform::WatchRound();
+  gridChanges_ = Transform::WatchedChanges();
+  gridCheck_ = false;
+  if (!gridDirty_) return;
+  gridDirty_ = false;
+
   // Cells on x/z over the members' grown boxes, filled by a counting sort.
   const size_t m = members_.size();
   memberBox_.resize(m);
@@ -566,11 +587,17 @@ void PhysicsWorld::RefreshGrid() const {
   Bounds all{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
   std::vector<char> filed(m, 0);
   for (size_t i = 0; i < m; ++i) {
-    const WorldShape& shape = phys::CachedShape(*members_[i], true);
-    if (!shape.valid) continue;
-    Bounds b = shape.box;
-    b.min = b.min - Vec3{kGridPad, kGridPad, kGridPad};
-    b.max = b.max + Vec3{kGridPad, kGridPad, kGridPad};
+    Collider* c = members_[i];
+    if (!c->boxed_) {  // a member's shape stays as it joined
+      const WorldShape& shape = phys::CachedShape(*c, true);
+      c->boxed_ = true;
+      c->boxValid_ = shape.valid;
+      c->gridBox_ = shape.box;
+      c->gridBox_.min = c->gridBox_.min - Vec3{kGridPad, kGridPad, kGridPad};
+      c->gridBox_.max = c->gridBox_.max + Vec3{kGridPad, kGridPad, kGridPad};
+    }
+    if (!c->boxValid_) continue;
+    const Bounds& b = c->gridBox_;
     memberBox_[i] = b;
     filed[i] = 1;
     all.min = {std::min(all.min.x, b.min.x), std::min(all.min.y, b.min.y), std::min(all.min.z, b.min.z)};
@@ -628,13 +655,6 @@ void PhysicsWorld::RefreshGrid() const {
   // Degenerate and huge shapes: tested by every query.
   for (size_t i = 0; i < m; ++i)
     if (!filed[i]) gridOversize_.push_back(static_cast<int>(i));
-  // Any move of a member, or of one of its parents, builds the grid again.
-  Transform::NewWatchRound();
-  for (const Collider* c : members_)
-    for (const Transform* t = c->transform(); t; t = t->Parent()) t->Watch();
-  gridRound_ = Transform::WatchRound();
-  gridChanges_ = Transform::WatchedChanges();
-  gridDirty_ = false;
 }
 
 bool PhysicsWorld::FirstVisit(Collider* c, uint32_t stamp, LayerMask mask, QueryTriggers triggers) const {
@@ -646,7 +666,7 @@ bool PhysicsWorld::FirstVisit(Collider* c, uint32_t stamp, LayerMask mask, Query
 void PhysicsWorld::CheckMember(const Collider* c) const {
   // Its own fields changed since it settled: its shape is read fresh by the
   // query, and the grid is built again for the next one.
-  if (!phys::SameSettings(c->seen_, *c)) gridDirty_ = true;
+  if (!phys::SameSettings(c->seen_, *c)) gridCheck_ = true;
 }
 
 // The colliders outside the cells: the others, which settle here, and the

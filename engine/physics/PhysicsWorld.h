@@ -58,7 +58,7 @@ class PhysicsWorld : public EngineSystem {
   void SetQueryGrid(bool on) { queryGrid_ = on; }
   bool QueryGrid() const { return queryGrid_; }
   // Builds the grid again from the colliders' current shapes.
-  void RefreshQueryGrid() { gridDirty_ = true; }
+  void RefreshQueryGrid() { gridCheck_ = true; }
   size_t QueryGridSize() const { return members_.size(); }
 
   // Broad-phase cell edge on x/z (grown automatically for huge fields).
@@ -118,11 +118,13 @@ class PhysicsWorld : public EngineSystem {
   bool updating_ = false;
   // The query grid (kept up by the const queries).
   bool queryGrid_ = true;
-  mutable bool gridDirty_ = true;
+  mutable bool gridDirty_ = true;  // the cells need filling again
+  mutable bool gridCheck_ = false;  // the members' shapes need checking
   mutable uint64_t gridRound_ = 0, gridChanges_ = 0;  // the transforms' watch state it was built at
   mutable std::vector<Collider*> members_;        // in the grid
   mutable std::vector<Collider*> others_;         // every other registered collider
   mutable std::vector<Collider*> settled_;        // to join at the next query
+  mutable std::vector<Collider*> joined_;         // joined, their transforms not yet watched
   mutable std::vector<Bounds> memberBox_;         // grown a little, by slot
   mutable std::vector<int> gridStart_, gridItems_, gridOversize_;
   mutable float gridMinX_ = 0, gridMinZ_ = 0, gridCell_ = 1, gridPerCell_ = 1;

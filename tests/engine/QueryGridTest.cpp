@@ -229,7 +229,7 @@ class QueryGridCaseTest : public ::testing::Test {
   // The nearest hit through the grid, once every collider has settled, and by the full test.
   std::pair<RaycastHit, RaycastHit> Both(Vec3 o, Vec3 d, float length = 100) {
     RaycastHit grid, full;
-    for (int i = 0; i < 3; ++i) world.Raycast(o, d, length, kAllLayers, grid);
+    for (int i = 0; i < 5; ++i) world.Raycast(o, d, length, kAllLayers, grid);
     EXPECT_EQ(world.QueryGridSize(), world.ColliderCount());
     world.SetQueryGrid(false);
     world.Raycast(o, d, length, kAllLayers, full);
