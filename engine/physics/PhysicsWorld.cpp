@@ -493,6 +493,8 @@ constexpr float kGridPad = 0.01f;
 // A collider covering more cells than this is tested by every query instead.
 constexpr int kGridMaxCells = 64;
 constexpr float kGridMinCell = 0.25f;
+// Joins between two fillings of the cells.
+constexpr int kGridLooseJoins = 16;
 
 float Axis(Vec3 v, int a) { return a == 0 ? v.x : (a == 1 ? v.y : v.z); }
 
@@ -538,9 +540,16 @@ void PhysicsWorld::RefreshGrid() const {
       c->slot_ = members_.size();
       members_.push_back(c);
       joined_.push_back(c);
+      // A few join the members tested by every query until the cells are next filled.
+      if (!gridDirty_ && gridJoinedLoose_ < kGridLooseJoins) {
+        ++gridJoinedLoose_;
+        memberBox_.resize(members_.size());
+        gridOversize_.push_back(static_cast<int>(c->slot_));
+      } else {
+        gridDirty_ = true;
+      }
     }
     settled_.clear();
-    gridDirty_ = true;
   }
   const bool check = gridCheck_ || gridRound_ != Transform::WatchRound() || gridChanges_ != Transform::WatchedChanges();
   if (!gridDirty_ && !check) return;
@@ -579,6 +588,7 @@ void PhysicsWorld::RefreshGrid() const {
   gridCheck_ = false;
   if (!gridDirty_) return;
   gridDirty_ = false;
+  gridJoinedLoose_ = 0;
 
   // Cells on x/z over the members' grown boxes, filled by a counting sort.
   const size_t m = members_.size();

@@ -129,6 +129,7 @@ class PhysicsWorld : public EngineSystem {
   mutable std::vector<int> gridStart_, gridItems_, gridOversize_;
   mutable float gridMinX_ = 0, gridMinZ_ = 0, gridCell_ = 1, gridPerCell_ = 1;
   mutable int gridNx_ = 0, gridNz_ = 0;
+  mutable int gridJoinedLoose_ = 0;  // joined since the cells were filled, tested by every query
   mutable Bounds gridBounds_{};
   mutable uint32_t visitStamp_ = 0;
   mutable std::vector<Collider*> candidates_;
