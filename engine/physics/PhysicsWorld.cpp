@@ -527,6 +527,15 @@ uint32_t PhysicsWorld::NextVisit() const {
   return visitStamp_;
 }
 
+void PhysicsWorld::TakeBox(Collider* c) {
+  const WorldShape& shape = phys::CachedShape(*c, true);
+  c->boxed_ = true;
+  c->boxValid_ = shape.valid;
+  c->gridBox_ = shape.box;
+  c->gridBox_.min = c->gridBox_.min - Vec3{kGridPad, kGridPad, kGridPad};
+  c->gridBox_.max = c->gridBox_.max + Vec3{kGridPad, kGridPad, kGridPad};
+}
+
 void PhysicsWorld::RefreshGrid() const {
   if (!settled_.empty()) {
     for (Collider* c : settled_) {
@@ -540,6 +549,7 @@ void PhysicsWorld::RefreshGrid() const {
       c->slot_ = members_.size();
       members_.push_back(c);
       joined_.push_back(c);
+      TakeBox(c);
       // A few join the members tested by every query until the cells are next filled.
       if (!gridDirty_ && gridJoinedLoose_ < kGridLooseJoins) {
         ++gridJoinedLoose_;
@@ -598,14 +608,7 @@ void PhysicsWorld::RefreshGrid() const {
   std::vector<char> filed(m, 0);
   for (size_t i = 0; i < m; ++i) {
     Collider* c = members_[i];
-    if (!c->boxed_) {  // a member's shape stays as it joined
-      const WorldShape& shape = phys::CachedShape(*c, true);
-      c->boxed_ = true;
-      c->boxValid_ = shape.valid;
-      c->gridBox_ = shape.box;
-      c->gridBox_.min = c->gridBox_.min - Vec3{kGridPad, kGridPad, kGridPad};
-      c->gridBox_.max = c->gridBox_.max + Vec3{kGridPad, kGridPad, kGridPad};
-    }
+    if (!c->boxed_) TakeBox(c);  // a member's shape stays as it joined
     if (!c->boxValid_) continue;
     const Bounds& b = c->gridBox_;
     memberBox_[i] = b;
@@ -693,13 +696,13 @@ void PhysicsWorld::VisitLoose(LayerMask mask, QueryTriggers triggers, uint32_t s
       c->seen_ = key;
       c->still_ = 0;
     }
-    fn(c);
+    fn(c, false);
   }
   for (int i : gridOversize_) {
     Collider* c = members_[static_cast<size_t>(i)];
     if (!FirstVisit(c, stamp, mask, triggers)) continue;
     CheckMember(c);
-    fn(c);
+    fn(c, true);
   }
 }
 
@@ -753,7 +756,7 @@ void PhysicsWorld::Candidates(Vec3 o, Vec3 d, float maxDistance, const Bounds* a
   RefreshGrid();
   candidates_.clear();
   const uint32_t stamp = NextVisit();
-  VisitLoose(mask, triggers, stamp, [&](Collider* c) { candidates_.push_back(c); });
+  VisitLoose(mask, triggers, stamp, [&](Collider* c, bool) { candidates_.push_back(c); });
   auto take = [&](size_t cell) {
     for (int k = gridStart_[cell], end = gridStart_[cell + 1]; k < end; ++k) {
       Collider* c = members_[static_cast<size_t>(gridItems_[static_cast<size_t>(k)])];
@@ -826,8 +829,10 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Layer
     out.distance = t;
     out.normal = nrm;
   };
-  VisitLoose(mask, triggers, stamp, consider);
   const Vec3 inv{1.0f / d.x, 1.0f / d.y, 1.0f / d.z};
+  VisitLoose(mask, triggers, stamp, [&](Collider* c, bool member) {
+    if (!member || (c->boxValid_ && RayMeetsBox(c->gridBox_, origin, inv, maxDistance))) consider(c);
+  });
   WalkRay(origin, d, maxDistance, [&](size_t cell, float tExit) {
     for (int k = gridStart_[cell], end = gridStart_[cell + 1]; k < end; ++k) {
       const size_t slot = static_cast<size_t>(gridItems_[static_cast<size_t>(k)]);

@@ -91,6 +91,7 @@ class PhysicsWorld : public EngineSystem {
   // The query grid.
   void Unlist(Collider* c);
   void RefreshGrid() const;
+  static void TakeBox(Collider* c);
   uint32_t NextVisit() const;
   bool FirstVisit(Collider* c, uint32_t visit, LayerMask mask, QueryTriggers triggers) const;
   void CheckMember(const Collider* c) const;
