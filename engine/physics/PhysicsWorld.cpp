@@ -498,6 +498,11 @@ constexpr int kGridLooseJoins = 16;
 
 float Axis(Vec3 v, int a) { return a == 0 ? v.x : (a == 1 ? v.y : v.z); }
 
+bool Finite(const Bounds& b) {
+  return std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.min.z) && std::isfinite(b.max.x) &&
+         std::isfinite(b.max.y) && std::isfinite(b.max.z);
+}
+
 // Whether the ray's stretch [0, maxDistance] meets the box (`inv`: one over
 // each part of the direction; a zero part gives an infinite slab).
 bool RayMeetsBox(const Bounds& b, Vec3 o, Vec3 inv, float maxDistance) {
@@ -609,7 +614,7 @@ void PhysicsWorld::RefreshGrid() const {
   for (size_t i = 0; i < m; ++i) {
     Collider* c = members_[i];
     if (!c->boxed_) TakeBox(c);  // a member's shape stays as it joined
-    if (!c->boxValid_) continue;
+    if (!c->boxValid_ || !Finite(c->gridBox_)) continue;  // tested by every query
     const Bounds& b = c->gridBox_;
     memberBox_[i] = b;
     filed[i] = 1;
@@ -726,6 +731,7 @@ void PhysicsWorld::WalkRay(Vec3 o, Vec3 d, float maxDistance, Cell&& cell) const
     if (!(t0 <= t1)) return;
   }
   const Vec3 p = o + d * t0;
+  if (!std::isfinite(p.x) || !std::isfinite(p.z)) return;  // such a ray hits nothing
   int cx = std::clamp(static_cast<int>(std::floor((p.x - gridMinX_) * gridPerCell_)), 0, gridNx_ - 1);
   int cz = std::clamp(static_cast<int>(std::floor((p.z - gridMinZ_) * gridPerCell_)), 0, gridNz_ - 1);
   const int sx = d.x > 0 ? 1 : (d.x < 0 ? -1 : 0);
@@ -770,7 +776,7 @@ void PhysicsWorld::Candidates(Vec3 o, Vec3 d, float maxDistance, const Bounds* a
       take(cell);
       return true;
     });
-  } else if (gridNx_ > 0 && area->Overlaps(gridBounds_)) {
+  } else if (gridNx_ > 0 && Finite(*area) && area->Overlaps(gridBounds_)) {
     auto at = [&](float v, float lo, int count) {
       return std::clamp(static_cast<int>(std::floor((v - lo) * gridPerCell_)), 0, count - 1);
     };

@@ -4,6 +4,7 @@
 // to the bit.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -266,6 +267,25 @@ TEST_F(QueryGridCaseTest, EqualDistancesKeepTheEarlierRegistered) {
   auto [grid2, full2] = Both({0, 5, 0}, {0, -1, 0});
   EXPECT_EQ(full2.collider, b);
   EXPECT_EQ(grid2.collider, b);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QueryGridCaseTest, RaysAndSpheresWithoutFiniteNumbersFindNothing) {
+  for (int i = 0; i < 4; ++i) Make<BoxCollider>("box", {static_cast<float>(i), 0, 0}, Vec3{1, 1, 1});
+  Both({0, 5, 0}, {0, -1, 0});  // settles them
+  const float nan = std::nanf(""), inf = INFINITY;
+  RaycastHit hit;
+  std::vector<RaycastHit> all;
+  std::vector<Collider*> near;
+  for (Vec3 o : {Vec3{nan, 5, 0}, Vec3{0, inf, 0}, Vec3{-inf, 0.2f, 0}}) {
+    EXPECT_FALSE(world.Raycast(o, {0.3f, -1, 0.1f}, 100, kAllLayers, hit));
+    EXPECT_EQ(world.RaycastAll(o, {0.3f, -1, 0.1f}, 100, kAllLayers, all), 0);
+    EXPECT_EQ(world.OverlapSphere(o, 1, kAllLayers, near), 0);
+  }
+  EXPECT_FALSE(world.Raycast({0, 5, 0}, {nan, -1, 0}, 100, kAllLayers, hit));
 }
 
 }  // namespace
