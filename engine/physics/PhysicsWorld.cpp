@@ -567,7 +567,7 @@ void PhysicsWorld::RefreshGrid() const {
     settled_.clear();
   }
   const bool check = gridCheck_ || gridRound_ != Transform::WatchRound() || gridChanges_ != Transform::WatchedChanges();
-  if (!gridDirty_ && !check) return;
+  if (!gridDirty_ && !check && joined_.empty()) return;
   if (check) {
     // Members whose shape changed go back to the others.
     phys::ShapeKey key;

@@ -57,7 +57,8 @@ class PhysicsWorld : public EngineSystem {
   // testing every collider (the reference the grid's answers equal).
   void SetQueryGrid(bool on) { queryGrid_ = on; }
   bool QueryGrid() const { return queryGrid_; }
-  // Builds the grid again from the colliders' current shapes.
+  // Has the next query check every member's shape (after a settled
+  // collider's own fields were changed).
   void RefreshQueryGrid() { gridCheck_ = true; }
   size_t QueryGridSize() const { return members_.size(); }
 
@@ -127,7 +128,8 @@ class PhysicsWorld : public EngineSystem {
   mutable std::vector<Collider*> settled_;        // to join at the next query
   mutable std::vector<Collider*> joined_;         // joined, their transforms not yet watched
   mutable std::vector<Bounds> memberBox_;         // grown a little, by slot
-  mutable std::vector<int> gridStart_, gridItems_, gridOversize_;
+  mutable std::vector<int> gridStart_, gridItems_;  // cells' first items; member slots
+  mutable std::vector<int> gridOversize_;           // members in no cell: huge, degenerate, or joined since
   mutable float gridMinX_ = 0, gridMinZ_ = 0, gridCell_ = 1, gridPerCell_ = 1;
   mutable int gridNx_ = 0, gridNz_ = 0;
   mutable int gridJoinedLoose_ = 0;  // joined since the cells were filled, tested by every query

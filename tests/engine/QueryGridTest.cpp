@@ -289,3 +289,19 @@ TEST_F(QueryGridCaseTest, RaysAndSpheresWithoutFiniteNumbersFindNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueryGridCaseTest, ALateJoinerIsSeenWhenItMoves) {
+  for (int i = 0; i < 4; ++i) Make<BoxCollider>("box", {static_cast<float>(i) * 3, 0, 0}, Vec3{1, 1, 1});
+  Both({0, 5, 0}, {0, -1, 0});  // the cells are filled with these
+  BoxCollider* late = Make<BoxCollider>("late", {20, 0, 20}, Vec3{1, 1, 1});
+  Both({20, 5, 20}, {0, -1, 0});  // it joins after them
+  late->transform()->SetPosition({1.5f, 0, 0});
+  RaycastHit hit;
+  ASSERT_TRUE(world.Raycast({1.5f, 5, 0}, {0, -1, 0}, 100, kAllLayers, hit));
+  EXPECT_EQ(hit.collider, late);
+  EXPECT_FALSE(world.Raycast({20, 5, 20}, {0, -1, 0}, 100, kAllLayers, hit));
+}
+
+}  // namespace
