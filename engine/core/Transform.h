@@ -100,6 +100,15 @@ class Transform {
     return v;
   }
 
+  // For caches of world poses (the physics grid of still colliders): a
+  // transform marked in the current watch round counts every change of its
+  // own (local values, parent link) in WatchedChanges(). A new round drops
+  // every mark at once.
+  void Watch() const { watchedIn_ = watchRound_; }
+  static void NewWatchRound() { ++watchRound_; }
+  static uint64_t WatchRound() { return watchRound_; }
+  static uint64_t WatchedChanges() { return watchedChanges_; }
+
  private:
   friend class GameObject;
   friend class Scene;
@@ -109,7 +118,10 @@ class Transform {
   // thousands (the units of a level) loses one in constant time.
   void CloseHoles() const;
   // Marks this transform changed (and with it everything below it).
-  void Changed() { stamp_ = NextVersion(); }
+  void Changed() {
+    stamp_ = NextVersion();
+    if (watchedIn_ == watchRound_) ++watchedChanges_;
+  }
   template <typename T>
   static bool Same(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
@@ -130,7 +142,9 @@ class Transform {
   mutable uint64_t positionKeptAt_ = 0;  // Version() when kept (0: never)
   mutable uint64_t rotationKeptAt_ = 0;
   uint64_t stamp_ = NextVersion();
+  mutable uint64_t watchedIn_ = 0;  // the watch round it was marked in
   static uint64_t NextVersion();
+  static inline uint64_t watchRound_ = 1, watchedChanges_ = 0;
 };
 
 }  // namespace fh

@@ -16,6 +16,19 @@ namespace fh {
 class PhysicsWorld;
 class Collider;
 namespace phys {
+// What a collider's world shape is computed from: its transform with that
+// transform's version, and its settings as bits (the kind never changes).
+struct ShapeKey {
+  const Transform* transform = nullptr;
+  uint64_t version = 0;
+  uint32_t settings[6] = {};  // centre, then the shape's own sizes
+  bool operator==(const ShapeKey& o) const {
+    if (version != o.version || transform != o.transform) return false;
+    for (int i = 0; i < 6; ++i)
+      if (settings[i] != o.settings[i]) return false;
+    return true;
+  }
+};
 struct ShapeCache;
 struct WorldShape;
 const WorldShape& CachedShape(const Collider& c, bool corners);
@@ -97,6 +110,16 @@ class Collider : public Component {
   size_t index_ = 0;     // slot in the world's list
   // The other side's serial of every contact (current or awaiting exit) involving this collider.
   std::vector<uint64_t> partners_;
+  // The queries' grid of still colliders: in it (grid_) or in the world's
+  // list of the others, at slot_; the shape key last seen, and for how many
+  // queries in a row it stayed; the last query that looked at it.
+  bool grid_ = false;
+  bool boxed_ = false, boxValid_ = false;  // gridBox_ (grown a little) taken since it joined
+  Bounds gridBox_{};
+  size_t slot_ = 0;
+  uint32_t still_ = 0;
+  mutable uint32_t visit_ = 0;
+  phys::ShapeKey seen_;
   friend const phys::WorldShape& phys::CachedShape(const Collider& c, bool corners);
   mutable phys::ShapeCache* shapeCache_ = nullptr;  // the last world shapes, with what they came from; owned
 };

@@ -118,6 +118,24 @@ void PhysicsWorld::Add(Collider* c) {
   c->index_ = colliders_.size();
   c->partners_.clear();
   colliders_.push_back(c);
+  c->grid_ = false;
+  c->slot_ = others_.size();
+  c->still_ = 0;
+  c->seen_ = {};
+  others_.push_back(c);
+}
+
+void PhysicsWorld::Unlist(Collider* c) {
+  std::vector<Collider*>& list = c->grid_ ? members_ : others_;
+  const size_t i = c->slot_;
+  if (i < list.size() && list[i] == c) {
+    list[i] = list.back();
+    list[i]->slot_ = i;
+    list.pop_back();
+  }
+  if (c->grid_) gridDirty_ = true;
+  c->grid_ = false;
+  if (!settled_.empty()) std::erase(settled_, c);
 }
 
 void PhysicsWorld::Link(Collider* a, Collider* b) {
@@ -138,6 +156,7 @@ void PhysicsWorld::Unlink(Collider* a, Collider* b) {
 
 void PhysicsWorld::Remove(Collider* c, bool notify) {
   if (c->world_ != this) return;
+  Unlist(c);
   size_t i = c->index_;
   if (i < colliders_.size() && colliders_[i] == c) {
     colliders_[i] = colliders_.back();
@@ -462,28 +481,374 @@ void PhysicsWorld::UpdateContacts() {
   updating_ = false;
 }
 
+// ---- The query grid ----
+
+namespace {
+
+// Queries in a row a collider's shape must stay the same to join the grid.
+constexpr uint32_t kSettleQueries = 2;
+// Grid boxes are grown by this much, so that rounding in a shape test never
+// puts a hit outside the cells its collider is filed in.
+constexpr float kGridPad = 0.01f;
+// A collider covering more cells than this is tested by every query instead.
+constexpr int kGridMaxCells = 64;
+constexpr float kGridMinCell = 0.25f;
+// Joins between two fillings of the cells.
+constexpr int kGridLooseJoins = 16;
+
+float Axis(Vec3 v, int a) { return a == 0 ? v.x : (a == 1 ? v.y : v.z); }
+
+bool Finite(const Bounds& b) {
+  return std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.min.z) && std::isfinite(b.max.x) &&
+         std::isfinite(b.max.y) && std::isfinite(b.max.z);
+}
+
+// Whether the ray's stretch [0, maxDistance] meets the box (`inv`: one over
+// each part of the direction; a zero part gives an infinite slab).
+bool RayMeetsBox(const Bounds& b, Vec3 o, Vec3 inv, float maxDistance) {
+  float t0 = 0, t1 = maxDistance;
+  for (int a = 0; a < 3; ++a) {
+    const float oa = Axis(o, a), ia = Axis(inv, a);
+    float ta = (Axis(b.min, a) - oa) * ia, tb = (Axis(b.max, a) - oa) * ia;
+    if (std::isnan(ta) || std::isnan(tb)) {  // parallel, on a face of the slab
+      if (oa < Axis(b.min, a) || oa > Axis(b.max, a)) return false;
+      continue;
+    }
+    if (ta > tb) std::swap(ta, tb);
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tb);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+uint32_t PhysicsWorld::NextVisit() const {
+  if (++visitStamp_ == 0) {
+    for (Collider* c : colliders_) c->visit_ = 0;
+    visitStamp_ = 1;
+  }
+  return visitStamp_;
+}
+
+void PhysicsWorld::TakeBox(Collider* c) {
+  const WorldShape& shape = phys::CachedShape(*c, true);
+  c->boxed_ = true;
+  c->boxValid_ = shape.valid;
+  c->gridBox_ = shape.box;
+  c->gridBox_.min = c->gridBox_.min - Vec3{kGridPad, kGridPad, kGridPad};
+  c->gridBox_.max = c->gridBox_.max + Vec3{kGridPad, kGridPad, kGridPad};
+}
+
+void PhysicsWorld::RefreshGrid() const {
+  if (!settled_.empty()) {
+    for (Collider* c : settled_) {
+      if (c->grid_ || c->world_ != this) continue;
+      const size_t i = c->slot_;
+      others_[i] = others_.back();
+      others_[i]->slot_ = i;
+      others_.pop_back();
+      c->grid_ = true;
+      c->boxed_ = false;
+      c->slot_ = members_.size();
+      members_.push_back(c);
+      joined_.push_back(c);
+      TakeBox(c);
+      // A few join the members tested by every query until the cells are next filled.
+      if (!gridDirty_ && gridJoinedLoose_ < kGridLooseJoins) {
+        ++gridJoinedLoose_;
+        memberBox_.resize(members_.size());
+        gridOversize_.push_back(static_cast<int>(c->slot_));
+      } else {
+        gridDirty_ = true;
+      }
+    }
+    settled_.clear();
+  }
+  const bool check = gridCheck_ || gridRound_ != Transform::WatchRound() || gridChanges_ != Transform::WatchedChanges();
+  if (!gridDirty_ && !check && joined_.empty()) return;
+  if (check) {
+    // Members whose shape changed go back to the others.
+    phys::ShapeKey key;
+    for (size_t i = 0; i < members_.size();) {
+      Collider* c = members_[i];
+      phys::ReadShapeKey(key, *c);
+      if (key == c->seen_) {
+        ++i;
+        continue;
+      }
+      c->seen_ = key;
+      c->still_ = 0;
+      members_[i] = members_.back();
+      members_[i]->slot_ = i;
+      members_.pop_back();
+      c->grid_ = false;
+      c->slot_ = others_.size();
+      others_.push_back(c);
+      gridDirty_ = true;
+    }
+  }
+  // Any move of a member, or of one of its parents, checks them all again.
+  if (check) {
+    Transform::NewWatchRound();
+    joined_.assign(members_.begin(), members_.end());
+  }
+  for (const Collider* c : joined_)
+    if (c->grid_)
+      for (const Transform* t = c->transform(); t; t = t->Parent()) t->Watch();
+  joined_.clear();
+  gridRound_ = Transform::WatchRound();
+  gridChanges_ = Transform::WatchedChanges();
+  gridCheck_ = false;
+  if (!gridDirty_) return;
+  gridDirty_ = false;
+  gridJoinedLoose_ = 0;
+
+  // Cells on x/z over the members' grown boxes, filled by a counting sort.
+  const size_t m = members_.size();
+  memberBox_.resize(m);
+  gridOversize_.clear();
+  Bounds all{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+  std::vector<char> filed(m, 0);
+  for (size_t i = 0; i < m; ++i) {
+    Collider* c = members_[i];
+    if (!c->boxed_) TakeBox(c);  // a member's shape stays as it joined
+    if (!c->boxValid_ || !Finite(c->gridBox_)) continue;  // tested by every query
+    const Bounds& b = c->gridBox_;
+    memberBox_[i] = b;
+    filed[i] = 1;
+    all.min = {std::min(all.min.x, b.min.x), std::min(all.min.y, b.min.y), std::min(all.min.z, b.min.z)};
+    all.max = {std::max(all.max.x, b.max.x), std::max(all.max.y, b.max.y), std::max(all.max.z, b.max.z)};
+  }
+  gridNx_ = gridNz_ = 0;
+  gridStart_.assign(1, 0);
+  gridItems_.clear();
+  if (all.min.x <= all.max.x) {
+    gridMinX_ = all.min.x;
+    gridMinZ_ = all.min.z;
+    // Cells about the size of a typical member.
+    std::vector<float> sizes;
+    sizes.reserve(m);
+    for (size_t i = 0; i < m; ++i)
+      if (filed[i])
+        sizes.push_back(std::max(memberBox_[i].max.x - memberBox_[i].min.x, memberBox_[i].max.z - memberBox_[i].min.z));
+    std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
+    gridCell_ = std::max({sizes[sizes.size() / 2], kGridMinCell,
+                          std::max(all.max.x - all.min.x, all.max.z - all.min.z) / 256.0f});
+    gridPerCell_ = 1.0f / gridCell_;
+    gridNx_ = static_cast<int>((all.max.x - all.min.x) * gridPerCell_) + 1;
+    gridNz_ = static_cast<int>((all.max.z - all.min.z) * gridPerCell_) + 1;
+    gridBounds_ = all;
+    const size_t cells = static_cast<size_t>(gridNx_) * static_cast<size_t>(gridNz_);
+    gridStart_.assign(cells + 1, 0);
+    int x0, x1, z0, z1;
+    auto span = [&](const Bounds& b) {
+      x0 = std::clamp(static_cast<int>((b.min.x - gridMinX_) * gridPerCell_), 0, gridNx_ - 1);
+      x1 = std::clamp(static_cast<int>((b.max.x - gridMinX_) * gridPerCell_), 0, gridNx_ - 1);
+      z0 = std::clamp(static_cast<int>((b.min.z - gridMinZ_) * gridPerCell_), 0, gridNz_ - 1);
+      z1 = std::clamp(static_cast<int>((b.max.z - gridMinZ_) * gridPerCell_), 0, gridNz_ - 1);
+    };
+    for (size_t i = 0; i < m; ++i) {
+      if (!filed[i]) continue;
+      span(memberBox_[i]);
+      if ((x1 - x0 + 1) * (z1 - z0 + 1) > kGridMaxCells) {
+        filed[i] = 0;
+        continue;
+      }
+      for (int z = z0; z <= z1; ++z)
+        for (int x = x0; x <= x1; ++x) ++gridStart_[static_cast<size_t>(z) * gridNx_ + x + 1];
+    }
+    for (size_t i = 1; i < gridStart_.size(); ++i) gridStart_[i] += gridStart_[i - 1];
+    gridItems_.resize(static_cast<size_t>(gridStart_.back()));
+    std::vector<int> cursor(gridStart_.begin(), gridStart_.end() - 1);
+    for (size_t i = 0; i < m; ++i) {
+      if (!filed[i]) continue;
+      span(memberBox_[i]);
+      for (int z = z0; z <= z1; ++z)
+        for (int x = x0; x <= x1; ++x)
+          gridItems_[static_cast<size_t>(cursor[static_cast<size_t>(z) * gridNx_ + x]++)] = static_cast<int>(i);
+    }
+  }
+  // Degenerate and huge shapes: tested by every query.
+  for (size_t i = 0; i < m; ++i)
+    if (!filed[i]) gridOversize_.push_back(static_cast<int>(i));
+}
+
+bool PhysicsWorld::FirstVisit(Collider* c, uint32_t stamp, LayerMask mask, QueryTriggers triggers) const {
+  if (c->visit_ == stamp) return false;
+  c->visit_ = stamp;
+  return Queried(*c, mask, triggers);
+}
+
+void PhysicsWorld::CheckMember(const Collider* c) const {
+  // Its own fields changed since it settled: its shape is read fresh by the
+  // query, and the grid is built again for the next one.
+  if (!phys::SameSettings(c->seen_, *c)) gridCheck_ = true;
+}
+
+// The colliders outside the cells: the others, which settle here, and the
+// members no cell holds.
+template <typename Visit>
+void PhysicsWorld::VisitLoose(LayerMask mask, QueryTriggers triggers, uint32_t stamp, Visit&& fn) const {
+  phys::ShapeKey key;
+  for (Collider* c : others_) {
+    if (!Queried(*c, mask, triggers)) continue;
+    phys::ReadShapeKey(key, *c);
+    if (key == c->seen_) {
+      if (++c->still_ == kSettleQueries) settled_.push_back(c);
+    } else {
+      c->seen_ = key;
+      c->still_ = 0;
+    }
+    fn(c, false);
+  }
+  for (int i : gridOversize_) {
+    Collider* c = members_[static_cast<size_t>(i)];
+    if (!FirstVisit(c, stamp, mask, triggers)) continue;
+    CheckMember(c);
+    fn(c, true);
+  }
+}
+
+// The cells the ray's stretch inside the grid's box crosses, in order; `cell`
+// gets a cell and the distance where the ray leaves it, and returns false to
+// stop.
+template <typename Cell>
+void PhysicsWorld::WalkRay(Vec3 o, Vec3 d, float maxDistance, Cell&& cell) const {
+  if (gridNx_ == 0) return;
+  float t0 = 0, t1 = maxDistance;
+  for (int a = 0; a < 3; ++a) {
+    const float oa = Axis(o, a), da = Axis(d, a), lo = Axis(gridBounds_.min, a), hi = Axis(gridBounds_.max, a);
+    if (da == 0) {
+      if (oa < lo || oa > hi) return;
+      continue;
+    }
+    float ta = (lo - oa) / da, tb = (hi - oa) / da;
+    if (ta > tb) std::swap(ta, tb);
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tb);
+    if (!(t0 <= t1)) return;
+  }
+  const Vec3 p = o + d * t0;
+  if (!std::isfinite(p.x) || !std::isfinite(p.z)) return;  // such a ray hits nothing
+  int cx = std::clamp(static_cast<int>(std::floor((p.x - gridMinX_) * gridPerCell_)), 0, gridNx_ - 1);
+  int cz = std::clamp(static_cast<int>(std::floor((p.z - gridMinZ_) * gridPerCell_)), 0, gridNz_ - 1);
+  const int sx = d.x > 0 ? 1 : (d.x < 0 ? -1 : 0);
+  const int sz = d.z > 0 ? 1 : (d.z < 0 ? -1 : 0);
+  auto leave = [&](int c, int s, float lo, float oa, float da) {
+    if (s == 0) return INFINITY;
+    return (lo + static_cast<float>(c + (s > 0 ? 1 : 0)) * gridCell_ - oa) / da;
+  };
+  for (;;) {
+    const float tx = leave(cx, sx, gridMinX_, o.x, d.x), tz = leave(cz, sz, gridMinZ_, o.z, d.z);
+    const float tExit = std::min(tx, tz);
+    if (!cell(static_cast<size_t>(cz) * static_cast<size_t>(gridNx_) + static_cast<size_t>(cx), tExit)) return;
+    if (!(tExit <= t1)) return;
+    if (tx < tz) {
+      cx += sx;
+      if (cx < 0 || cx >= gridNx_) return;
+    } else {
+      cz += sz;
+      if (cz < 0 || cz >= gridNz_) return;
+    }
+  }
+}
+
+// Every collider that may answer a ray (area null) or touch `area`, in
+// registration order, into candidates_.
+void PhysicsWorld::Candidates(Vec3 o, Vec3 d, float maxDistance, const Bounds* area, LayerMask mask,
+                              QueryTriggers triggers) const {
+  RefreshGrid();
+  candidates_.clear();
+  const uint32_t stamp = NextVisit();
+  VisitLoose(mask, triggers, stamp, [&](Collider* c, bool) { candidates_.push_back(c); });
+  auto take = [&](size_t cell) {
+    for (int k = gridStart_[cell], end = gridStart_[cell + 1]; k < end; ++k) {
+      Collider* c = members_[static_cast<size_t>(gridItems_[static_cast<size_t>(k)])];
+      if (!FirstVisit(c, stamp, mask, triggers)) continue;
+      CheckMember(c);
+      candidates_.push_back(c);
+    }
+  };
+  if (!area) {
+    WalkRay(o, d, maxDistance, [&](size_t cell, float) {
+      take(cell);
+      return true;
+    });
+  } else if (gridNx_ > 0 && Finite(*area) && area->Overlaps(gridBounds_)) {
+    auto at = [&](float v, float lo, int count) {
+      return std::clamp(static_cast<int>(std::floor((v - lo) * gridPerCell_)), 0, count - 1);
+    };
+    const int x0 = at(area->min.x, gridMinX_, gridNx_), x1 = at(area->max.x, gridMinX_, gridNx_);
+    const int z0 = at(area->min.z, gridMinZ_, gridNz_), z1 = at(area->max.z, gridMinZ_, gridNz_);
+    for (int z = z0; z <= z1; ++z)
+      for (int x = x0; x <= x1; ++x) take(static_cast<size_t>(z) * static_cast<size_t>(gridNx_) + static_cast<size_t>(x));
+  }
+  std::sort(candidates_.begin(), candidates_.end(),
+            [](const Collider* a, const Collider* b) { return a->index_ < b->index_; });
+}
+
+// ---- Queries ----
+
 bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask, RaycastHit& out,
                            QueryTriggers triggers) const {
   Vec3 d = direction.Normalized();
   if (d.SqrMagnitude() == 0 || !(maxDistance >= 0)) return false;
   float best = maxDistance;
   bool hit = false;
-  for (Collider* c : colliders_) {
-    if (!Queried(*c, mask, triggers)) continue;
+  if (!queryGrid_) {
+    for (Collider* c : colliders_) {
+      if (!Queried(*c, mask, triggers)) continue;
+      float t;
+      Vec3 nrm;
+      const WorldShape& shape = phys::CachedShape(*c, false);
+      if (!phys::RayMayHit(shape, origin, d, best)) continue;
+      if (phys::RaycastShape(shape, origin, d, best, t, nrm)) {
+        // Equal distances keep the earlier collider.
+        if (hit && t >= best) continue;
+        best = t;
+        hit = true;
+        out.collider = c;
+        out.distance = t;
+        out.normal = nrm;
+      }
+    }
+    if (hit) out.point = origin + d * out.distance;
+    return hit;
+  }
+  // The same answer from the colliders near the ray: the nearest hit, and of
+  // equal ones the earliest registered. Cells are walked in order until the
+  // next one starts beyond the nearest hit.
+  RefreshGrid();
+  const uint32_t stamp = NextVisit();
+  auto consider = [&](Collider* c) {
     float t;
     Vec3 nrm;
     const WorldShape& shape = phys::CachedShape(*c, false);
-    if (!phys::RayMayHit(shape, origin, d, best)) continue;
-    if (phys::RaycastShape(shape, origin, d, best, t, nrm)) {
-      // Equal distances keep the earlier collider.
-      if (hit && t >= best) continue;
-      best = t;
-      hit = true;
-      out.collider = c;
-      out.distance = t;
-      out.normal = nrm;
+    if (!phys::RayMayHit(shape, origin, d, maxDistance) || !phys::RaycastShape(shape, origin, d, maxDistance, t, nrm))
+      return;
+    if (hit && (t > best || (t == best && c->index_ > out.collider->index_))) return;
+    best = t;
+    hit = true;
+    out.collider = c;
+    out.distance = t;
+    out.normal = nrm;
+  };
+  const Vec3 inv{1.0f / d.x, 1.0f / d.y, 1.0f / d.z};
+  VisitLoose(mask, triggers, stamp, [&](Collider* c, bool member) {
+    if (!member || (c->boxValid_ && RayMeetsBox(c->gridBox_, origin, inv, maxDistance))) consider(c);
+  });
+  WalkRay(origin, d, maxDistance, [&](size_t cell, float tExit) {
+    for (int k = gridStart_[cell], end = gridStart_[cell + 1]; k < end; ++k) {
+      const size_t slot = static_cast<size_t>(gridItems_[static_cast<size_t>(k)]);
+      Collider* c = members_[slot];
+      if (!FirstVisit(c, stamp, mask, triggers) || !RayMeetsBox(memberBox_[slot], origin, inv, maxDistance)) continue;
+      CheckMember(c);
+      consider(c);
     }
-  }
+    return !(hit && tExit > best);
+  });
   if (hit) out.point = origin + d * out.distance;
   return hit;
 }
@@ -493,8 +858,10 @@ int PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, Lay
   out.clear();
   Vec3 d = direction.Normalized();
   if (d.SqrMagnitude() == 0 || !(maxDistance >= 0)) return 0;
-  for (Collider* c : colliders_) {
-    if (!Queried(*c, mask, triggers)) continue;
+  if (queryGrid_) Candidates(origin, d, maxDistance, nullptr, mask, triggers);
+  const std::vector<Collider*>& from = queryGrid_ ? candidates_ : colliders_;
+  for (Collider* c : from) {
+    if (!queryGrid_ && !Queried(*c, mask, triggers)) continue;
     float t;
     Vec3 nrm;
     const WorldShape& shape = phys::CachedShape(*c, false);
@@ -511,8 +878,10 @@ int PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerMask mask, std::
   out.clear();
   WorldShape probe = phys::MakeSphere(center, radius);
   if (!probe.valid) return 0;
-  for (Collider* c : colliders_) {
-    if (!Queried(*c, mask, triggers)) continue;
+  if (queryGrid_) Candidates(center, Vec3{}, 0, &probe.box, mask, triggers);
+  const std::vector<Collider*>& from = queryGrid_ ? candidates_ : colliders_;
+  for (Collider* c : from) {
+    if (!queryGrid_ && !Queried(*c, mask, triggers)) continue;
     if (phys::OverlapShapes(probe, phys::CachedShape(*c))) out.push_back(c);
   }
   return static_cast<int>(out.size());

@@ -6,6 +6,15 @@
 // OnTriggerExit(other) when it ends - the shapes separate, or one collider is
 // disabled, deactivated or destroyed (then at once, on the side still alive).
 // A contact needs at least one trigger and two layers that collide.
+//
+// Queries (ray casts, overlaps) find still colliders through a grid on x/z:
+// a collider a query looks at joins it once its shape has stayed the same
+// for a few queries, and leaves it when its object (or a parent) moves,
+// turns or scales, or it is removed; the others are tested one by one. The
+// answers are the ones a test of every collider gives, nearest first and
+// then in registration order. A change to a settled collider's own fields
+// (centre, size, radius) is seen once it moves or is registered again, or
+// after RefreshQueryGrid().
 #include <cstdint>
 #include <vector>
 
@@ -44,6 +53,15 @@ class PhysicsWorld : public EngineSystem {
   void SetLayerCollision(int layerA, int layerB, bool collide);
   bool LayersCollide(int layerA, int layerB) const;
 
+  // Queries through the grid of still colliders (on by default), or by
+  // testing every collider (the reference the grid's answers equal).
+  void SetQueryGrid(bool on) { queryGrid_ = on; }
+  bool QueryGrid() const { return queryGrid_; }
+  // Has the next query check every member's shape (after a settled
+  // collider's own fields were changed).
+  void RefreshQueryGrid() { gridCheck_ = true; }
+  size_t QueryGridSize() const { return members_.size(); }
+
   // Broad-phase cell edge on x/z (grown automatically for huge fields).
   void SetCellSize(float s) { cellSize_ = s > 0.01f ? s : 0.01f; }
   float CellSize() const { return cellSize_; }
@@ -71,6 +89,19 @@ class PhysicsWorld : public EngineSystem {
   static void Link(Collider* a, Collider* b);
   static void Unlink(Collider* a, Collider* b);
   int FindContact(uint64_t ka, uint64_t kb) const;
+  // The query grid.
+  void Unlist(Collider* c);
+  void RefreshGrid() const;
+  static void TakeBox(Collider* c);
+  uint32_t NextVisit() const;
+  bool FirstVisit(Collider* c, uint32_t visit, LayerMask mask, QueryTriggers triggers) const;
+  void CheckMember(const Collider* c) const;
+  template <typename Visit>
+  void VisitLoose(LayerMask mask, QueryTriggers triggers, uint32_t stamp, Visit&& fn) const;
+  template <typename Cell>
+  void WalkRay(Vec3 origin, Vec3 d, float maxDistance, Cell&& cell) const;
+  void Candidates(Vec3 origin, Vec3 d, float maxDistance, const Bounds* area, LayerMask mask,
+                  QueryTriggers triggers) const;
 
   std::vector<Collider*> colliders_;
   std::vector<Contact> contacts_;  // sorted by (ka, kb); gone_ of them gone
@@ -87,6 +118,24 @@ class PhysicsWorld : public EngineSystem {
   std::vector<Contact> found_, next_;
   uint32_t lastReach_ = 0;  // layers live triggers could touch at the last pass
   bool updating_ = false;
+  // The query grid (kept up by the const queries).
+  bool queryGrid_ = true;
+  mutable bool gridDirty_ = true;  // the cells need filling again
+  mutable bool gridCheck_ = false;  // the members' shapes need checking
+  mutable uint64_t gridRound_ = 0, gridChanges_ = 0;  // the transforms' watch state it was built at
+  mutable std::vector<Collider*> members_;        // in the grid
+  mutable std::vector<Collider*> others_;         // every other registered collider
+  mutable std::vector<Collider*> settled_;        // to join at the next query
+  mutable std::vector<Collider*> joined_;         // joined, their transforms not yet watched
+  mutable std::vector<Bounds> memberBox_;         // grown a little, by slot
+  mutable std::vector<int> gridStart_, gridItems_;  // cells' first items; member slots
+  mutable std::vector<int> gridOversize_;           // members in no cell: huge, degenerate, or joined since
+  mutable float gridMinX_ = 0, gridMinZ_ = 0, gridCell_ = 1, gridPerCell_ = 1;
+  mutable int gridNx_ = 0, gridNz_ = 0;
+  mutable int gridJoinedLoose_ = 0;  // joined since the cells were filled, tested by every query
+  mutable Bounds gridBounds_{};
+  mutable uint32_t visitStamp_ = 0;
+  mutable std::vector<Collider*> candidates_;
 };
 
 // Shorthands on the current engine's world.

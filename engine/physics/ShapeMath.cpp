@@ -482,10 +482,8 @@ bool OverlapShapes(const WorldShape& a, const WorldShape& b) {
 namespace {
 
 // Inlined into the shape cache's check, which runs for every collider every pass.
-[[gnu::always_inline]] inline void ReadKey(ShapeKey& k, const Collider& c) {
+[[gnu::always_inline]] inline void ReadSettings(ShapeKey& k, const Collider& c) {
   auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
-  k.transform = c.transform();
-  k.version = k.transform->Version();
   k.settings[0] = bits(c.center.x);
   k.settings[1] = bits(c.center.y);
   k.settings[2] = bits(c.center.z);
@@ -518,6 +516,22 @@ namespace {
 }
 
 }  // namespace
+
+[[gnu::always_inline]] inline void ReadKey(ShapeKey& k, const Collider& c) {
+  k.transform = c.transform();
+  k.version = k.transform->Version();
+  ReadSettings(k, c);
+}
+
+void ReadShapeKey(ShapeKey& k, const Collider& c) { ReadKey(k, c); }
+
+bool SameSettings(const ShapeKey& k, const Collider& c) {
+  ShapeKey now;
+  ReadSettings(now, c);
+  for (int i = 0; i < 6; ++i)
+    if (now.settings[i] != k.settings[i]) return false;
+  return true;
+}
 
 const WorldShape& CachedShape(const Collider& c, bool corners) {
   if (!c.shapeCache_) c.shapeCache_ = new ShapeCache();

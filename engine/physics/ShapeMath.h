@@ -32,20 +32,6 @@ WorldShape ComputeShape(const Collider& c, bool corners = true);
 // The same, written over `s`: a default shape, or one this collider's shape
 // of the same `corners` was last written to (the same fields are written).
 void ComputeShapeInto(const Collider& c, bool corners, WorldShape& s);
-// What a collider's world shape is computed from: its transform with that
-// transform's version, and its settings as bits (the kind never changes).
-struct ShapeKey {
-  const Transform* transform = nullptr;
-  uint64_t version = 0;
-  uint32_t settings[6] = {};  // centre, then the shape's own sizes
-  bool operator==(const ShapeKey& o) const {
-    if (version != o.version || transform != o.transform) return false;
-    for (int i = 0; i < 6; ++i)
-      if (settings[i] != o.settings[i]) return false;
-    return true;
-  }
-};
-
 struct ShapeCache {
   struct Slot {
     bool valid = false;
@@ -55,6 +41,10 @@ struct ShapeCache {
   Slot slots[2];  // without and with corners
 };
 
+// Reads the key of a collider's world shape now.
+void ReadShapeKey(ShapeKey& k, const Collider& c);
+// Whether the collider's own fields (centre, sizes) are still those of `k`.
+bool SameSettings(const ShapeKey& k, const Collider& c);
 // The same shape, kept with the collider and computed again only when the
 // collider's settings or the world pose of its object may have changed since
 // the last call.
