@@ -5,10 +5,8 @@
 
 #include <cstdlib>
 
-#include "engine/platform/Window.h"
-#include "engine/render/GlBackend.h"
 #include "engine/render/Renderer.h"
-#include "tests/render/XDisplay.h"
+#include "tests/render/ShotWindow.h"
 #include "tests/shell/ShellFixture.h"
 #include "ui/menus/UnitPreview.h"
 
@@ -33,74 +31,58 @@ int PixelsApart(const std::vector<unsigned char>& rgba, int w, int h, Rect r, Co
 }
 
 TEST_F(SkinsXvfbTest, TheProfilePictureAndThePreviewsShowTheDressedUnit) {
-  test::DriverLeakScope leaks;
-  test::XDisplay display;
-  if (!display.ok()) GTEST_SKIP() << "no X server could be started";
-  Window window;
-  std::string err;
-  const char* shots = std::getenv("FORTHOLD_SHOT_DIR");
-  int w = shots ? 1080 : 270, h = shots ? 1920 : 480;
-  if (!test::OpenTestWindow(window, w, h, &err)) GTEST_SKIP() << err;
-  {
-    auto backend = MakeGlBackend(&err);
-    ASSERT_TRUE(backend) << err;
-    Renderer renderer(std::move(backend));
-    int pw = 0, ph = 0;
-    std::vector<unsigned char> px;
-    auto shot = [&](const char* name) {
-      renderer.Render();
-      ASSERT_TRUE(renderer.Backend().ReadPixels(pw, ph, px));
-      if (shots) {
-        std::string e;
-        EXPECT_TRUE(renderer.SaveScreenshot(std::filesystem::path(shots) / (std::string(name) + ".png"), &e)) << e;
-      }
-    };
-    auto drawFrames = [&](int n) {
-      for (int i = 0; i < n; ++i) {
-        Frame();
-        renderer.Render();
-      }
-    };
-    Launched();
-    cm->UserController->SetSelectedWeapon(3);
-    cm->UserController->SetSelectedOutfit(2);
-    cm->UserController->SetSelectedShield(5);
-    drawFrames(3);
-    shot("skins-menu");
-    GameObject* avatar = engine.scene().Find("ProfilePicture");
-    ASSERT_NE(avatar, nullptr);
-    auto* preview = avatar->GetComponent<UnitPreview>();
-    Rect r = avatar->GetComponent<RectTransform>()->ScreenRect();
-    // Inside the rim: the unit's head and shoulders over the picture's background.
-    Rect inner{r.x + r.w * 0.25f, r.y + r.h * 0.25f, r.w * 0.5f, r.h * 0.5f};
-    int apart = PixelsApart(px, pw, ph, inner, preview->background);
-    EXPECT_GT(apart, static_cast<int>(inner.w * inner.h * 0.2f)) << "the head fills the middle of the avatar";
-
-    // A shop-like page: the big turntable preview and every item on a small one.
-    GameObject* page = UiFactory::Panel("SkinsPage", UiFactory::CanvasRoot("Skins", 50), {0.5f, 0.5f}, {0, 0},
-                                        {1080, 1920}, Color::Hex(0x2a4f8f));
-    GameObject* big = UiFactory::Node("CharacterPreview", page, {0.5f, 1}, {0, -480}, {760, 860});
-    auto* dressed = big->AddComponent<UnitPreview>();
-    dressed->SetSkin({3, 2, 5});
-    dressed->yaw = 30;
-    for (int i = 0; i < 9; ++i) {
-      GameObject* cell = UiFactory::Node("Item" + std::to_string(i), page, {0, 0},
-                                         {180.0f + 360.0f * static_cast<float>(i % 3), 180.0f + 340.0f * static_cast<float>(2 - i / 3)},
-                                         {330, 330});
-      auto* p = cell->AddComponent<UnitPreview>();
-      p->textureSize = 256;
-      p->SetSkin({i, i, i});
-      p->yaw = 35;
+  test::ShotWindow window;
+  if (!window.Open()) GTEST_SKIP() << window.Why();
+  int pw = 0, ph = 0;
+  std::vector<unsigned char> px;
+  auto shot = [&](const char* name) {
+    window.Shot(name);
+    ASSERT_TRUE(window.renderer().Backend().ReadPixels(pw, ph, px));
+  };
+  auto drawFrames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      Frame();
+      window.renderer().Render();
     }
-    drawFrames(2);
-    shot("skins-preview");
-    Rect br = big->GetComponent<RectTransform>()->ScreenRect();
-    int figure = PixelsApart(px, pw, ph, br, Color::Hex(0x2a4f8f));
-    EXPECT_GT(figure, static_cast<int>(br.w * br.h * 0.04f)) << "a unit stands in the preview";
-    EXPECT_LT(figure, static_cast<int>(br.w * br.h * 0.6f)) << "on a clear background";
-    engine.scene().Clear();
+  };
+  Launched();
+  cm->UserController->SetSelectedWeapon(3);
+  cm->UserController->SetSelectedOutfit(2);
+  cm->UserController->SetSelectedShield(5);
+  drawFrames(3);
+  shot("skins-menu");
+  GameObject* avatar = engine.scene().Find("ProfilePicture");
+  ASSERT_NE(avatar, nullptr);
+  auto* preview = avatar->GetComponent<UnitPreview>();
+  Rect r = avatar->GetComponent<RectTransform>()->ScreenRect();
+  // Inside the rim: the unit's head and shoulders over the picture's background.
+  Rect inner{r.x + r.w * 0.25f, r.y + r.h * 0.25f, r.w * 0.5f, r.h * 0.5f};
+  int apart = PixelsApart(px, pw, ph, inner, preview->background);
+  EXPECT_GT(apart, static_cast<int>(inner.w * inner.h * 0.2f)) << "the head fills the middle of the avatar";
+
+  // A shop-like page: the big turntable preview and every item on a small one.
+  GameObject* page = UiFactory::Panel("SkinsPage", UiFactory::CanvasRoot("Skins", 50), {0.5f, 0.5f}, {0, 0},
+                                      {1080, 1920}, Color::Hex(0x2a4f8f));
+  GameObject* big = UiFactory::Node("CharacterPreview", page, {0.5f, 1}, {0, -480}, {760, 860});
+  auto* dressed = big->AddComponent<UnitPreview>();
+  dressed->SetSkin({3, 2, 5});
+  dressed->yaw = 30;
+  for (int i = 0; i < 9; ++i) {
+    GameObject* cell = UiFactory::Node("Item" + std::to_string(i), page, {0, 0},
+                                       {180.0f + 360.0f * static_cast<float>(i % 3), 180.0f + 340.0f * static_cast<float>(2 - i / 3)},
+                                       {330, 330});
+    auto* p = cell->AddComponent<UnitPreview>();
+    p->textureSize = 256;
+    p->SetSkin({i, i, i});
+    p->yaw = 35;
   }
-  window.Close();
+  drawFrames(2);
+  shot("skins-preview");
+  Rect br = big->GetComponent<RectTransform>()->ScreenRect();
+  int figure = PixelsApart(px, pw, ph, br, Color::Hex(0x2a4f8f));
+  EXPECT_GT(figure, static_cast<int>(br.w * br.h * 0.04f)) << "a unit stands in the preview";
+  EXPECT_LT(figure, static_cast<int>(br.w * br.h * 0.6f)) << "on a clear background";
+  engine.scene().Clear();
 }
 
 }  // namespace

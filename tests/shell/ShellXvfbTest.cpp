@@ -3,10 +3,8 @@
 #include <cstdlib>
 #include <set>
 
-#include "engine/platform/Window.h"
-#include "engine/render/GlBackend.h"
 #include "engine/render/Renderer.h"
-#include "tests/render/XDisplay.h"
+#include "tests/render/ShotWindow.h"
 #include "tests/shell/ShellFixture.h"
 
 using namespace fh;
@@ -32,78 +30,59 @@ size_t Colours(Renderer& renderer) {
 // The loading screen, the menu and its popups drawn in a real window; with
 // FORTHOLD_SHOT_DIR set, each picture is also written there.
 TEST_F(ShellXvfbTest, DrawsTheLoadingScreenTheMenuAndItsPopups) {
-  test::DriverLeakScope leaks;
-  test::XDisplay display;
-  if (!display.ok()) GTEST_SKIP() << "no X server could be started";
-  Window window;
-  std::string err;
-  const char* shots = std::getenv("FORTHOLD_SHOT_DIR");
-  int w = shots ? 1080 : 270, h = shots ? 1920 : 480;
-  if (!test::OpenTestWindow(window, w, h, &err)) GTEST_SKIP() << err;
-  {
-    auto backend = MakeGlBackend(&err);
-    ASSERT_TRUE(backend) << err;
-    Renderer renderer(std::move(backend));
-    auto shot = [&](const char* name) {
-      renderer.Render();
-      auto texts = renderer.LastFrame().overlay.Texts();
-      EXPECT_GT(Colours(renderer), 12u) << name;
-      if (shots) {
-        std::string e;
-        EXPECT_TRUE(renderer.SaveScreenshot(std::filesystem::path(shots) / (std::string(name) + ".png"), &e)) << e;
-      }
-      return texts;
-    };
-    auto has = [](const std::vector<std::string>& texts, const std::string& t) {
-      return std::find(texts.begin(), texts.end(), t) != texts.end();
-    };
-    Launch();
-    // The loading screen as it shows through the start of the fade.
-    cm->SceneLoadingController->DarkImage->gameObject()->SetActive(false);
-    Frame();
-    Run(0.3);
-    cm->SceneLoadingController->DarkImage->color.a = 0;
-    EXPECT_TRUE(has(shot("loading"), "FORTHOLD"));
-    ASSERT_TRUE(RunToScene("MenuScene"));
-    Run(0.4);
-    Tap("NicknamePopup/CloseButton");  // a guest name is asked for once per launch
-    Run(0.4);
-    User().SetGold(245);
-    User().SetLevel(23);
-    cm->SceneLoadingController->OpenScene("MenuScene", SceneTransition::Black);
-    Run(0.1);
-    ASSERT_TRUE(RunToScene("MenuScene"));
-    auto menu = shot("menu");
-    EXPECT_TRUE(has(menu, "PLAY"));
-    EXPECT_TRUE(has(menu, "Volcanic Hills"));
-    EXPECT_TRUE(has(menu, "245"));
-    User().SetLife(2);
-    User().SetLostTime(static_cast<int>(now - 600));
-    Run(0.1);
-    Tap("MainMenuUI/AddLifeButton");
-    Run(0.4);
-    EXPECT_TRUE(has(shot("menu_life_popup"), "Next life in"));
-    Tap("LifePopup/CloseButton");
-    Run(0.4);
-    Popups().ShowPlayPopup(false, false, nullptr);
-    Run(0.4);
-    EXPECT_TRUE(has(shot("menu_play_popup"), "Level 23"));
-    Tap("PlayPopup/CloseButton");
-    Run(0.4);
-    Tap("MainMenuUI/StoreTabButton");
-    Run(0.6);
-    EXPECT_TRUE(has(shot("menu_store_page"), "STORE"));
-    // Play from the menu puts the battle with its HUD on screen.
-    Tap("MainMenuUI/MainTabButton");
-    Run(0.6);
-    User().SetLevel(3);
-    Tap("MainMenuUI/PlayButton");
-    ASSERT_TRUE(RunToScene("GameplayScene"));
-    Run(1.0);
-    EXPECT_TRUE(has(shot("battle_from_menu"), "LEVEL 3"));
-    engine.scene().Clear();
-  }
-  window.Close();
+  test::ShotWindow window;
+  if (!window.Open()) GTEST_SKIP() << window.Why();
+  auto shot = [&](const char* name) {
+    auto texts = window.Shot(name);
+    EXPECT_GT(Colours(window.renderer()), 12u) << name;
+    return texts;
+  };
+  auto has = test::ShotWindow::Has;
+  Launch();
+  // The loading screen as it shows through the start of the fade.
+  cm->SceneLoadingController->DarkImage->gameObject()->SetActive(false);
+  Frame();
+  Run(0.3);
+  cm->SceneLoadingController->DarkImage->color.a = 0;
+  EXPECT_TRUE(has(shot("loading"), "FORTHOLD"));
+  ASSERT_TRUE(RunToScene("MenuScene"));
+  Run(0.4);
+  Tap("NicknamePopup/CloseButton");  // a guest name is asked for once per launch
+  Run(0.4);
+  User().SetGold(245);
+  User().SetLevel(23);
+  cm->SceneLoadingController->OpenScene("MenuScene", SceneTransition::Black);
+  Run(0.1);
+  ASSERT_TRUE(RunToScene("MenuScene"));
+  auto menu = shot("menu");
+  EXPECT_TRUE(has(menu, "PLAY"));
+  EXPECT_TRUE(has(menu, "Volcanic Hills"));
+  EXPECT_TRUE(has(menu, "245"));
+  User().SetLife(2);
+  User().SetLostTime(static_cast<int>(now - 600));
+  Run(0.1);
+  Tap("MainMenuUI/AddLifeButton");
+  Run(0.4);
+  EXPECT_TRUE(has(shot("menu_life_popup"), "Next life in"));
+  Tap("LifePopup/CloseButton");
+  Run(0.4);
+  Popups().ShowPlayPopup(false, false, nullptr);
+  Run(0.4);
+  EXPECT_TRUE(has(shot("menu_play_popup"), "Level 23"));
+  Tap("PlayPopup/CloseButton");
+  Run(0.4);
+  Tap("MainMenuUI/StoreTabButton");
+  Run(0.6);
+  EXPECT_TRUE(has(shot("menu_store_page"), "STORE"));
+  // Play from the menu puts the battle with its HUD on screen.
+  Tap("MainMenuUI/MainTabButton");
+  Run(0.6);
+  User().SetLevel(3);
+  Tap("MainMenuUI/PlayButton");
+  ASSERT_TRUE(RunToScene("GameplayScene"));
+  Run(1.0);
+  EXPECT_TRUE(has(shot("battle_from_menu"), "LEVEL 3"));
+  engine.scene().Clear();
 }
 
 }  // namespace
