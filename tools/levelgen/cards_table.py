@@ -9,8 +9,9 @@ sums that docs/cards.md quotes (next card, upgrade, unlock).
 import argparse
 import json
 import os
-import subprocess
 import sys
+
+from checkrun import levelcheck
 
 LEVELS = [6, 14, 22, 30, 45, 60, 80]
 UPGRADES = [1, 5]
@@ -25,16 +26,9 @@ def cards(path):
 
 
 def play(forthold, level, hand, played, seeds, jobs):
-    cmd = [forthold, "levelcheck", "--levels", str(level), "--seeds", str(seeds), "--jobs", str(jobs), "--json",
-           "--difficulties", ",".join(map(str, DIFFICULTIES)), "--cards", ",".join(f"{c}:{u}" for c, u in hand),
-           "--selected-card", str(played)]
-    out = subprocess.run(cmd, capture_output=True, text=True)
-    if out.returncode not in (0, 1):
-        sys.exit(f"cards_table.py: {' '.join(cmd)} failed ({out.returncode}): {out.stderr.strip()}")
-    try:
-        rows = json.loads(out.stdout)
-    except json.JSONDecodeError as e:
-        sys.exit(f"cards_table.py: {' '.join(cmd)} gave no JSON: {e}")
+    rows = levelcheck(forthold, ["--levels", level, "--seeds", seeds, "--jobs", jobs,
+                                 "--difficulties", ",".join(map(str, DIFFICULTIES)),
+                                 "--cards", ",".join(f"{c}:{u}" for c, u in hand), "--selected-card", played])
     return {r["difficulty"]: r for r in rows}
 
 

@@ -18,6 +18,8 @@ import os
 import subprocess
 import sys
 
+from checkrun import levelcheck
+
 DESIGN = "tools/levelgen/design.json"
 LEVELGEN = "build/release/tools/levelgen"
 FORTHOLD = "build/release/forthold"
@@ -87,12 +89,8 @@ def generate(levels):
 
 def check(levels, seeds, jobs):
     levels_arg = ",".join(str(n) for n in sorted(levels))
-    out = subprocess.run([FORTHOLD, "levelcheck", "--levels", levels_arg, "--seeds", str(seeds), "--jobs", str(jobs),
-                          "--json"], check=False, capture_output=True, text=True)
-    if out.returncode not in (0, 1):
-        sys.exit("levelcheck failed: " + out.stderr)
     res = {}
-    for r in json.loads(out.stdout):
+    for r in levelcheck(FORTHOLD, ["--levels", levels_arg, "--seeds", seeds, "--jobs", jobs]):
         lost20 = sum(1 for s in r["lost_seeds"] if s <= 20)
         res.setdefault(r["level"], {})[r["difficulty"]] = {
             "wins20": min(20, seeds) - lost20,

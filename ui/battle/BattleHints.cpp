@@ -20,6 +20,7 @@
 #include "ui/battle/GameplayUI.h"
 #include "ui/battle/GoldLabels.h"
 #include "ui/shell/PopupWidgets.h"
+#include "ui/shell/UiBits.h"
 
 namespace fh {
 
@@ -106,11 +107,7 @@ namespace {
 constexpr const char* kHandUp = "\u261D";    // a hand pointing up
 constexpr const char* kHandDown = "\u261F";  // a hand pointing down
 
-Text* Shadowed(Text* t, float width) {
-  t->outlineColor = Color(0, 0, 0, 0.75f);
-  t->outlineWidth = width;
-  return t;
-}
+Text* Shadowed(Text* t, float width) { return Outlined(t, Color(0, 0, 0, 0.75f), width); }
 
 // A rounded card of the popups' look with one label per line.
 GameObject* Bubble(GameObject* parent, Vec2 size, const std::vector<std::string>& lines, float fontSize, Color ink,

@@ -29,11 +29,8 @@ bool ReadColour(const nlohmann::json& v, Color& out) {
   return true;
 }
 
-Text* OutlinedBy(Text* t, float width = 4, Color c = Color(0.05f, 0.1f, 0.25f, 0.85f)) {
-  t->outlineColor = c;
-  t->outlineWidth = width;
-  return t;
-}
+// The cells' labels: the width first, then the colour (a shade bluer than the menus' default).
+Text* OutlinedBy(Text* t, float width = 4, Color c = Color(0.05f, 0.1f, 0.25f, 0.85f)) { return Outlined(t, c, width); }
 
 // The green price button of a cell, registered with the shelf.
 Button* PriceButton(GameObject* cell, StoreShelf& shelf, const std::string& id, Vec2 anchor, Vec2 pos, Vec2 size,
