@@ -34,7 +34,7 @@ struct ServerSettings {
   std::filesystem::path GeoTable;      // address ranges -> country
   std::filesystem::path RatesTable;    // currency -> US dollars per unit
   int LeaderboardTop = 10;
-  int LeaderboardAround = 2;  // rows above and below the player
+  int LeaderboardAround = 3;  // rows above and below the player (the game shows seven)
 
   static ServerSettings Defaults();
   // `dir` resolves relative table paths.

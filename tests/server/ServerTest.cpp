@@ -173,10 +173,10 @@ TEST_P(ServerTest, LeaderboardGivesTheTopAndThePlayersNeighbourhoodGlobalAndByCo
   EXPECT_EQ(g["topLeaderboard"][0]["order"], 1);
   EXPECT_EQ(g["topLeaderboard"][0]["level"], 21);
   EXPECT_EQ(g["topLeaderboard"][9]["nickname"], "P2");
-  ASSERT_EQ(g["userLeaderboard"].size(), 3u) << g["userLeaderboard"].dump();
-  EXPECT_EQ(g["userLeaderboard"][2]["nickname"], "P0");
-  EXPECT_EQ(g["userLeaderboard"][2]["order"], 12);
-  EXPECT_EQ(g["userLeaderboard"][0]["order"], 10);
+  ASSERT_EQ(g["userLeaderboard"].size(), 4u) << g["userLeaderboard"].dump();
+  EXPECT_EQ(g["userLeaderboard"][3]["nickname"], "P0");
+  EXPECT_EQ(g["userLeaderboard"][3]["order"], 12);
+  EXPECT_EQ(g["userLeaderboard"][0]["order"], 9);
 
   ojson qc = Base(ids[4]);  // P4, level 14: third of the six "de" players
   qc["level"] = 14;
@@ -185,9 +185,9 @@ TEST_P(ServerTest, LeaderboardGivesTheTopAndThePlayersNeighbourhoodGlobalAndByCo
   ASSERT_EQ(d["topLeaderboard"].size(), 6u);
   for (auto& p : d["topLeaderboard"]) EXPECT_EQ(p["country"], "de");
   EXPECT_EQ(d["topLeaderboard"][0]["nickname"], "P10");
-  ASSERT_EQ(d["userLeaderboard"].size(), 5u);
-  EXPECT_EQ(d["userLeaderboard"][2]["nickname"], "P4");
-  EXPECT_EQ(d["userLeaderboard"][2]["order"], 4);
+  ASSERT_EQ(d["userLeaderboard"].size(), 6u);  // all six: three above, the two below
+  EXPECT_EQ(d["userLeaderboard"][3]["nickname"], "P4");
+  EXPECT_EQ(d["userLeaderboard"][3]["order"], 4);
 
   qc["country"] = "fr";  // P4 is not in France: no neighbourhood there
   auto f = Post("/quillanalytics/get-leaderboard", qc);
