@@ -248,12 +248,14 @@ void PhysicsWorld::UpdateContacts() {
   // Only layers some live trigger can touch need non-triggers, with their
   // state and shape: one pass takes those on the layers reached last time,
   // and is made again if this time's triggers reach further.
-  uint32_t reach = 0, guess = lastReach_, present = 0;
+  uint32_t reach = 0, guess = lastReach_, present = 0, solid = 0;
+  int perLayer[32];
   float minx, minz, maxx, maxz;
   for (;;) {
     entries_.clear();
     probes_.clear();
-    present = 0;
+    present = solid = 0;
+    std::fill(std::begin(perLayer), std::end(perLayer), 0);
     minx = minz = INFINITY;
     maxx = maxz = -INFINITY;
     for (size_t i = 0; i < n; ++i) {
@@ -283,6 +285,8 @@ void PhysicsWorld::UpdateContacts() {
       e.shape = &shape;
       if (trigger) probes_.push_back(static_cast<int>(entries_.size() - 1));
       present |= 1u << layer;
+      if (!trigger) solid |= 1u << layer;
+      ++perLayer[layer];
       minx = std::min(minx, e.box.min.x);
       minz = std::min(minz, e.box.min.z);
       maxx = std::max(maxx, e.box.max.x);
@@ -310,7 +314,24 @@ void PhysicsWorld::UpdateContacts() {
       int c = static_cast<int>((v - lo) * perCell);
       return c < 0 ? 0 : (c >= count ? count - 1 : c);
     };
-    const uint32_t gridLayers = present & reach;
+    // Layers whose entries are all triggers and which collide neither with
+    // themselves nor with each other stay out of the cells: their entries
+    // find every pair they make by walking the cells (the units, which
+    // touch buildings and walls but not each other). The most crowded go first.
+    uint32_t walkers = 0;
+    {
+      uint32_t candidates = contactWalkers_ ? present & reach & ~solid : 0;
+      while (candidates) {
+        int best = -1;
+        for (uint32_t rest = candidates; rest; rest &= rest - 1) {
+          const int l = std::countr_zero(rest);
+          if (best < 0 || perLayer[l] > perLayer[best]) best = l;
+        }
+        candidates &= ~(1u << best);
+        if (!(layerMatrix_[best] & (walkers | (1u << best)))) walkers |= 1u << best;
+      }
+    }
+    const uint32_t gridLayers = present & reach & ~walkers;
     int slotOf[32] = {};
     size_t slots = static_cast<size_t>(std::popcount(gridLayers));
     if (slots > 1 && (slots - 1) * cells > 4 * m + 4096) slots = 1;  // too many cells: one bucket for all
@@ -382,10 +403,15 @@ void PhysicsWorld::UpdateContacts() {
       }
       return r;
     };
-    // The lower trigger reports a pair of triggers.
-    auto test = [&](const Entry& a, size_t i, size_t j) {
-      const Entry& b = entries_[j];
-      if ((b.trigger && j <= i) || a.go == b.go || !((a.mask >> b.layer) & 1u)) return;
+    // Of two triggers in the cells the earlier reports the pair; a walker
+    // reports all of its own, testing an earlier trigger first all the same.
+    auto test = [&](const Entry& probe, size_t i, size_t j) {
+      const Entry& other = entries_[j];
+      const bool walker = (walkers >> probe.layer) & 1u;
+      if ((other.trigger && j <= i && !walker) || probe.go == other.go || !((probe.mask >> other.layer) & 1u)) return;
+      const bool swap = other.trigger && j < i;
+      const Entry& a = swap ? other : probe;
+      const Entry& b = swap ? probe : other;
       if (!a.box.Overlaps(b.box) || !phys::OverlapShapes(*a.shape, *b.shape)) return;
       Contact ct;
       if (a.c->serial_ < b.c->serial_)

@@ -62,6 +62,13 @@ class PhysicsWorld : public EngineSystem {
   void RefreshQueryGrid() { gridCheck_ = true; }
   size_t QueryGridSize() const { return members_.size(); }
 
+  // Contacts: triggers of layers that hold only triggers and touch neither
+  // themselves nor each other (the units) walk the cells without being filed
+  // in them (on by default), or every live collider is filed (the reference
+  // whose events the other equals).
+  void SetContactWalkers(bool on) { contactWalkers_ = on; }
+  bool ContactWalkers() const { return contactWalkers_; }
+
   // Broad-phase cell edge on x/z (grown automatically for huge fields).
   void SetCellSize(float s) { cellSize_ = s > 0.01f ? s : 0.01f; }
   float CellSize() const { return cellSize_; }
@@ -118,6 +125,7 @@ class PhysicsWorld : public EngineSystem {
   std::vector<Contact> found_, next_;
   uint32_t lastReach_ = 0;  // layers live triggers could touch at the last pass
   bool updating_ = false;
+  bool contactWalkers_ = true;
   // The query grid (kept up by the const queries).
   bool queryGrid_ = true;
   mutable bool gridDirty_ = true;  // the cells need filling again

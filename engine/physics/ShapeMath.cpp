@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -322,7 +323,32 @@ WorldShape ComputeShape(const Collider& c, bool corners) {
   return s;
 }
 
-void ComputeShapeInto(const Collider& c, bool corners, WorldShape& s) {
+namespace {
+
+// A round shape's core from its centre: the same sums whether the turn's
+// parts are fresh or kept.
+[[gnu::always_inline]] inline void PlaceCore(WorldShape& s, Vec3 offset, Vec3 half) {
+  const Vec3 wc = s.origin + offset;
+  if (s.kind == ColliderShape::Sphere) {
+    s.a = s.b = wc;
+  } else {
+    s.a = wc - half;
+    s.b = wc + half;
+  }
+  CoreBounds(s);
+}
+
+static_assert(sizeof(Quat) == sizeof(ShapeCache::Turn::rotation) && sizeof(Vec3) == sizeof(ShapeCache::Turn::scale));
+template <typename T>
+void CopyBits(const T& v, uint32_t* out) {
+  std::memcpy(out, &v, sizeof(T));
+}
+template <typename T>
+bool SameBits(const T& v, const uint32_t* bits) {
+  return std::memcmp(&v, bits, sizeof(T)) == 0;
+}
+
+void Compute(const Collider& c, bool corners, WorldShape& s, ShapeCache::Turn* turn) {
   const Transform& tr = *c.transform();
   s.kind = c.shape();
   s.origin = tr.Position();
@@ -330,29 +356,48 @@ void ComputeShapeInto(const Collider& c, bool corners, WorldShape& s) {
   s.scale = tr.LossyScale();
   s.lcenter = c.center;
   Vec3 as = Abs(s.scale);
-  Vec3 wc = ToWorld(s, c.center);
+  if (turn) turn->ok = false;
+  auto keepTurn = [&](Vec3 offset, Vec3 half) {
+    if (!turn) return;
+    const Transform* parent = tr.Parent();
+    turn->ok = true;
+    turn->parent = parent;
+    turn->parentVersion = parent ? parent->Version() : 0;
+    CopyBits(tr.LocalRotation(), turn->rotation);
+    CopyBits(tr.LocalScale(), turn->scale);
+    turn->offset = offset;
+    turn->half = half;
+  };
   switch (c.shape()) {
     case ColliderShape::Sphere: {
       const auto& sp = static_cast<const SphereCollider&>(c);
-      s.a = s.b = wc;
+      const Vec3 offset = s.rot * Scale(s.scale, c.center);
       s.r = std::fabs(sp.radius) * std::max({as.x, as.y, as.z});
       s.valid = s.r > 0;
-      CoreBounds(s);
-      break;
+      PlaceCore(s, offset, {});
+      keepTurn(offset, {});
+      return;
     }
     case ColliderShape::Capsule: {
       const auto& cp = static_cast<const CapsuleCollider&>(c);
+      const Vec3 offset = s.rot * Scale(s.scale, c.center);
       int ax = std::clamp(cp.direction, 0, 2);
       float radial = std::max(Axis(as, (ax + 1) % 3), Axis(as, (ax + 2) % 3));
       s.r = std::fabs(cp.radius) * radial;
       float halfLen = std::max(0.0f, std::fabs(cp.height) * Axis(as, ax) * 0.5f - s.r);
       Vec3 aw = s.rot * UnitAxis(ax);
-      s.a = wc - aw * halfLen;
-      s.b = wc + aw * halfLen;
+      const Vec3 half = aw * halfLen;
       s.valid = s.r > 0;
-      CoreBounds(s);
-      break;
+      PlaceCore(s, offset, half);
+      keepTurn(offset, half);
+      return;
     }
+    default: break;
+  }
+  Vec3 wc = ToWorld(s, c.center);
+  switch (c.shape()) {
+    case ColliderShape::Sphere:
+    case ColliderShape::Capsule: break;
     case ColliderShape::Box: {
       const auto& bx = static_cast<const BoxCollider&>(c);
       s.half = Abs(bx.size) * 0.5f;
@@ -387,6 +432,27 @@ void ComputeShapeInto(const Collider& c, bool corners, WorldShape& s) {
     }
   }
 }
+
+// A round shape placed again after its transform moved: only its origin is
+// read, when the parent's pose, the local turn and scale and the collider's
+// settings are all as they were at the last full computation.
+bool MoveRound(const ShapeKey& key, ShapeCache::Slot& slot) {
+  const ShapeCache::Turn& turn = slot.turn;
+  if (!slot.valid || !turn.ok || key.transform != slot.key.transform) return false;
+  for (int i = 0; i < 6; ++i)
+    if (key.settings[i] != slot.key.settings[i]) return false;
+  const Transform& tr = *key.transform;
+  const Transform* parent = tr.Parent();
+  if (parent != turn.parent || (parent && parent->Version() != turn.parentVersion)) return false;
+  if (!SameBits(tr.LocalRotation(), turn.rotation) || !SameBits(tr.LocalScale(), turn.scale)) return false;
+  slot.shape.origin = tr.Position();
+  PlaceCore(slot.shape, turn.offset, turn.half);
+  return true;
+}
+
+}  // namespace
+
+void ComputeShapeInto(const Collider& c, bool corners, WorldShape& s) { Compute(c, corners, s, nullptr); }
 
 bool RaycastShape(const WorldShape& s, Vec3 o, Vec3 dir, float maxDistance, float& t, Vec3& normal) {
   if (!s.valid) return false;
@@ -539,8 +605,8 @@ const WorldShape& CachedShape(const Collider& c, bool corners) {
   ShapeKey key;
   ReadKey(key, c);
   if (!slot.valid || !(key == slot.key)) {
+    if (!MoveRound(key, slot)) Compute(c, corners, slot.shape, &slot.turn);
     slot.key = key;
-    ComputeShapeInto(c, corners, slot.shape);
     slot.valid = true;
   }
   return slot.shape;

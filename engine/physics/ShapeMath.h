@@ -33,10 +33,22 @@ WorldShape ComputeShape(const Collider& c, bool corners = true);
 // of the same `corners` was last written to (the same fields are written).
 void ComputeShapeInto(const Collider& c, bool corners, WorldShape& s);
 struct ShapeCache {
+  // What a sphere's or capsule's turn and size came from: while these stay
+  // (the parent's world pose, the local turn and scale), a move of the
+  // collider's own transform only shifts the kept core.
+  struct Turn {
+    bool ok = false;
+    const Transform* parent = nullptr;
+    uint64_t parentVersion = 0;
+    uint32_t rotation[4] = {}, scale[3] = {};  // local, as bits
+    Vec3 offset;                                // centre from the origin, world
+    Vec3 half;                                  // centre to a core end, world
+  };
   struct Slot {
     bool valid = false;
     ShapeKey key;
     WorldShape shape;
+    Turn turn;
   };
   Slot slots[2];  // without and with corners
 };
