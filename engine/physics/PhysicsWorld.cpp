@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/GameObject.h"
 #include "engine/physics/ShapeMath.h"
@@ -241,6 +242,12 @@ bool PhysicsWorld::LayersCollide(int a, int b) const {
 
 void PhysicsWorld::Tick(float) { UpdateContacts(); }
 
+bool PhysicsWorld::GridKey::operator==(const GridKey& o) const {
+  auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  return bits(cell) == bits(o.cell) && bits(minx) == bits(o.minx) && bits(minz) == bits(o.minz) && nx == o.nx &&
+         nz == o.nz && slots == o.slots && layers == o.layers;
+}
+
 void PhysicsWorld::UpdateContacts() {
   if (updating_) return;  // a trigger handler asked again
   updating_ = true;
@@ -250,14 +257,11 @@ void PhysicsWorld::UpdateContacts() {
   // and is made again if this time's triggers reach further.
   uint32_t reach = 0, guess = lastReach_, present = 0, solid = 0;
   int perLayer[32];
-  float minx, minz, maxx, maxz;
   for (;;) {
     entries_.clear();
     probes_.clear();
     present = solid = 0;
     std::fill(std::begin(perLayer), std::end(perLayer), 0);
-    minx = minz = INFINITY;
-    maxx = maxz = -INFINITY;
     for (size_t i = 0; i < n; ++i) {
       // Colliders and their objects lie all over the heap: ask for the ones
       // a few steps ahead now.
@@ -287,10 +291,6 @@ void PhysicsWorld::UpdateContacts() {
       present |= 1u << layer;
       if (!trigger) solid |= 1u << layer;
       ++perLayer[layer];
-      minx = std::min(minx, e.box.min.x);
-      minz = std::min(minz, e.box.min.z);
-      maxx = std::max(maxx, e.box.max.x);
-      maxz = std::max(maxz, e.box.max.z);
     }
     if (!(reach & ~guess)) break;
     guess = reach;
@@ -301,19 +301,6 @@ void PhysicsWorld::UpdateContacts() {
   found_.clear();
   if (!probes_.empty()) {
     const size_t m = entries_.size();
-    // Uniform grid on x/z, filled by a counting sort, each cell split by
-    // layer so that a trigger walks only the layers it collides with. Shapes
-    // spanning many cells go to a short list tested against every trigger.
-    // Entries on layers no trigger collides with are probes only.
-    float cs = std::max(cellSize_, std::max(maxx - minx, maxz - minz) / 256.0f);
-    const int nx = static_cast<int>((maxx - minx) / cs) + 1;
-    const int nz = static_cast<int>((maxz - minz) / cs) + 1;
-    const size_t cells = static_cast<size_t>(nx) * nz;
-    const float perCell = 1.0f / cs;
-    auto cellOf = [&](float v, float lo, int count) {
-      int c = static_cast<int>((v - lo) * perCell);
-      return c < 0 ? 0 : (c >= count ? count - 1 : c);
-    };
     // Layers whose entries are all triggers and which collide neither with
     // themselves nor with each other stay out of the cells: their entries
     // find every pair they make by walking the cells (the units, which
@@ -331,7 +318,30 @@ void PhysicsWorld::UpdateContacts() {
         if (!(layerMatrix_[best] & (walkers | (1u << best)))) walkers |= 1u << best;
       }
     }
+    // Uniform grid on x/z over the filed entries, filled by a counting sort,
+    // each cell split by layer so that a trigger walks only the layers it
+    // collides with. Shapes spanning many cells go to a short list tested
+    // against every trigger. Entries on layers no trigger collides with are
+    // probes only; a probe beyond the grid walks its border cells.
     const uint32_t gridLayers = present & reach & ~walkers;
+    float minx = INFINITY, minz = INFINITY, maxx = -INFINITY, maxz = -INFINITY;
+    for (const Entry& e : entries_) {
+      if (!((gridLayers >> e.layer) & 1u)) continue;
+      minx = std::min(minx, e.box.min.x);
+      minz = std::min(minz, e.box.min.z);
+      maxx = std::max(maxx, e.box.max.x);
+      maxz = std::max(maxz, e.box.max.z);
+    }
+    if (!(minx <= maxx && minz <= maxz)) minx = minz = maxx = maxz = 0;  // nothing filed: one empty cell
+    float cs = std::max(cellSize_, std::max(maxx - minx, maxz - minz) / 256.0f);
+    const int nx = static_cast<int>((maxx - minx) / cs) + 1;
+    const int nz = static_cast<int>((maxz - minz) / cs) + 1;
+    const size_t cells = static_cast<size_t>(nx) * nz;
+    const float perCell = 1.0f / cs;
+    auto cellOf = [&](float v, float lo, int count) {
+      int c = static_cast<int>((v - lo) * perCell);
+      return c < 0 ? 0 : (c >= count ? count - 1 : c);
+    };
     int slotOf[32] = {};
     size_t slots = static_cast<size_t>(std::popcount(gridLayers));
     if (slots > 1 && (slots - 1) * cells > 4 * m + 4096) slots = 1;  // too many cells: one bucket for all
@@ -341,8 +351,7 @@ void PhysicsWorld::UpdateContacts() {
         if ((gridLayers >> l) & 1u) slotOf[l] = k++;
     }
     slots = std::max<size_t>(slots, 1);
-    cellStart_.assign(cells * slots + 1, 0);
-    oversize_.clear();
+    filed_.clear();
     for (size_t k = 0; k < m; ++k) {
       Entry& e = entries_[k];
       e.x0 = cellOf(e.box.min.x, minx, nx);
@@ -350,26 +359,44 @@ void PhysicsWorld::UpdateContacts() {
       e.z0 = cellOf(e.box.min.z, minz, nz);
       e.z1 = cellOf(e.box.max.z, minz, nz);
       e.oversize = (e.x1 - e.x0 + 1) * (e.z1 - e.z0 + 1) > 64;
-      if (!((gridLayers >> e.layer) & 1u)) continue;
-      if (e.oversize) {
-        oversize_.push_back(static_cast<int>(k));
-        continue;
-      }
-      const size_t slot = static_cast<size_t>(slotOf[e.layer]);
-      for (int z = e.z0; z <= e.z1; ++z)
-        for (int x = e.x0; x <= e.x1; ++x) ++cellStart_[(static_cast<size_t>(z) * nx + x) * slots + slot + 1];
+      if ((gridLayers >> e.layer) & 1u) filed_.push_back(static_cast<int>(k));
     }
-    for (size_t i = 1; i < cellStart_.size(); ++i) cellStart_[i] += cellStart_[i - 1];
-    cellItems_.resize(static_cast<size_t>(cellStart_.back()));
-    cursor_.assign(cellStart_.begin(), cellStart_.end() - 1);
-    for (size_t k = 0; k < m; ++k) {
-      const Entry& e = entries_[k];
-      if (e.oversize || !((gridLayers >> e.layer) & 1u)) continue;
-      const size_t slot = static_cast<size_t>(slotOf[e.layer]);
-      for (int z = e.z0; z <= e.z1; ++z)
-        for (int x = e.x0; x <= e.x1; ++x)
-          cellItems_[static_cast<size_t>(cursor_[(static_cast<size_t>(z) * nx + x) * slots + slot]++)] =
-              static_cast<int>(k);
+    // The cells hold places in the filed list: while the filed boxes and
+    // layers are those of the last pass, in the same order, they stand.
+    const GridKey key{cs, minx, minz, nx, nz, slots, gridLayers};
+    bool same = key == gridKey_ && !cellStart_.empty() && filed_.size() == filedBoxes_.size();
+    for (size_t f = 0; same && f < filed_.size(); ++f) {
+      const Entry& e = entries_[static_cast<size_t>(filed_[f])];
+      same = e.layer == filedBoxes_[f].layer && std::memcmp(&e.box, &filedBoxes_[f].box, sizeof(Bounds)) == 0;
+    }
+    if (!same) {
+      gridKey_ = key;
+      filedBoxes_.resize(filed_.size());
+      cellStart_.assign(cells * slots + 1, 0);
+      oversize_.clear();
+      for (size_t f = 0; f < filed_.size(); ++f) {
+        const Entry& e = entries_[static_cast<size_t>(filed_[f])];
+        filedBoxes_[f] = {e.box, e.layer};
+        if (e.oversize) {
+          oversize_.push_back(static_cast<int>(f));
+          continue;
+        }
+        const size_t slot = static_cast<size_t>(slotOf[e.layer]);
+        for (int z = e.z0; z <= e.z1; ++z)
+          for (int x = e.x0; x <= e.x1; ++x) ++cellStart_[(static_cast<size_t>(z) * nx + x) * slots + slot + 1];
+      }
+      for (size_t i = 1; i < cellStart_.size(); ++i) cellStart_[i] += cellStart_[i - 1];
+      cellItems_.resize(static_cast<size_t>(cellStart_.back()));
+      cursor_.assign(cellStart_.begin(), cellStart_.end() - 1);
+      for (size_t f = 0; f < filed_.size(); ++f) {
+        const Entry& e = entries_[static_cast<size_t>(filed_[f])];
+        if (e.oversize) continue;
+        const size_t slot = static_cast<size_t>(slotOf[e.layer]);
+        for (int z = e.z0; z <= e.z1; ++z)
+          for (int x = e.x0; x <= e.x1; ++x)
+            cellItems_[static_cast<size_t>(cursor_[(static_cast<size_t>(z) * nx + x) * slots + slot]++)] =
+                static_cast<int>(f);
+      }
     }
 
     // Runs of consecutive slots a trigger of each layer walks, found once per layer.
@@ -435,7 +462,7 @@ void PhysicsWorld::UpdateContacts() {
           for (int x = a.x0; x <= a.x1; ++x) {
             const size_t base = (static_cast<size_t>(z) * nx + x) * slots;
             for (int k = cellStart_[base + lo], end = cellStart_[base + hi]; k < end; ++k) {
-              const size_t j = static_cast<size_t>(cellItems_[static_cast<size_t>(k)]);
+              const size_t j = static_cast<size_t>(filed_[static_cast<size_t>(cellItems_[static_cast<size_t>(k)])]);
               const Entry& b = entries_[j];
               // Each pair once: in the first cell both cover.
               if (x != std::max(a.x0, b.x0) || z != std::max(a.z0, b.z0)) continue;
@@ -443,7 +470,7 @@ void PhysicsWorld::UpdateContacts() {
             }
           }
       }
-      for (int j : oversize_) test(a, i, static_cast<size_t>(j));
+      for (int f : oversize_) test(a, i, static_cast<size_t>(filed_[static_cast<size_t>(f)]));
     }
     std::sort(found_.begin(), found_.end(),
               [](const Contact& x, const Contact& y) { return KeyLess(x.ka, x.kb, y.ka, y.kb); });

@@ -782,8 +782,10 @@ std::vector<std::string> PlayContactField(bool walkers) {
     f->SetLayer(kObstacles);
     f->AddComponent<BoxCollider>(Vec3{1, 1.5f, 1}, Vec3{0, 0.75f, 0});
   }
+  std::vector<Collider*> walls;
   for (int i = 0; i < 12; ++i)
-    object("wall", kObstacles, {px(rng), 0, pz(rng)})->AddComponent<BoxCollider>(Vec3{2, 1, 0.4f}, Vec3{0, 0.5f, 0});
+    walls.push_back(
+        object("wall", kObstacles, {px(rng), 0, pz(rng)})->AddComponent<BoxCollider>(Vec3{2, 1, 0.4f}, Vec3{0, 0.5f, 0}));
   object("border", kObstacles, {0, 0, 12.5f})->AddComponent<BoxCollider>(Vec3{40, 1, 0.5f});  // many cells
   std::vector<GameObject*> units;
   auto addUnit = [&](int layer) {
@@ -807,6 +809,15 @@ std::vector<std::string> PlayContactField(bool walkers) {
       if (unit(rng) < 0.02f) t.SetLocalScale(Vec3::One() * (0.8f + unit(rng) * 0.4f));
     }
     sweep->transform().SetPosition({0, 0, -12 + 24 * unit(rng)});
+    // Now and then the still ones change: the kept cells must follow.
+    Collider* wall = walls[rng() % walls.size()];
+    const float still = unit(rng);
+    if (still < 0.05f)
+      wall->transform()->Translate({step(rng), 0, step(rng)});
+    else if (still < 0.08f)
+      wall->SetEnabled(!wall->enabled());
+    else if (still < 0.1f)
+      wall->gameObject()->SetLayer(wall->layer() == kObstacles ? kBuildings : kObstacles);
     // What a battle does to its crowd between passes.
     const size_t pick = rng() % units.size();
     GameObject* u = units[pick];
@@ -827,6 +838,19 @@ std::vector<std::string> PlayContactField(bool walkers) {
       if (auto* c = u->GetComponent<Collider>()) c->isTrigger = !c->isTrigger;
     }
     engine.Step();
+    if (frame % 5 != 0) continue;
+    // Every pair a test of each against each finds, and no other.
+    std::set<std::pair<Collider*, Collider*>> expected, found;
+    const std::vector<Collider*>& live = world.Colliders();
+    for (size_t i = 0; i < live.size(); ++i)
+      for (size_t j = i + 1; j < live.size(); ++j) {
+        Collider *a = live[i], *b = live[j];
+        if ((!a->isTrigger && !b->isTrigger) || a->gameObject() == b->gameObject()) continue;
+        if (!a->IsActiveAndEnabled() || !b->IsActiveAndEnabled()) continue;
+        if (world.LayersCollide(a->layer(), b->layer()) && a->Overlaps(*b)) expected.insert(std::minmax(a, b));
+      }
+    for (auto& pr : world.Contacts()) found.insert(std::minmax(pr.first, pr.second));
+    EXPECT_EQ(found, expected) << (walkers ? "walking" : "filed") << ", frame " << frame;
   }
   return log;
 }
