@@ -231,8 +231,7 @@ bool IsRound(const WorldShape& s) { return s.kind == ColliderShape::Sphere || s.
 
 bool SphereBox(const WorldShape& sph, const WorldShape& box) {
   // Rotated frame without scale: the box's world half sizes are exact there.
-  Vec3 wc = ToWorld(box, box.lcenter);
-  Vec3 hw = Scale(box.half, Abs(box.scale));
+  const Vec3 wc = box.wcenter, hw = box.whalf;
   Vec3 p = box.rot.Inverse() * (sph.a - wc);
   Vec3 q{std::clamp(p.x, -hw.x, hw.x), std::clamp(p.y, -hw.y, hw.y), std::clamp(p.z, -hw.z, hw.z)};
   return SqrDistance(p, q) < sph.r * sph.r;
@@ -246,8 +245,7 @@ bool SphereBox(const WorldShape& sph, const WorldShape& box) {
 // only much slower (a unit standing against a wall is a contact every frame).
 enum class Verdict { Apart, Into, Unsure };
 Verdict CapsuleAgainstBox(const WorldShape& cap, const WorldShape& box) {
-  const Vec3 wc = ToWorld(box, box.lcenter);
-  const Vec3 hw = Scale(box.half, Abs(box.scale));
+  const Vec3 wc = box.wcenter, hw = box.whalf;
   const Quat inv = box.rot.Inverse();
   const Vec3 pa = inv * (cap.a - wc), pb = inv * (cap.b - wc);
   const float slack = 1e-3f * (1 + hw.x + hw.y + hw.z);
@@ -401,6 +399,8 @@ void Compute(const Collider& c, bool corners, WorldShape& s, ShapeCache::Turn* t
     case ColliderShape::Box: {
       const auto& bx = static_cast<const BoxCollider&>(c);
       s.half = Abs(bx.size) * 0.5f;
+      s.wcenter = wc;
+      s.whalf = Scale(s.half, as);
       s.valid = as.x > kMinScale && as.y > kMinScale && as.z > kMinScale;
       if (!corners) break;
       s.nverts = 8;

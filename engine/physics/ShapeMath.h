@@ -21,6 +21,7 @@ struct WorldShape {
   Vec3 scale{1, 1, 1};
   Vec3 lcenter;          // the collider's centre, local
   Vec3 half;             // box half size, or (hex radius, half height, -)
+  Vec3 wcenter, whalf;   // boxes: the centre in the world, and the half size scaled (not turned)
   bool pointyTop = true;
   Vec3 verts[12];
   int nverts = 0;

@@ -648,6 +648,8 @@ void ExpectSameShape(const phys::WorldShape& kept, const phys::WorldShape& fresh
   EXPECT_TRUE(same(kept.a, fresh.a) && same(kept.b, fresh.b) && kept.r == fresh.r) << what;
   EXPECT_TRUE(same(kept.origin, fresh.origin) && same(kept.scale, fresh.scale)) << what;
   EXPECT_TRUE(kept.rot == fresh.rot && same(kept.lcenter, fresh.lcenter)) << what;
+  if (fresh.kind == ColliderShape::Box)
+    EXPECT_TRUE(same(kept.wcenter, fresh.wcenter) && same(kept.whalf, fresh.whalf)) << what;
   ASSERT_EQ(kept.nverts, fresh.nverts) << what;
   for (int i = 0; i < kept.nverts; ++i) EXPECT_TRUE(same(kept.verts[i], fresh.verts[i])) << what << " corner " << i;
 }
