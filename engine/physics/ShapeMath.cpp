@@ -355,7 +355,7 @@ void Compute(const Collider& c, bool corners, WorldShape& s, ShapeCache::Turn* t
   s.lcenter = c.center;
   Vec3 as = Abs(s.scale);
   if (turn) turn->ok = false;
-  auto keepTurn = [&](Vec3 offset, Vec3 half) {
+  auto keepTurn = [&](Vec3 offset, Vec3 half, int axis, float halfLength) {
     if (!turn) return;
     const Transform* parent = tr.Parent();
     turn->ok = true;
@@ -365,6 +365,8 @@ void Compute(const Collider& c, bool corners, WorldShape& s, ShapeCache::Turn* t
     CopyBits(tr.LocalScale(), turn->scale);
     turn->offset = offset;
     turn->half = half;
+    turn->axis = axis;
+    turn->halfLength = halfLength;
   };
   switch (c.shape()) {
     case ColliderShape::Sphere: {
@@ -373,7 +375,7 @@ void Compute(const Collider& c, bool corners, WorldShape& s, ShapeCache::Turn* t
       s.r = std::fabs(sp.radius) * std::max({as.x, as.y, as.z});
       s.valid = s.r > 0;
       PlaceCore(s, offset, {});
-      keepTurn(offset, {});
+      keepTurn(offset, {}, 0, 0);
       return;
     }
     case ColliderShape::Capsule: {
@@ -387,7 +389,7 @@ void Compute(const Collider& c, bool corners, WorldShape& s, ShapeCache::Turn* t
       const Vec3 half = aw * halfLen;
       s.valid = s.r > 0;
       PlaceCore(s, offset, half);
-      keepTurn(offset, half);
+      keepTurn(offset, half, ax, halfLen);
       return;
     }
     default: break;
@@ -433,20 +435,29 @@ void Compute(const Collider& c, bool corners, WorldShape& s, ShapeCache::Turn* t
   }
 }
 
-// A round shape placed again after its transform moved: only its origin is
-// read, when the parent's pose, the local turn and scale and the collider's
-// settings are all as they were at the last full computation.
+// A round shape placed again after its own transform moved or turned, when
+// the parent's pose, the local scale and the collider's settings are as they
+// were at the last full computation: its size stands, its origin is read,
+// and after a turn its rotation and the parts that hang on it.
 bool MoveRound(const ShapeKey& key, ShapeCache::Slot& slot) {
-  const ShapeCache::Turn& turn = slot.turn;
+  ShapeCache::Turn& turn = slot.turn;
   if (!slot.valid || !turn.ok || key.transform != slot.key.transform) return false;
   for (int i = 0; i < 6; ++i)
     if (key.settings[i] != slot.key.settings[i]) return false;
   const Transform& tr = *key.transform;
   const Transform* parent = tr.Parent();
   if (parent != turn.parent || (parent && parent->Version() != turn.parentVersion)) return false;
-  if (!SameBits(tr.LocalRotation(), turn.rotation) || !SameBits(tr.LocalScale(), turn.scale)) return false;
-  slot.shape.origin = tr.Position();
-  PlaceCore(slot.shape, turn.offset, turn.half);
+  if (!SameBits(tr.LocalScale(), turn.scale)) return false;
+  WorldShape& s = slot.shape;
+  s.origin = tr.Position();
+  const Quat local = tr.LocalRotation();
+  if (!SameBits(local, turn.rotation)) {
+    s.rot = tr.Rotation();
+    turn.offset = s.rot * Scale(s.scale, s.lcenter);
+    if (s.kind == ColliderShape::Capsule) turn.half = (s.rot * UnitAxis(turn.axis)) * turn.halfLength;
+    CopyBits(local, turn.rotation);
+  }
+  PlaceCore(s, turn.offset, turn.half);
   return true;
 }
 

@@ -34,9 +34,10 @@ WorldShape ComputeShape(const Collider& c, bool corners = true);
 // of the same `corners` was last written to (the same fields are written).
 void ComputeShapeInto(const Collider& c, bool corners, WorldShape& s);
 struct ShapeCache {
-  // What a sphere's or capsule's turn and size came from: while these stay
-  // (the parent's world pose, the local turn and scale), a move of the
-  // collider's own transform only shifts the kept core.
+  // What a sphere's or capsule's turn and size came from: while the
+  // parent's world pose and the local scale stay, its size stands and a move
+  // of the collider's own transform only shifts the kept core (a turn of it
+  // turns the core's parts).
   struct Turn {
     bool ok = false;
     const Transform* parent = nullptr;
@@ -44,6 +45,8 @@ struct ShapeCache {
     uint32_t rotation[4] = {}, scale[3] = {};  // local, as bits
     Vec3 offset;                                // centre from the origin, world
     Vec3 half;                                  // centre to a core end, world
+    int axis = 0;                               // a capsule's, with its core's half length
+    float halfLength = 0;
   };
   struct Slot {
     bool valid = false;
