@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/GameObject.h"
 #include "engine/physics/ShapeMath.h"
@@ -241,6 +242,12 @@ bool PhysicsWorld::LayersCollide(int a, int b) const {
 
 void PhysicsWorld::Tick(float) { UpdateContacts(); }
 
+bool PhysicsWorld::GridKey::operator==(const GridKey& o) const {
+  auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  return bits(cell) == bits(o.cell) && bits(minx) == bits(o.minx) && bits(minz) == bits(o.minz) && nx == o.nx &&
+         nz == o.nz && slots == o.slots && layers == o.layers;
+}
+
 void PhysicsWorld::UpdateContacts() {
   if (updating_) return;  // a trigger handler asked again
   updating_ = true;
@@ -248,14 +255,13 @@ void PhysicsWorld::UpdateContacts() {
   // Only layers some live trigger can touch need non-triggers, with their
   // state and shape: one pass takes those on the layers reached last time,
   // and is made again if this time's triggers reach further.
-  uint32_t reach = 0, guess = lastReach_, present = 0;
-  float minx, minz, maxx, maxz;
+  uint32_t reach = 0, guess = lastReach_, present = 0, solid = 0;
+  int perLayer[32];
   for (;;) {
     entries_.clear();
     probes_.clear();
-    present = 0;
-    minx = minz = INFINITY;
-    maxx = maxz = -INFINITY;
+    present = solid = 0;
+    std::fill(std::begin(perLayer), std::end(perLayer), 0);
     for (size_t i = 0; i < n; ++i) {
       // Colliders and their objects lie all over the heap: ask for the ones
       // a few steps ahead now.
@@ -283,10 +289,8 @@ void PhysicsWorld::UpdateContacts() {
       e.shape = &shape;
       if (trigger) probes_.push_back(static_cast<int>(entries_.size() - 1));
       present |= 1u << layer;
-      minx = std::min(minx, e.box.min.x);
-      minz = std::min(minz, e.box.min.z);
-      maxx = std::max(maxx, e.box.max.x);
-      maxz = std::max(maxz, e.box.max.z);
+      if (!trigger) solid |= 1u << layer;
+      ++perLayer[layer];
     }
     if (!(reach & ~guess)) break;
     guess = reach;
@@ -297,10 +301,38 @@ void PhysicsWorld::UpdateContacts() {
   found_.clear();
   if (!probes_.empty()) {
     const size_t m = entries_.size();
-    // Uniform grid on x/z, filled by a counting sort, each cell split by
-    // layer so that a trigger walks only the layers it collides with. Shapes
-    // spanning many cells go to a short list tested against every trigger.
-    // Entries on layers no trigger collides with are probes only.
+    // Layers whose entries are all triggers and which collide neither with
+    // themselves nor with each other stay out of the cells: their entries
+    // find every pair they make by walking the cells (the units, which
+    // touch buildings and walls but not each other). The most crowded go first.
+    uint32_t walkers = 0;
+    {
+      uint32_t candidates = contactWalkers_ ? present & reach & ~solid : 0;
+      while (candidates) {
+        int best = -1;
+        for (uint32_t rest = candidates; rest; rest &= rest - 1) {
+          const int l = std::countr_zero(rest);
+          if (best < 0 || perLayer[l] > perLayer[best]) best = l;
+        }
+        candidates &= ~(1u << best);
+        if (!(layerMatrix_[best] & (walkers | (1u << best)))) walkers |= 1u << best;
+      }
+    }
+    // Uniform grid on x/z over the filed entries, filled by a counting sort,
+    // each cell split by layer so that a trigger walks only the layers it
+    // collides with. Shapes spanning many cells go to a short list tested
+    // against every trigger. Entries on layers no trigger collides with are
+    // probes only; a probe beyond the grid walks its border cells.
+    const uint32_t gridLayers = present & reach & ~walkers;
+    float minx = INFINITY, minz = INFINITY, maxx = -INFINITY, maxz = -INFINITY;
+    for (const Entry& e : entries_) {
+      if (!((gridLayers >> e.layer) & 1u)) continue;
+      minx = std::min(minx, e.box.min.x);
+      minz = std::min(minz, e.box.min.z);
+      maxx = std::max(maxx, e.box.max.x);
+      maxz = std::max(maxz, e.box.max.z);
+    }
+    if (!(minx <= maxx && minz <= maxz)) minx = minz = maxx = maxz = 0;  // nothing filed: one empty cell
     float cs = std::max(cellSize_, std::max(maxx - minx, maxz - minz) / 256.0f);
     const int nx = static_cast<int>((maxx - minx) / cs) + 1;
     const int nz = static_cast<int>((maxz - minz) / cs) + 1;
@@ -310,7 +342,6 @@ void PhysicsWorld::UpdateContacts() {
       int c = static_cast<int>((v - lo) * perCell);
       return c < 0 ? 0 : (c >= count ? count - 1 : c);
     };
-    const uint32_t gridLayers = present & reach;
     int slotOf[32] = {};
     size_t slots = static_cast<size_t>(std::popcount(gridLayers));
     if (slots > 1 && (slots - 1) * cells > 4 * m + 4096) slots = 1;  // too many cells: one bucket for all
@@ -320,8 +351,7 @@ void PhysicsWorld::UpdateContacts() {
         if ((gridLayers >> l) & 1u) slotOf[l] = k++;
     }
     slots = std::max<size_t>(slots, 1);
-    cellStart_.assign(cells * slots + 1, 0);
-    oversize_.clear();
+    filed_.clear();
     for (size_t k = 0; k < m; ++k) {
       Entry& e = entries_[k];
       e.x0 = cellOf(e.box.min.x, minx, nx);
@@ -329,26 +359,44 @@ void PhysicsWorld::UpdateContacts() {
       e.z0 = cellOf(e.box.min.z, minz, nz);
       e.z1 = cellOf(e.box.max.z, minz, nz);
       e.oversize = (e.x1 - e.x0 + 1) * (e.z1 - e.z0 + 1) > 64;
-      if (!((gridLayers >> e.layer) & 1u)) continue;
-      if (e.oversize) {
-        oversize_.push_back(static_cast<int>(k));
-        continue;
-      }
-      const size_t slot = static_cast<size_t>(slotOf[e.layer]);
-      for (int z = e.z0; z <= e.z1; ++z)
-        for (int x = e.x0; x <= e.x1; ++x) ++cellStart_[(static_cast<size_t>(z) * nx + x) * slots + slot + 1];
+      if ((gridLayers >> e.layer) & 1u) filed_.push_back(static_cast<int>(k));
     }
-    for (size_t i = 1; i < cellStart_.size(); ++i) cellStart_[i] += cellStart_[i - 1];
-    cellItems_.resize(static_cast<size_t>(cellStart_.back()));
-    cursor_.assign(cellStart_.begin(), cellStart_.end() - 1);
-    for (size_t k = 0; k < m; ++k) {
-      const Entry& e = entries_[k];
-      if (e.oversize || !((gridLayers >> e.layer) & 1u)) continue;
-      const size_t slot = static_cast<size_t>(slotOf[e.layer]);
-      for (int z = e.z0; z <= e.z1; ++z)
-        for (int x = e.x0; x <= e.x1; ++x)
-          cellItems_[static_cast<size_t>(cursor_[(static_cast<size_t>(z) * nx + x) * slots + slot]++)] =
-              static_cast<int>(k);
+    // The cells hold places in the filed list: while the filed boxes and
+    // layers are those of the last pass, in the same order, they stand.
+    const GridKey key{cs, minx, minz, nx, nz, slots, gridLayers};
+    bool same = key == gridKey_ && !cellStart_.empty() && filed_.size() == filedBoxes_.size();
+    for (size_t f = 0; same && f < filed_.size(); ++f) {
+      const Entry& e = entries_[static_cast<size_t>(filed_[f])];
+      same = e.layer == filedBoxes_[f].layer && std::memcmp(&e.box, &filedBoxes_[f].box, sizeof(Bounds)) == 0;
+    }
+    if (!same) {
+      gridKey_ = key;
+      filedBoxes_.resize(filed_.size());
+      cellStart_.assign(cells * slots + 1, 0);
+      oversize_.clear();
+      for (size_t f = 0; f < filed_.size(); ++f) {
+        const Entry& e = entries_[static_cast<size_t>(filed_[f])];
+        filedBoxes_[f] = {e.box, e.layer};
+        if (e.oversize) {
+          oversize_.push_back(static_cast<int>(f));
+          continue;
+        }
+        const size_t slot = static_cast<size_t>(slotOf[e.layer]);
+        for (int z = e.z0; z <= e.z1; ++z)
+          for (int x = e.x0; x <= e.x1; ++x) ++cellStart_[(static_cast<size_t>(z) * nx + x) * slots + slot + 1];
+      }
+      for (size_t i = 1; i < cellStart_.size(); ++i) cellStart_[i] += cellStart_[i - 1];
+      cellItems_.resize(static_cast<size_t>(cellStart_.back()));
+      cursor_.assign(cellStart_.begin(), cellStart_.end() - 1);
+      for (size_t f = 0; f < filed_.size(); ++f) {
+        const Entry& e = entries_[static_cast<size_t>(filed_[f])];
+        if (e.oversize) continue;
+        const size_t slot = static_cast<size_t>(slotOf[e.layer]);
+        for (int z = e.z0; z <= e.z1; ++z)
+          for (int x = e.x0; x <= e.x1; ++x)
+            cellItems_[static_cast<size_t>(cursor_[(static_cast<size_t>(z) * nx + x) * slots + slot]++)] =
+                static_cast<int>(f);
+      }
     }
 
     // Runs of consecutive slots a trigger of each layer walks, found once per layer.
@@ -382,10 +430,15 @@ void PhysicsWorld::UpdateContacts() {
       }
       return r;
     };
-    // The lower trigger reports a pair of triggers.
-    auto test = [&](const Entry& a, size_t i, size_t j) {
-      const Entry& b = entries_[j];
-      if ((b.trigger && j <= i) || a.go == b.go || !((a.mask >> b.layer) & 1u)) return;
+    // Of two triggers in the cells the earlier reports the pair; a walker
+    // reports all of its own, testing an earlier trigger first all the same.
+    auto test = [&](const Entry& probe, size_t i, size_t j) {
+      const Entry& other = entries_[j];
+      const bool walker = (walkers >> probe.layer) & 1u;
+      if ((other.trigger && j <= i && !walker) || probe.go == other.go || !((probe.mask >> other.layer) & 1u)) return;
+      const bool swap = other.trigger && j < i;
+      const Entry& a = swap ? other : probe;
+      const Entry& b = swap ? probe : other;
       if (!a.box.Overlaps(b.box) || !phys::OverlapShapes(*a.shape, *b.shape)) return;
       Contact ct;
       if (a.c->serial_ < b.c->serial_)
@@ -409,7 +462,7 @@ void PhysicsWorld::UpdateContacts() {
           for (int x = a.x0; x <= a.x1; ++x) {
             const size_t base = (static_cast<size_t>(z) * nx + x) * slots;
             for (int k = cellStart_[base + lo], end = cellStart_[base + hi]; k < end; ++k) {
-              const size_t j = static_cast<size_t>(cellItems_[static_cast<size_t>(k)]);
+              const size_t j = static_cast<size_t>(filed_[static_cast<size_t>(cellItems_[static_cast<size_t>(k)])]);
               const Entry& b = entries_[j];
               // Each pair once: in the first cell both cover.
               if (x != std::max(a.x0, b.x0) || z != std::max(a.z0, b.z0)) continue;
@@ -417,7 +470,7 @@ void PhysicsWorld::UpdateContacts() {
             }
           }
       }
-      for (int j : oversize_) test(a, i, static_cast<size_t>(j));
+      for (int f : oversize_) test(a, i, static_cast<size_t>(filed_[static_cast<size_t>(f)]));
     }
     std::sort(found_.begin(), found_.end(),
               [](const Contact& x, const Contact& y) { return KeyLess(x.ka, x.kb, y.ka, y.kb); });

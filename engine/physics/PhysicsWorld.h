@@ -62,6 +62,13 @@ class PhysicsWorld : public EngineSystem {
   void RefreshQueryGrid() { gridCheck_ = true; }
   size_t QueryGridSize() const { return members_.size(); }
 
+  // Contacts: triggers of layers that hold only triggers and touch neither
+  // themselves nor each other (the units) walk the cells without being filed
+  // in them (on by default), or every live collider is filed (the reference
+  // whose events the other equals).
+  void SetContactWalkers(bool on) { contactWalkers_ = on; }
+  bool ContactWalkers() const { return contactWalkers_; }
+
   // Broad-phase cell edge on x/z (grown automatically for huge fields).
   void SetCellSize(float s) { cellSize_ = s > 0.01f ? s : 0.01f; }
   float CellSize() const { return cellSize_; }
@@ -114,10 +121,26 @@ class PhysicsWorld : public EngineSystem {
   // Reused between ticks.
   std::vector<Entry> entries_;   // the live colliders, in registration order
   std::vector<int> probes_;       // the triggers among them
-  std::vector<int> cellStart_, cellItems_, cursor_, oversize_;
+  // The contacts' grid, kept while its filed entries stay: cellItems_ and
+  // oversize_ hold places in filed_ (entries by index).
+  struct GridKey {
+    float cell = 0, minx = 0, minz = 0;
+    int nx = 0, nz = 0;
+    size_t slots = 0;
+    uint32_t layers = 0;
+    bool operator==(const GridKey& o) const;  // the numbers to the bit
+  };
+  struct FiledBox {
+    Bounds box;
+    int layer;
+  };
+  std::vector<int> cellStart_, cellItems_, cursor_, oversize_, filed_;
+  GridKey gridKey_;
+  std::vector<FiledBox> filedBoxes_;
   std::vector<Contact> found_, next_;
   uint32_t lastReach_ = 0;  // layers live triggers could touch at the last pass
   bool updating_ = false;
+  bool contactWalkers_ = true;
   // The query grid (kept up by the const queries).
   bool queryGrid_ = true;
   mutable bool gridDirty_ = true;  // the cells need filling again

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -230,8 +231,7 @@ bool IsRound(const WorldShape& s) { return s.kind == ColliderShape::Sphere || s.
 
 bool SphereBox(const WorldShape& sph, const WorldShape& box) {
   // Rotated frame without scale: the box's world half sizes are exact there.
-  Vec3 wc = ToWorld(box, box.lcenter);
-  Vec3 hw = Scale(box.half, Abs(box.scale));
+  const Vec3 wc = box.wcenter, hw = box.whalf;
   Vec3 p = box.rot.Inverse() * (sph.a - wc);
   Vec3 q{std::clamp(p.x, -hw.x, hw.x), std::clamp(p.y, -hw.y, hw.y), std::clamp(p.z, -hw.z, hw.z)};
   return SqrDistance(p, q) < sph.r * sph.r;
@@ -245,8 +245,7 @@ bool SphereBox(const WorldShape& sph, const WorldShape& box) {
 // only much slower (a unit standing against a wall is a contact every frame).
 enum class Verdict { Apart, Into, Unsure };
 Verdict CapsuleAgainstBox(const WorldShape& cap, const WorldShape& box) {
-  const Vec3 wc = ToWorld(box, box.lcenter);
-  const Vec3 hw = Scale(box.half, Abs(box.scale));
+  const Vec3 wc = box.wcenter, hw = box.whalf;
   const Quat inv = box.rot.Inverse();
   const Vec3 pa = inv * (cap.a - wc), pb = inv * (cap.b - wc);
   const float slack = 1e-3f * (1 + hw.x + hw.y + hw.z);
@@ -322,7 +321,32 @@ WorldShape ComputeShape(const Collider& c, bool corners) {
   return s;
 }
 
-void ComputeShapeInto(const Collider& c, bool corners, WorldShape& s) {
+namespace {
+
+// A round shape's core from its centre: the same sums whether the turn's
+// parts are fresh or kept.
+[[gnu::always_inline]] inline void PlaceCore(WorldShape& s, Vec3 offset, Vec3 half) {
+  const Vec3 wc = s.origin + offset;
+  if (s.kind == ColliderShape::Sphere) {
+    s.a = s.b = wc;
+  } else {
+    s.a = wc - half;
+    s.b = wc + half;
+  }
+  CoreBounds(s);
+}
+
+static_assert(sizeof(Quat) == sizeof(ShapeCache::Turn::rotation) && sizeof(Vec3) == sizeof(ShapeCache::Turn::scale));
+template <typename T>
+void CopyBits(const T& v, uint32_t* out) {
+  std::memcpy(out, &v, sizeof(T));
+}
+template <typename T>
+bool SameBits(const T& v, const uint32_t* bits) {
+  return std::memcmp(&v, bits, sizeof(T)) == 0;
+}
+
+void Compute(const Collider& c, bool corners, WorldShape& s, ShapeCache::Turn* turn) {
   const Transform& tr = *c.transform();
   s.kind = c.shape();
   s.origin = tr.Position();
@@ -330,32 +354,55 @@ void ComputeShapeInto(const Collider& c, bool corners, WorldShape& s) {
   s.scale = tr.LossyScale();
   s.lcenter = c.center;
   Vec3 as = Abs(s.scale);
-  Vec3 wc = ToWorld(s, c.center);
+  if (turn) turn->ok = false;
+  auto keepTurn = [&](Vec3 offset, Vec3 half, int axis, float halfLength) {
+    if (!turn) return;
+    const Transform* parent = tr.Parent();
+    turn->ok = true;
+    turn->parent = parent;
+    turn->parentVersion = parent ? parent->Version() : 0;
+    CopyBits(tr.LocalRotation(), turn->rotation);
+    CopyBits(tr.LocalScale(), turn->scale);
+    turn->offset = offset;
+    turn->half = half;
+    turn->axis = axis;
+    turn->halfLength = halfLength;
+  };
   switch (c.shape()) {
     case ColliderShape::Sphere: {
       const auto& sp = static_cast<const SphereCollider&>(c);
-      s.a = s.b = wc;
+      const Vec3 offset = s.rot * Scale(s.scale, c.center);
       s.r = std::fabs(sp.radius) * std::max({as.x, as.y, as.z});
       s.valid = s.r > 0;
-      CoreBounds(s);
-      break;
+      PlaceCore(s, offset, {});
+      keepTurn(offset, {}, 0, 0);
+      return;
     }
     case ColliderShape::Capsule: {
       const auto& cp = static_cast<const CapsuleCollider&>(c);
+      const Vec3 offset = s.rot * Scale(s.scale, c.center);
       int ax = std::clamp(cp.direction, 0, 2);
       float radial = std::max(Axis(as, (ax + 1) % 3), Axis(as, (ax + 2) % 3));
       s.r = std::fabs(cp.radius) * radial;
       float halfLen = std::max(0.0f, std::fabs(cp.height) * Axis(as, ax) * 0.5f - s.r);
       Vec3 aw = s.rot * UnitAxis(ax);
-      s.a = wc - aw * halfLen;
-      s.b = wc + aw * halfLen;
+      const Vec3 half = aw * halfLen;
       s.valid = s.r > 0;
-      CoreBounds(s);
-      break;
+      PlaceCore(s, offset, half);
+      keepTurn(offset, half, ax, halfLen);
+      return;
     }
+    default: break;
+  }
+  Vec3 wc = ToWorld(s, c.center);
+  switch (c.shape()) {
+    case ColliderShape::Sphere:
+    case ColliderShape::Capsule: break;
     case ColliderShape::Box: {
       const auto& bx = static_cast<const BoxCollider&>(c);
       s.half = Abs(bx.size) * 0.5f;
+      s.wcenter = wc;
+      s.whalf = Scale(s.half, as);
       s.valid = as.x > kMinScale && as.y > kMinScale && as.z > kMinScale;
       if (!corners) break;
       s.nverts = 8;
@@ -387,6 +434,36 @@ void ComputeShapeInto(const Collider& c, bool corners, WorldShape& s) {
     }
   }
 }
+
+// A round shape placed again after its own transform moved or turned, when
+// the parent's pose, the local scale and the collider's settings are as they
+// were at the last full computation: its size stands, its origin is read,
+// and after a turn its rotation and the parts that hang on it.
+bool MoveRound(const ShapeKey& key, ShapeCache::Slot& slot) {
+  ShapeCache::Turn& turn = slot.turn;
+  if (!slot.valid || !turn.ok || key.transform != slot.key.transform) return false;
+  for (int i = 0; i < 6; ++i)
+    if (key.settings[i] != slot.key.settings[i]) return false;
+  const Transform& tr = *key.transform;
+  const Transform* parent = tr.Parent();
+  if (parent != turn.parent || (parent && parent->Version() != turn.parentVersion)) return false;
+  if (!SameBits(tr.LocalScale(), turn.scale)) return false;
+  WorldShape& s = slot.shape;
+  s.origin = tr.Position();
+  const Quat local = tr.LocalRotation();
+  if (!SameBits(local, turn.rotation)) {
+    s.rot = tr.Rotation();
+    turn.offset = s.rot * Scale(s.scale, s.lcenter);
+    if (s.kind == ColliderShape::Capsule) turn.half = (s.rot * UnitAxis(turn.axis)) * turn.halfLength;
+    CopyBits(local, turn.rotation);
+  }
+  PlaceCore(s, turn.offset, turn.half);
+  return true;
+}
+
+}  // namespace
+
+void ComputeShapeInto(const Collider& c, bool corners, WorldShape& s) { Compute(c, corners, s, nullptr); }
 
 bool RaycastShape(const WorldShape& s, Vec3 o, Vec3 dir, float maxDistance, float& t, Vec3& normal) {
   if (!s.valid) return false;
@@ -539,8 +616,8 @@ const WorldShape& CachedShape(const Collider& c, bool corners) {
   ShapeKey key;
   ReadKey(key, c);
   if (!slot.valid || !(key == slot.key)) {
+    if (!MoveRound(key, slot)) Compute(c, corners, slot.shape, &slot.turn);
     slot.key = key;
-    ComputeShapeInto(c, corners, slot.shape);
     slot.valid = true;
   }
   return slot.shape;

@@ -21,6 +21,7 @@ struct WorldShape {
   Vec3 scale{1, 1, 1};
   Vec3 lcenter;          // the collider's centre, local
   Vec3 half;             // box half size, or (hex radius, half height, -)
+  Vec3 wcenter, whalf;   // boxes: the centre in the world, and the half size scaled (not turned)
   bool pointyTop = true;
   Vec3 verts[12];
   int nverts = 0;
@@ -33,10 +34,25 @@ WorldShape ComputeShape(const Collider& c, bool corners = true);
 // of the same `corners` was last written to (the same fields are written).
 void ComputeShapeInto(const Collider& c, bool corners, WorldShape& s);
 struct ShapeCache {
+  // What a sphere's or capsule's turn and size came from: while the
+  // parent's world pose and the local scale stay, its size stands and a move
+  // of the collider's own transform only shifts the kept core (a turn of it
+  // turns the core's parts).
+  struct Turn {
+    bool ok = false;
+    const Transform* parent = nullptr;
+    uint64_t parentVersion = 0;
+    uint32_t rotation[4] = {}, scale[3] = {};  // local, as bits
+    Vec3 offset;                                // centre from the origin, world
+    Vec3 half;                                  // centre to a core end, world
+    int axis = 0;                               // a capsule's, with its core's half length
+    float halfLength = 0;
+  };
   struct Slot {
     bool valid = false;
     ShapeKey key;
     WorldShape shape;
+    Turn turn;
   };
   Slot slots[2];  // without and with corners
 };

@@ -647,6 +647,9 @@ void ExpectSameShape(const phys::WorldShape& kept, const phys::WorldShape& fresh
   EXPECT_TRUE(same(kept.box.min, fresh.box.min) && same(kept.box.max, fresh.box.max)) << what;
   EXPECT_TRUE(same(kept.a, fresh.a) && same(kept.b, fresh.b) && kept.r == fresh.r) << what;
   EXPECT_TRUE(same(kept.origin, fresh.origin) && same(kept.scale, fresh.scale)) << what;
+  EXPECT_TRUE(kept.rot == fresh.rot && same(kept.lcenter, fresh.lcenter)) << what;
+  if (fresh.kind == ColliderShape::Box)
+    EXPECT_TRUE(same(kept.wcenter, fresh.wcenter) && same(kept.whalf, fresh.whalf)) << what;
   ASSERT_EQ(kept.nverts, fresh.nverts) << what;
   for (int i = 0; i < kept.nverts; ++i) EXPECT_TRUE(same(kept.verts[i], fresh.verts[i])) << what << " corner " << i;
 }
@@ -677,6 +680,31 @@ TEST_F(PhysicsTest, KeptShapesFollowEveryChangeTheyDependOn) {
       {"top scaled", [&] { top->transform().SetLocalScale({2, 1, 0.5f}); }},
       {"mid moved", [&] { mid->transform().SetLocalPosition({0.5f, 0, -1}); }},
       {"leaf turned", [&] { leaf->transform().SetLocalEulerAngles({10, 0, 20}); }},
+      // Moves of the leaf alone (the round shapes shift their kept core), and
+      // with a turn, a scale, a parent's move or a setting at the same time.
+      {"leaf moved", [&] { leaf->transform().SetLocalPosition({0.25f, 0.5f, -2}); }},
+      {"leaf moved again", [&] { leaf->transform().SetPosition({3, 0, 1}); }},
+      {"leaf moved and turned", [&] {
+         leaf->transform().SetLocalPosition({1, 0, 0});
+         leaf->transform().SetLocalEulerAngles({0, 45, 0});
+       }},
+      {"leaf moved and mid turned", [&] {
+         leaf->transform().SetLocalPosition({2, 0, 0});
+         mid->transform().SetLocalEulerAngles({0, 0, 15});
+       }},
+      {"leaf moved and scaled", [&] {
+         leaf->transform().SetLocalPosition({2, 1, 0});
+         leaf->transform().SetLocalScale({1.5f, 1, 1});
+       }},
+      {"leaf moved, capsule and sphere re-centred", [&] {
+         leaf->transform().SetLocalPosition({2, 1, 1});
+         cap->center = {0, 0.5f, 0};
+         ball->center = {0.1f, 0, 0};
+       }},
+      {"leaf moved, sphere shrunk", [&] {
+         leaf->transform().SetLocalPosition({-1, 1, 1});
+         ball->radius = 0.2f;
+       }},
       {"leaf scaled to nothing", [&] { leaf->transform().SetLocalScale({0, 1, 1}); }},
       {"leaf scaled back", [&] { leaf->transform().SetLocalScale({1, 1, 1}); }},
       {"leaf moved to another parent", [&] { leaf->transform().SetParent(&other->transform(), false); }},
@@ -697,6 +725,144 @@ TEST_F(PhysicsTest, KeptShapesFollowEveryChangeTheyDependOn) {
                         std::string(c.what) + ", " + col->gameObject()->name() + (corners ? ", corners" : ""));
       }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Writes every trigger callback of its object, with the frame, into a log
+// shared by the whole field.
+class ContactLogger : public Component {
+ public:
+  std::vector<std::string>* sink = nullptr;
+  const int* frame = nullptr;
+  void OnTriggerEnter(Collider& other) override { Write("enter", other); }
+  void OnTriggerExit(Collider& other) override { Write("exit", other); }
+
+ private:
+  void Write(const char* what, Collider& other) {
+    sink->push_back(std::to_string(*frame) + " " + gameObject()->name() + " " + what + " " +
+                    other.gameObject()->name());
+  }
+};
+
+// A battle-like field played the same way twice: once with the crowded
+// trigger-only layers walking the cells, once with every collider filed.
+std::vector<std::string> PlayContactField(bool walkers) {
+  Engine engine;
+  Scene& scene = engine.scene();
+  PhysicsWorld& world = PhysicsWorld::Get();
+  world.SetContactWalkers(walkers);
+  constexpr int kTiles = 9, kUnits = 10, kBuildings = 11, kObstacles = 12, kFlyers = 4, kSwarm = 3;
+  for (int a : {kTiles, kBuildings, kObstacles})
+    for (int b : {kTiles, kBuildings, kObstacles}) world.SetLayerCollision(a, b, false);
+  world.SetLayerCollision(kUnits, kTiles, false);
+  world.SetLayerCollision(kUnits, kUnits, false);
+  world.SetLayerCollision(kFlyers, kFlyers, false);  // trigger-only, but touches the units
+  std::vector<std::string> log;
+  int frame = 0;
+  std::mt19937 rng(4321);
+  std::uniform_real_distribution<float> px(-8, 8), pz(-12, 12), step(-0.3f, 0.3f), unit(0, 1);
+  int made = 0;
+  auto object = [&](const char* kind, int layer, Vec3 at) {
+    GameObject* go = scene.CreateObject(std::string(kind) + std::to_string(made++));
+    go->SetLayer(layer);
+    go->transform().SetPosition(at);
+    auto* logger = go->AddComponent<ContactLogger>();
+    logger->sink = &log;
+    logger->frame = &frame;
+    return go;
+  };
+  for (int x = -8; x <= 8; x += 2)
+    for (int z = -12; z <= 12; z += 2)
+      object("tile", kTiles, {float(x), 0, float(z)})->AddComponent<HexPrismCollider>(1.0f, 0.2f);
+  for (int i = 0; i < 10; ++i) {
+    GameObject* b = object("building", kBuildings, {px(rng), 0, pz(rng)});
+    b->AddComponent<BoxCollider>(Vec3{1.4f, 2, 1.4f}, Vec3{0, 1, 0})->isTrigger = true;
+    GameObject* f = scene.CreateObject("footprint" + std::to_string(i), &b->transform());
+    f->SetLayer(kObstacles);
+    f->AddComponent<BoxCollider>(Vec3{1, 1.5f, 1}, Vec3{0, 0.75f, 0});
+  }
+  std::vector<Collider*> walls;
+  for (int i = 0; i < 12; ++i)
+    walls.push_back(
+        object("wall", kObstacles, {px(rng), 0, pz(rng)})->AddComponent<BoxCollider>(Vec3{2, 1, 0.4f}, Vec3{0, 0.5f, 0}));
+  object("border", kObstacles, {0, 0, 12.5f})->AddComponent<BoxCollider>(Vec3{40, 1, 0.5f});  // many cells
+  std::vector<GameObject*> units;
+  auto addUnit = [&](int layer) {
+    GameObject* u = object(layer == kUnits ? "unit" : (layer == kFlyers ? "flyer" : "swarm"), layer,
+                           {px(rng), 0, pz(rng)});
+    Collider* c = layer == kSwarm ? static_cast<Collider*>(u->AddComponent<SphereCollider>(0.4f))
+                                  : u->AddComponent<CapsuleCollider>(0.3f, 1.0f, Vec3{0, 0.5f, 0});
+    c->isTrigger = true;
+    units.push_back(u);
+  };
+  for (int i = 0; i < 160; ++i) addUnit(i % 8 == 0 ? kFlyers : (i % 8 == 1 ? kSwarm : kUnits));
+  // A long trigger on the units' layer: it walks every entry.
+  GameObject* sweep = object("sweep", kUnits, {0, 0, 0});
+  sweep->AddComponent<BoxCollider>(Vec3{30, 0.5f, 0.5f})->isTrigger = true;
+
+  for (frame = 0; frame < 90; ++frame) {
+    for (GameObject* u : units) {
+      Transform& t = u->transform();
+      t.SetPosition(t.Position() + Vec3{step(rng), 0, step(rng)});
+      if (unit(rng) < 0.1f) t.SetEulerAngles({0, unit(rng) * 360, 0});
+      if (unit(rng) < 0.02f) t.SetLocalScale(Vec3::One() * (0.8f + unit(rng) * 0.4f));
+    }
+    sweep->transform().SetPosition({0, 0, -12 + 24 * unit(rng)});
+    // Now and then the still ones change: the kept cells must follow.
+    Collider* wall = walls[rng() % walls.size()];
+    const float still = unit(rng);
+    if (still < 0.05f)
+      wall->transform()->Translate({step(rng), 0, step(rng)});
+    else if (still < 0.08f)
+      wall->SetEnabled(!wall->enabled());
+    else if (still < 0.1f)
+      wall->gameObject()->SetLayer(wall->layer() == kObstacles ? kBuildings : kObstacles);
+    // What a battle does to its crowd between passes.
+    const size_t pick = rng() % units.size();
+    GameObject* u = units[pick];
+    const float roll = unit(rng);
+    if (roll < 0.15f) {
+      if (auto* c = u->GetComponent<Collider>()) c->SetEnabled(!c->enabled());
+    } else if (roll < 0.3f) {
+      u->SetActive(!u->activeSelf());
+    } else if (roll < 0.4f) {
+      scene.Destroy(u);  // freed after the frame
+      units[pick] = units.back();
+      units.pop_back();
+    } else if (roll < 0.5f) {
+      addUnit(kUnits);
+    } else if (roll < 0.55f) {
+      u->SetLayer(u->layer() == kUnits ? kFlyers : kUnits);  // a layer's kind changes with its crowd
+    } else if (roll < 0.6f) {
+      if (auto* c = u->GetComponent<Collider>()) c->isTrigger = !c->isTrigger;
+    }
+    engine.Step();
+    if (frame % 5 != 0) continue;
+    // Every pair a test of each against each finds, and no other.
+    std::set<std::pair<Collider*, Collider*>> expected, found;
+    const std::vector<Collider*>& live = world.Colliders();
+    for (size_t i = 0; i < live.size(); ++i)
+      for (size_t j = i + 1; j < live.size(); ++j) {
+        Collider *a = live[i], *b = live[j];
+        if ((!a->isTrigger && !b->isTrigger) || a->gameObject() == b->gameObject()) continue;
+        if (!a->IsActiveAndEnabled() || !b->IsActiveAndEnabled()) continue;
+        if (world.LayersCollide(a->layer(), b->layer()) && a->Overlaps(*b)) expected.insert(std::minmax(a, b));
+      }
+    for (auto& pr : world.Contacts()) found.insert(std::minmax(pr.first, pr.second));
+    EXPECT_EQ(found, expected) << (walkers ? "walking" : "filed") << ", frame " << frame;
+  }
+  return log;
+}
+
+TEST(ContactWalkersTest, EventsAreTheSameAsWithEveryColliderFiled) {
+  const std::vector<std::string> filed = PlayContactField(false);
+  const std::vector<std::string> walked = PlayContactField(true);
+  EXPECT_GT(filed.size(), 500u);
+  ASSERT_EQ(walked.size(), filed.size());
+  for (size_t i = 0; i < filed.size(); ++i) ASSERT_EQ(walked[i], filed[i]) << "event " << i;
 }
 
 }  // namespace
