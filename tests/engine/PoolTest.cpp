@@ -11,34 +11,34 @@ using namespace fh;
 
 namespace {
 
-std::vector<std::string> g_sink;
-std::vector<std::string>* g_log = &g_sink;
+std::vector<std::string> g_poolSink;
+std::vector<std::string>* g_poolLog = &g_poolSink;
 
 class Unit : public Component, public IPoolable {
  public:
   int lives = 0;
   void OnSpawned() override {
     ++lives;
-    g_log->push_back(gameObject()->name() + ".spawned" + (gameObject()->ActiveInHierarchy() ? "(active)" : ""));
+    g_poolLog->push_back(gameObject()->name() + ".spawned" + (gameObject()->ActiveInHierarchy() ? "(active)" : ""));
   }
   void OnDespawned() override {
-    g_log->push_back(gameObject()->name() + ".despawned" + (gameObject()->ActiveInHierarchy() ? "(active)" : ""));
+    g_poolLog->push_back(gameObject()->name() + ".despawned" + (gameObject()->ActiveInHierarchy() ? "(active)" : ""));
   }
 
  protected:
-  void Awake() override { g_log->push_back(gameObject()->name() + ".Awake"); }
-  void OnEnable() override { g_log->push_back(gameObject()->name() + ".OnEnable"); }
+  void Awake() override { g_poolLog->push_back(gameObject()->name() + ".Awake"); }
+  void OnEnable() override { g_poolLog->push_back(gameObject()->name() + ".OnEnable"); }
 };
 
 class Part : public Component, public IPoolable {
  public:
-  void OnSpawned() override { g_log->push_back("part.spawned"); }
+  void OnSpawned() override { g_poolLog->push_back("part.spawned"); }
 };
 
 class PoolTest : public ::testing::Test {
  protected:
-  void SetUp() override { g_log = &log; }
-  ~PoolTest() override { g_log = &g_sink; }
+  void SetUp() override { g_poolLog = &log; }
+  ~PoolTest() override { g_poolLog = &g_poolSink; }
 
   ObjectPool* MakePool(const std::string& name = "pool") {
     auto* pool = scene.CreateObject(name)->AddComponent<ObjectPool>([this](Scene& s, Transform* parent) {
