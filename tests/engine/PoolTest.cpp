@@ -154,4 +154,37 @@ TEST_F(PoolTest, DespawnStopsTweensOfThePreviousLife) {
   EXPECT_EQ(again->transform().GetChild(0)->LocalPosition(), Vec3::Zero());
 }
 
+// The parts told of a spawn follow the object's hierarchy as it is at that
+// moment: parts added, moved in, moved out or destroyed (and replaced by new
+// ones made in their place) since the last spawn.
+TEST_F(PoolTest, SpawnTellsThePartsTheObjectHasNow) {
+  ObjectPool* pool = MakePool();
+  auto spawnedLog = [&] {
+    log.clear();
+    GameObject* go = pool->Spawn({}, Quat::Identity(), &level->transform());
+    std::vector<std::string> out;
+    for (const std::string& l : log)
+      if (l.find(".spawned") != std::string::npos) out.push_back(l);
+    return std::pair{go, out};
+  };
+  using V = std::vector<std::string>;
+  auto [u, first] = spawnedLog();
+  EXPECT_EQ(first, (V{"u1.spawned(active)", "part.spawned"}));
+  pool->Despawn(u);
+  u->AddComponent<Part>();  // on the object itself
+  GameObject* extra = scene.CreateObject("extra", &u->transform());
+  extra->AddComponent<Part>();
+  EXPECT_EQ(spawnedLog().second, (V{"u1.spawned(active)", "part.spawned", "part.spawned", "part.spawned"}));
+  pool->Despawn(u);
+  extra->transform().SetParent(&level->transform());  // moved out
+  EXPECT_EQ(spawnedLog().second, (V{"u1.spawned(active)", "part.spawned", "part.spawned"}));
+  pool->Despawn(u);
+  extra->transform().SetParent(&u->transform());  // and back in
+  scene.Destroy(u->transform().GetChild(0)->gameObject());
+  engine.Step();
+  // A new child with one component, likely where the destroyed one lay.
+  scene.CreateObject("other", &u->transform())->AddComponent<Unit>();
+  EXPECT_EQ(spawnedLog().second, (V{"u1.spawned(active)", "part.spawned", "part.spawned", "other.spawned(active)"}));
+}
+
 }  // namespace
