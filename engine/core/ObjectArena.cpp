@@ -1,6 +1,7 @@
 #include "engine/core/ObjectArena.h"
 
 #include <array>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -30,6 +31,9 @@ namespace {
 
 #ifdef FH_ARENA_ASAN
 constexpr size_t kTail = kGrain;  // poisoned after every block
+// Freed blocks wait this long (in frees) before they are handed out again, so
+// that a use after free meets poison and not the next object.
+constexpr size_t kQuarantine = size_t{1} << 14;
 #else
 constexpr size_t kTail = 0;
 #endif
@@ -46,6 +50,9 @@ struct State {
   std::byte* end = nullptr;
   std::array<FreeBlock*, kClasses> free{};
   size_t live = 0, freed = 0;
+#ifdef FH_ARENA_ASAN
+  std::deque<std::pair<FreeBlock*, size_t>> quarantine;  // block, class
+#endif
 };
 
 // Never destroyed: objects of static scenes may go after every other static.
@@ -100,11 +107,22 @@ void Free(void* p, size_t size) noexcept {
   const size_t c = ClassOf(size);
   std::lock_guard<std::mutex> hold(s.lock);
   auto* b = static_cast<FreeBlock*>(p);
-  b->next = s.free[c];
-  s.free[c] = b;
-  FH_POISON(b, (c + 1) * kGrain);
   --s.live;
   ++s.freed;
+#ifdef FH_ARENA_ASAN
+  FH_POISON(b, (c + 1) * kGrain);
+  s.quarantine.emplace_back(b, c);
+  if (s.quarantine.size() <= kQuarantine) return;
+  auto [old, oldClass] = s.quarantine.front();
+  s.quarantine.pop_front();
+  FH_UNPOISON(old, sizeof(FreeBlock));
+  old->next = s.free[oldClass];
+  s.free[oldClass] = old;
+  FH_POISON(old, (oldClass + 1) * kGrain);
+#else
+  b->next = s.free[c];
+  s.free[c] = b;
+#endif
 }
 
 size_t FreeOfSize(size_t size) {

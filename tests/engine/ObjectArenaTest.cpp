@@ -79,8 +79,9 @@ TEST(ObjectArenaTest, AnObjectAndItsComponentsLieTogetherInOrder) {
   ADD_FAILURE() << "two chunks started while making four objects";
 }
 
-// A freed block is the next one handed out for its size, and only for it;
-// blocks over the largest size come from the global heap.
+// A freed block is the next one handed out for its size, and only for it
+// (under the address checker, only after many more frees); blocks over the
+// largest size come from the global heap.
 TEST(ObjectArenaTest, FreedBlocksAreReusedBySizeAndBigOnesBypass) {
   const arena::Stats start = arena::Counts();
   auto a = std::make_unique<Small>();
@@ -93,8 +94,14 @@ TEST(ObjectArenaTest, FreedBlocksAreReusedBySizeAndBigOnesBypass) {
   EXPECT_EQ(arena::Counts().liveBlocks, start.liveBlocks);
   auto w2 = std::make_unique<Wide>();
   auto a2 = std::make_unique<Small>();
+#ifdef ARENA_TEST_ASAN
+  // Under the address checker a freed block waits a while first.
+  EXPECT_NE(w2.get(), wide);
+  EXPECT_NE(a2.get(), small);
+#else
   EXPECT_EQ(w2.get(), wide);
   EXPECT_EQ(a2.get(), small);
+#endif
 
   auto h = std::make_unique<Huge>();
   EXPECT_EQ(arena::Counts().liveBlocks, start.liveBlocks + 2);  // not an arena block
