@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/core/ObjectArena.h"
+
 #include "engine/core/Routine.h"
 
 namespace fh {
@@ -17,6 +19,7 @@ class Collider;
 // in which its object was destroyed.
 class Component {
  public:
+  FH_ARENA_ALLOCATED
   virtual ~Component() = default;
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
@@ -67,6 +70,7 @@ class Component {
   bool destroyed_ = false;
   bool noUpdate_ = false;
   bool noLateUpdate_ = false;
+  bool hasRoutines_ = false;  // started one since its routines were last stopped
   // Out of the scene's Update (0) / LateUpdate (1) list while it cannot run.
   bool parked_[2] = {false, false};
   uint64_t order_ = 0;  // creation order in the scene

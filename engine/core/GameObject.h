@@ -13,6 +13,7 @@ class Scene;
 
 class GameObject {
  public:
+  FH_ARENA_ALLOCATED
   GameObject(Scene* scene, std::string name);
   ~GameObject();
   GameObject(const GameObject&) = delete;
@@ -78,16 +79,17 @@ class GameObject {
   void RefreshActive(bool wasActive);  // deliver enable/disable after a change
   void CollectHierarchy(std::vector<GameObject*>& out);
 
+  // What every frame reads (flags, transform, components) first; the names last.
   Scene* scene_;
-  std::string name_;
-  std::string tag_ = "Untagged";
-  int layer_ = 0;
   uint64_t id_;
+  int layer_ = 0;
   bool active_ = true;
   bool persistent_ = false;
   bool pendingDestroy_ = false;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
+  std::string name_;
+  std::string tag_ = "Untagged";
 };
 
 template <typename T>

@@ -32,11 +32,17 @@ void Component::SetEnabled(bool on) {
 
 RoutineScheduler::Id Component::StartRoutine(Routine r) {
   if (destroyed_ || !owner_->ActiveInHierarchy()) return 0;  // an inactive object runs none
+  hasRoutines_ = true;
   return Routines().Start(this, std::move(r));
 }
 
 void Component::StopRoutine(RoutineScheduler::Id id) { Routines().Stop(id); }
-void Component::StopAllRoutines() { Routines().StopOwner(this); }
+void Component::StopAllRoutines() {
+  // Most components never start one: no look-up for them.
+  if (!hasRoutines_) return;
+  hasRoutines_ = false;
+  Routines().StopOwner(this);
+}
 
 namespace {
 Routine DelayRoutine(double seconds, std::function<void()> action) {
@@ -54,7 +60,7 @@ RoutineScheduler::Id Component::Delay(double seconds, std::function<void()> acti
 static uint64_t g_nextObjectId = 0;
 
 GameObject::GameObject(Scene* scene, std::string name)
-    : scene_(scene), name_(std::move(name)), id_(++g_nextObjectId), transform_(this) {}
+    : scene_(scene), id_(++g_nextObjectId), transform_(this), name_(std::move(name)) {}
 
 GameObject::~GameObject() = default;
 
@@ -97,7 +103,7 @@ void GameObject::RefreshActive(bool wasActive) {
           c->OnEnable();
         }
       } else {
-        Routines().StopOwner(c);
+        c->StopAllRoutines();
         if (c->live_) {
           c->live_ = false;
           c->OnDisable();
@@ -156,8 +162,8 @@ GameObject* Scene::CreateObject(std::string name, Transform* parent) {
 
 void Scene::Register(Component* c) {
   c->order_ = ++nextOrder_;
-  update_.items.push_back(c);
-  lateUpdate_.items.push_back(c);
+  update_.items.push_back({c->order_, c});
+  lateUpdate_.items.push_back({c->order_, c});
   if (buildDepth_ > 0) {
     pendingAwake_.push_back(c);
   } else if (c->owner_->ActiveInHierarchy()) {
@@ -186,11 +192,11 @@ void Scene::Destroy(GameObject* go) {
 void Scene::Unpark(Component* c) {
   if (c->parked_[0]) {
     c->parked_[0] = false;
-    update_.woken.push_back(c);
+    update_.woken.push_back({c->order_, c});
   }
   if (c->parked_[1]) {
     c->parked_[1] = false;
-    lateUpdate_.woken.push_back(c);
+    lateUpdate_.woken.push_back({c->order_, c});
   }
 }
 
@@ -203,13 +209,12 @@ void Scene::UnparkHierarchy(GameObject* root) {
 
 void Scene::Merge(PassList& l) {
   if (l.woken.empty()) return;
-  auto byOrder = [](const Component* a, const Component* b) { return a->order_ < b->order_; };
+  auto byOrder = [](const PassSlot& a, const PassSlot& b) { return a.order < b.order; };
   std::sort(l.woken.begin(), l.woken.end(), byOrder);
   // Into a list kept from the last merge (the lists trade buffers), not a new one each frame.
-  static std::vector<Component*> merged;
-  merged.resize(l.items.size() + l.woken.size());
-  std::merge(l.items.begin(), l.items.end(), l.woken.begin(), l.woken.end(), merged.begin(), byOrder);
-  l.items.swap(merged);
+  l.merged.resize(l.items.size() + l.woken.size());
+  std::merge(l.items.begin(), l.items.end(), l.woken.begin(), l.woken.end(), l.merged.begin(), byOrder);
+  l.items.swap(l.merged);
   l.woken.clear();
 }
 
@@ -225,54 +230,54 @@ void Scene::RunPass(PassList& l, int which, F step) {
   bool holes = false;
   // Those woken while the pass runs (Unpark appends them) are kept as a heap,
   // earliest on top.
-  auto later = [](const Component* a, const Component* b) { return a->order_ > b->order_; };
+  auto later = [](const PassSlot& a, const PassSlot& b) { return a.order > b.order; };
   size_t heaped = 0;
   for (size_t i = 0;;) {
     Component* c = nullptr;
     bool fromItems = false;
     for (; heaped < l.woken.size(); ++heaped) std::push_heap(l.woken.begin(), l.woken.begin() + static_cast<std::ptrdiff_t>(heaped) + 1, later);
     if (!l.woken.empty()) {
-      const uint64_t limit = i < n ? l.items[i]->order_ : UINT64_MAX;
+      const uint64_t limit = i < n ? l.items[i].order : UINT64_MAX;
       auto take = [&] {
         std::pop_heap(l.woken.begin(), l.woken.end(), later);
-        Component* top = l.woken.back();
+        const PassSlot top = l.woken.back();
         l.woken.pop_back();
         --heaped;
         l.taken.push_back(top);
-        return top;
+        return top.c;
       };
       // Behind the pass: it waits for the next one.
-      while (!l.woken.empty() && l.woken.front()->order_ <= last) take();
-      if (!l.woken.empty() && l.woken.front()->order_ < limit) c = take();
+      while (!l.woken.empty() && l.woken.front().order <= last) take();
+      if (!l.woken.empty() && l.woken.front().order < limit) c = take();
     }
     if (!c) {
       if (i >= n) break;
       // Components and their objects lie all over the heap: ask for the
       // ones a few steps ahead now.
-      if (i + 8 < n) __builtin_prefetch(l.items[i + 8]);
+      if (i + 8 < n) __builtin_prefetch(l.items[i + 8].c);
       if (i + 4 < n)
-        if (const Component* ahead = l.items[i + 4]) __builtin_prefetch(ahead->owner_);
-      c = l.items[i++];
+        if (const Component* ahead = l.items[i + 4].c) __builtin_prefetch(ahead->owner_);
+      c = l.items[i++].c;
       fromItems = true;
     }
     last = c->order_;
-    if (step(c) != PassStep::Park) continue;
-    c->parked_[which] = true;
+    const PassStep done = step(c);
+    if (done != PassStep::Park && done != PassStep::Drop) continue;
+    if (done == PassStep::Park) c->parked_[which] = true;
     if (fromItems) {
-      l.items[i - 1] = nullptr;
+      l.items[i - 1].c = nullptr;
       holes = true;
     } else {
       l.taken.pop_back();
     }
   }
-  if (holes) std::erase(l.items, nullptr);
+  if (holes) std::erase_if(l.items, [](const PassSlot& s) { return s.c == nullptr; });
   l.woken.insert(l.woken.end(), l.taken.begin(), l.taken.end());
   l.taken.clear();
   Merge(l);
 }
 
 void Scene::UpdateComponents() {
-  bool dropped = false;
   RunPass(update_, 0, [&](Component* c) {
     GameObject* go = c->owner_;
     if (c->destroyed_ || go->pendingDestroy_) return PassStep::Skipped;
@@ -284,25 +289,20 @@ void Scene::UpdateComponents() {
       if (c->destroyed_ || !c->enabled_ || go->pendingDestroy_ || !go->ActiveInHierarchy()) return PassStep::Skipped;
     }
     c->Update();
-    dropped |= c->noUpdate_;
-    return PassStep::Ran;
+    // A component whose Update is the base one leaves the list once started.
+    return c->noUpdate_ ? PassStep::Drop : PassStep::Ran;
   });
-  // A component whose Update is the base one leaves the list once started.
-  if (dropped) std::erase_if(update_.items, [](Component* c) { return c->noUpdate_ && c->started_; });
 }
 
 void Scene::LateUpdateComponents() {
-  bool dropped = false;
   RunPass(lateUpdate_, 1, [&](Component* c) {
     GameObject* go = c->owner_;
     if (c->destroyed_ || go->pendingDestroy_) return PassStep::Skipped;
     if (!c->awoken_ || !c->enabled_ || !go->ActiveInHierarchy()) return c->live_ ? PassStep::Skipped : PassStep::Park;
     if (!c->started_) return PassStep::Skipped;
     c->LateUpdate();
-    dropped |= c->noLateUpdate_;
-    return PassStep::Ran;
+    return c->noLateUpdate_ ? PassStep::Drop : PassStep::Ran;
   });
-  if (dropped) std::erase_if(lateUpdate_.items, [](Component* c) { return c->noLateUpdate_; });
 }
 
 void Scene::ProcessDestroyed() {
@@ -315,7 +315,7 @@ void Scene::ProcessDestroyed() {
     for (GameObject* go : doomed) {
       for (auto& c : go->components_) {
         if (c->destroyed_) continue;
-        Routines().StopOwner(c.get());
+        c->StopAllRoutines();
         if (c->live_) {
           c->live_ = false;
           c->OnDisable();
@@ -337,7 +337,7 @@ void Scene::ProcessDestroyed() {
     // attached to its parent and is handled by the next pass.
     std::unordered_set<GameObject*> gone(doomed.begin(), doomed.end());
     for (PassList* l : {&update_, &lateUpdate_}) {
-      auto doomedComponent = [&](Component* c) { return c && gone.count(c->owner_) != 0; };
+      auto doomedComponent = [&](const PassSlot& s) { return s.c && gone.count(s.c->owner_) != 0; };
       std::erase_if(l->items, doomedComponent);
       std::erase_if(l->woken, doomedComponent);
       std::erase_if(l->taken, doomedComponent);

@@ -95,12 +95,21 @@ class Scene {
   // A per-frame pass over components in creation order. A component that
   // cannot run (disabled, inactive or not awake) leaves the list when a pass
   // meets it and comes back, in its place, once it may run again.
-  struct PassList {
-    std::vector<Component*> items;  // by creation order
-    std::vector<Component*> woken;  // back since the last merge
-    std::vector<Component*> taken;  // woken ones a running pass has reached or passed
+  // Each entry keeps its component's creation order, so that merging and
+  // ordering read these arrays and not the components.
+  struct PassSlot {
+    uint64_t order;
+    Component* c;
   };
-  enum class PassStep { Ran, Skipped, Park };
+  struct PassList {
+    std::vector<PassSlot> items;  // by creation order
+    std::vector<PassSlot> woken;  // back since the last merge
+    std::vector<PassSlot> taken;  // woken ones a running pass has reached or passed
+    std::vector<PassSlot> merged;  // the merge's buffer, kept between merges
+  };
+  // Park: out until it may run again; Drop: out for good (its pass function
+  // is the base one).
+  enum class PassStep { Ran, Skipped, Park, Drop };
   template <typename F>
   void RunPass(PassList& list, int which, F step);
   static void Merge(PassList& list);

@@ -17,12 +17,48 @@ class PoolMember : public Component {
   }
   ObjectPool* pool = nullptr;
   bool spawned = false;
+
+  // The object's IPoolable components, found again only when its hierarchy
+  // changed: the objects (by id, in visiting order) and their component
+  // counts are kept with them (components are never taken off an object).
+  const std::vector<IPoolable*>& Poolables() {
+    size_t at = 0;
+    if (!Matches(gameObject(), at) || at != shape_.size()) {
+      shape_.clear();
+      Record(gameObject());
+      poolables_.clear();
+      gameObject()->GetComponentsInChildren<IPoolable>(poolables_, true);
+    }
+    return poolables_;
+  }
+
+ private:
+  struct Seen {
+    uint64_t id;
+    size_t components;
+  };
+  // Whether the hierarchy, visited as GetComponentsInChildren does, matches
+  // the kept one from `at` on.
+  bool Matches(const GameObject* go, size_t& at) const {
+    if (at >= shape_.size() || shape_[at].id != go->id() || shape_[at].components != go->Components().size())
+      return false;
+    ++at;
+    for (const Transform* ch : go->transform().Children())
+      if (!Matches(ch->gameObject(), at)) return false;
+    return true;
+  }
+  void Record(const GameObject* go) {
+    shape_.push_back({go->id(), go->Components().size()});
+    for (const Transform* ch : go->transform().Children()) Record(ch->gameObject());
+  }
+  std::vector<Seen> shape_;
+  std::vector<IPoolable*> poolables_;
 };
 
 namespace {
-void Notify(GameObject* go, bool spawned) {
-  std::vector<IPoolable*> targets;
-  go->GetComponentsInChildren<IPoolable>(targets, true);
+void Notify(PoolMember* m, bool spawned) {
+  // A copy: a handler may change the hierarchy.
+  const std::vector<IPoolable*> targets = m->Poolables();
   for (IPoolable* p : targets) {
     if (spawned)
       p->OnSpawned();
@@ -90,7 +126,7 @@ GameObject* ObjectPool::Spawn(Vec3 position, Quat rotation, Transform* parent) {
   t.SetPosition(position);
   t.SetRotation(rotation);
   go->SetActive(true);
-  Notify(go, true);
+  Notify(m, true);
   return go;
 }
 
@@ -103,7 +139,7 @@ bool ObjectPool::Despawn(GameObject* go) {
   }
   if (!m->spawned) return false;
   m->spawned = false;
-  Notify(go, false);
+  Notify(m, false);
   KillTweens(go);
   go->SetActive(false);
   go->transform().SetParent(transform(), false);

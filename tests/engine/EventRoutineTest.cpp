@@ -102,6 +102,16 @@ TEST(RoutineTest, CancelledWithOwnerOrDeactivationAndDelay) {
   engine.Advance(2);
   EXPECT_EQ(fired, 1);
 
+  // Stopped again after a stop: a routine started since is not missed.
+  t->Delay(1.0, [&] { ++fired; });
+  go->SetActive(false);
+  go->SetActive(true);
+  t->Delay(1.0, [&] { ++fired; });
+  t->StopAllRoutines();
+  t->StopAllRoutines();
+  engine.Advance(2);
+  EXPECT_EQ(fired, 1);
+
   t->Delay(1.0, [&] { ++fired; });
   engine.scene().Destroy(go);
   engine.Advance(2);

@@ -11,34 +11,34 @@ using namespace fh;
 
 namespace {
 
-std::vector<std::string> g_sink;
-std::vector<std::string>* g_log = &g_sink;
+std::vector<std::string> g_poolSink;
+std::vector<std::string>* g_poolLog = &g_poolSink;
 
 class Unit : public Component, public IPoolable {
  public:
   int lives = 0;
   void OnSpawned() override {
     ++lives;
-    g_log->push_back(gameObject()->name() + ".spawned" + (gameObject()->ActiveInHierarchy() ? "(active)" : ""));
+    g_poolLog->push_back(gameObject()->name() + ".spawned" + (gameObject()->ActiveInHierarchy() ? "(active)" : ""));
   }
   void OnDespawned() override {
-    g_log->push_back(gameObject()->name() + ".despawned" + (gameObject()->ActiveInHierarchy() ? "(active)" : ""));
+    g_poolLog->push_back(gameObject()->name() + ".despawned" + (gameObject()->ActiveInHierarchy() ? "(active)" : ""));
   }
 
  protected:
-  void Awake() override { g_log->push_back(gameObject()->name() + ".Awake"); }
-  void OnEnable() override { g_log->push_back(gameObject()->name() + ".OnEnable"); }
+  void Awake() override { g_poolLog->push_back(gameObject()->name() + ".Awake"); }
+  void OnEnable() override { g_poolLog->push_back(gameObject()->name() + ".OnEnable"); }
 };
 
 class Part : public Component, public IPoolable {
  public:
-  void OnSpawned() override { g_log->push_back("part.spawned"); }
+  void OnSpawned() override { g_poolLog->push_back("part.spawned"); }
 };
 
 class PoolTest : public ::testing::Test {
  protected:
-  void SetUp() override { g_log = &log; }
-  ~PoolTest() override { g_log = &g_sink; }
+  void SetUp() override { g_poolLog = &log; }
+  ~PoolTest() override { g_poolLog = &g_poolSink; }
 
   ObjectPool* MakePool(const std::string& name = "pool") {
     auto* pool = scene.CreateObject(name)->AddComponent<ObjectPool>([this](Scene& s, Transform* parent) {
@@ -152,6 +152,39 @@ TEST_F(PoolTest, DespawnStopsTweensOfThePreviousLife) {
   part->SetLocalPosition({});
   engine.Step();
   EXPECT_EQ(again->transform().GetChild(0)->LocalPosition(), Vec3::Zero());
+}
+
+// The parts told of a spawn follow the object's hierarchy as it is at that
+// moment: parts added, moved in, moved out or destroyed (and replaced by new
+// ones made in their place) since the last spawn.
+TEST_F(PoolTest, SpawnTellsThePartsTheObjectHasNow) {
+  ObjectPool* pool = MakePool();
+  auto spawnedLog = [&] {
+    log.clear();
+    GameObject* go = pool->Spawn({}, Quat::Identity(), &level->transform());
+    std::vector<std::string> out;
+    for (const std::string& l : log)
+      if (l.find(".spawned") != std::string::npos) out.push_back(l);
+    return std::pair{go, out};
+  };
+  using V = std::vector<std::string>;
+  auto [u, first] = spawnedLog();
+  EXPECT_EQ(first, (V{"u1.spawned(active)", "part.spawned"}));
+  pool->Despawn(u);
+  u->AddComponent<Part>();  // on the object itself
+  GameObject* extra = scene.CreateObject("extra", &u->transform());
+  extra->AddComponent<Part>();
+  EXPECT_EQ(spawnedLog().second, (V{"u1.spawned(active)", "part.spawned", "part.spawned", "part.spawned"}));
+  pool->Despawn(u);
+  extra->transform().SetParent(&level->transform());  // moved out
+  EXPECT_EQ(spawnedLog().second, (V{"u1.spawned(active)", "part.spawned", "part.spawned"}));
+  pool->Despawn(u);
+  extra->transform().SetParent(&u->transform());  // and back in
+  scene.Destroy(u->transform().GetChild(0)->gameObject());
+  engine.Step();
+  // A new child with one component, likely where the destroyed one lay.
+  scene.CreateObject("other", &u->transform())->AddComponent<Unit>();
+  EXPECT_EQ(spawnedLog().second, (V{"u1.spawned(active)", "part.spawned", "part.spawned", "other.spawned(active)"}));
 }
 
 }  // namespace

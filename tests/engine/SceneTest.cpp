@@ -248,6 +248,51 @@ TEST_F(SceneTest, ComponentsWithoutUpdateStillStartAndGetLateUpdate) {
   EXPECT_EQ(probe->updates, 5);
 }
 
+// A component without its own Update that comes back during a pass (an
+// object taken out of a pool ahead of it) starts in that pass and then leaves
+// the list for good, without moving the others out of their order.
+class StartOnly : public Component {
+ public:
+  int starts = 0;
+
+ protected:
+  void Start() override {
+    ++starts;
+    g_log->push_back("plain.Start");
+  }
+};
+
+TEST_F(SceneTest, ComponentsWithoutUpdateWokenDuringAPassLeaveIt) {
+  auto* a = scene.CreateObject("a")->AddComponent<Probe>("a");
+  auto* pooled = scene.CreateObject("pooled");
+  auto* plain = pooled->AddComponent<StartOnly>();
+  scene.CreateObject("b")->AddComponent<Probe>("b");
+  pooled->SetActive(false);
+  engine.Step();
+  EXPECT_EQ(plain->starts, 0);
+  a->onUpdate = [&] { pooled->SetActive(true); };
+  log.clear();
+  engine.Step();
+  a->onUpdate = nullptr;
+  using V = std::vector<std::string>;
+  auto passOnly = [&] {
+    V out;
+    for (const std::string& l : log)
+      if (l.ends_with(".Update") || l.ends_with(".Start")) out.push_back(l);
+    return out;
+  };
+  EXPECT_EQ(passOnly(), (V{"a.Update", "plain.Start", "b.Update"}));
+  for (int i = 0; i < 2; ++i) {
+    pooled->SetActive(false);
+    engine.Step();
+    pooled->SetActive(true);
+    log.clear();
+    engine.Step();
+    EXPECT_EQ(passOnly(), (V{"a.Update", "b.Update"}));
+  }
+  EXPECT_EQ(plain->starts, 1);
+}
+
 TEST(TransformTest, WorldAndLocalPoseThroughParents) {
   Engine engine;
   auto* p = engine.scene().CreateObject("p");
