@@ -2,8 +2,6 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/core/ObjectArena.h"
-
 #include "engine/core/Routine.h"
 
 namespace fh {
@@ -19,7 +17,6 @@ class Collider;
 // in which its object was destroyed.
 class Component {
  public:
-  FH_ARENA_ALLOCATED
   virtual ~Component() = default;
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;

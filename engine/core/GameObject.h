@@ -13,7 +13,6 @@ class Scene;
 
 class GameObject {
  public:
-  FH_ARENA_ALLOCATED
   GameObject(Scene* scene, std::string name);
   ~GameObject();
   GameObject(const GameObject&) = delete;
