@@ -16,12 +16,6 @@ Quat Quat::Euler(Vec3 d) {
   return qy * qx * qz;
 }
 
-Quat Quat::Normalized() const {
-  float m = std::sqrt(x * x + y * y + z * z + w * w);
-  if (m < 1e-9f) return Identity();
-  return {x / m, y / m, z / m, w / m};
-}
-
 static float WrapDegrees(float a) {
   a = std::fmod(a, 360.0f);
   if (a < 0) a += 360.0f;
