@@ -56,9 +56,9 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (owner_ && !wasActive && owner_->ActiveInHierarchy()) owner_->scene().UnparkHierarchy(owner_);
 }
 
-Vec3 Transform::KeepPosition() const {
+Vec3 Transform::KeepPosition(uint64_t v) const {
   worldPosition_ = parent_->TransformPoint(localPosition_);
-  positionKeptAt_ = Version();
+  positionKeptAt_ = v;
   return worldPosition_;
 }
 
@@ -69,9 +69,9 @@ void Transform::SetPosition(Vec3 world) {
   Changed();
 }
 
-Quat Transform::KeepRotation() const {
+Quat Transform::KeepRotation(uint64_t v) const {
   worldRotation_ = (parent_->Rotation() * localRotation_).Normalized();
-  rotationKeptAt_ = Version();
+  rotationKeptAt_ = v;
   return worldRotation_;
 }
 

@@ -61,12 +61,14 @@ class Transform {
 
   Vec3 Position() const {
     if (!parent_) return localPosition_;
-    return positionKeptAt_ == Version() ? worldPosition_ : KeepPosition();
+    const uint64_t v = Version();
+    return positionKeptAt_ == v ? worldPosition_ : KeepPosition(v);
   }
   void SetPosition(Vec3 world);
   Quat Rotation() const {
     if (!parent_) return localRotation_;
-    return rotationKeptAt_ == Version() ? worldRotation_ : KeepRotation();
+    const uint64_t v = Version();
+    return rotationKeptAt_ == v ? worldRotation_ : KeepRotation(v);
   }
   void SetRotation(Quat world);
   Vec3 EulerAngles() const { return Rotation().ToEuler(); }
@@ -146,8 +148,9 @@ class Transform {
   static bool Same(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
   }
-  Vec3 KeepPosition() const;
-  Quat KeepRotation() const;
+  // The world value computed and kept, for the Version() v read just before.
+  Vec3 KeepPosition(uint64_t v) const;
+  Quat KeepRotation(uint64_t v) const;
   // One link of the chain, the full formula.
   Vec3 ToParent(Vec3 local) const;
   Vec3 FromParent(Vec3 p) const;
