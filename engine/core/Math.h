@@ -102,7 +102,8 @@ struct Quat {
     return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
             w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
   }
-  Vec3 operator*(Vec3 v) const {
+  // Inlined everywhere (a call costs as much as the product here).
+  [[gnu::always_inline]] Vec3 operator*(Vec3 v) const {
     Vec3 q{x, y, z};
     Vec3 t = Cross(q, v) * 2.0f;
     return v + t * w + Cross(q, t);
