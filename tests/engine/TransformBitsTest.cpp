@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -214,6 +216,32 @@ TEST(TransformBitsTest, NormalizedLeavesUnitQuaternionsAsTheyAre) {
     SCOPED_TRACE(HexBits(q));
     EXPECT_SAME_BITS(q.Normalized(), FullNormalized(q));
     EXPECT_SAME_BITS(q.Normalized().Normalized(), FullNormalized(FullNormalized(q)));
+  }
+}
+
+// RotateTowards shares the angle's acos with the slerp: the same bits as the
+// two computed apart, over turns near zero, near a half turn and on either
+// side of the slerp's own small-angle cut.
+TEST(TransformBitsTest, RotateTowardsMatchesAngleThenSlerp) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> deg(-180, 180), step(0, 12);
+  std::vector<std::pair<Quat, Quat>> pairs = {
+      {Quat::Identity(), Quat::Identity()},
+      {Quat::Identity(), Quat::Euler(0, 1e-3f, 0)},
+      {Quat::Identity(), Quat::Euler(0, 0.05f, 0)},
+      {Quat::Identity(), Quat::Euler(0, 0.2f, 0)},
+      {Quat::Euler(0, 10, 0), Quat::Euler(0, 190, 0)},
+      {Quat::Euler(0, 10, 0), {-0.0f, -0.9961947f, -0.0f, -0.0871557f}},
+      {{0, 0.6f, 0, 0.8f}, {0, -0.8f, 0, 0.6f}},
+  };
+  for (int i = 0; i < 400; ++i) pairs.push_back({Quat::Euler(0, deg(rng), 0), Quat::Euler(deg(rng) / 8, deg(rng), 0)});
+  for (const auto& [from, to] : pairs) {
+    for (float maxDegrees : {0.0f, 0.5f, step(rng), 90.0f, 400.0f}) {
+      const float angle = Quat::Angle(from, to);
+      const Quat apart = angle <= 1e-5f ? to : Quat::Slerp(from, to, std::min(1.0f, maxDegrees / angle));
+      SCOPED_TRACE(HexBits(from) + " to " + HexBits(to) + " by " + std::to_string(maxDegrees));
+      EXPECT_SAME_BITS(Quat::RotateTowards(from, to, maxDegrees), apart);
+    }
   }
 }
 
