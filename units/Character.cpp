@@ -183,10 +183,10 @@ void Character::RotateTowards(const Transform* target) {
   const float rate = Time::DeltaTime() * AttackRotationSpeed;
   // Neither side has moved or turned since a turn that changed nothing: this
   // one would change nothing either (the common case of a settled fight).
-  if (_turn.settled && _turn.target == target && _turn.targetVersion == target->Version() &&
-      _turn.selfVersion == self->Version() && std::memcmp(&_turn.rate, &rate, sizeof rate) == 0)
+  const uint64_t targetVersion = target->Version(), before = self->Version();
+  if (_turn.settled && _turn.target == target && _turn.targetVersion == targetVersion &&
+      _turn.selfVersion == before && std::memcmp(&_turn.rate, &rate, sizeof rate) == 0)
     return;
-  const uint64_t before = self->Version();
   Vec3 direction = (target->Position() - self->Position()).Normalized();
   Vec3 flat{direction.x, 0, direction.z};
   // Facing the target closely enough already: no turn (nor a moved transform).
@@ -194,14 +194,15 @@ void Character::RotateTowards(const Transform* target) {
   const float along = facing.x * flat.x + facing.z * flat.z;
   if (AttackTurnCos < 1 && along > 0 &&
       along * along >= AttackTurnCos * AttackTurnCos * (facing.x * facing.x + facing.z * facing.z) * flat.SqrMagnitude()) {
-    _turn = {target, target->Version(), self->Version(), rate, true};
+    _turn = {target, targetVersion, before, rate, true};  // nothing written since they were read
     return;
   }
   if (flat.SqrMagnitude() >= 1e-12f) {
     Quat look = Quat::LookRotation(flat);
     self->SetRotation(Quat::Slerp(self->Rotation(), look, rate));
   }
-  _turn = {target, target->Version(), self->Version(), rate, self->Version() == before};
+  const uint64_t after = self->Version();
+  _turn = {target, target->Version(), after, rate, after == before};
 }
 
 // --- life and death

@@ -16,12 +16,6 @@ Quat Quat::Euler(Vec3 d) {
   return qy * qx * qz;
 }
 
-Quat Quat::Normalized() const {
-  float m = std::sqrt(x * x + y * y + z * z + w * w);
-  if (m < 1e-9f) return Identity();
-  return {x / m, y / m, z / m, w / m};
-}
-
 static float WrapDegrees(float a) {
   a = std::fmod(a, 360.0f);
   if (a < 0) a += 360.0f;
@@ -76,16 +70,17 @@ Quat Quat::LookRotation(Vec3 forward, Vec3 up) {
   return q.Normalized();
 }
 
-Quat Quat::Slerp(Quat a, Quat b, float t) {
+// Slerp with the angle's cosine (the dot product, not yet made positive) and,
+// when known, acos of its absolute value clamped to 1.
+static Quat SlerpFrom(Quat a, Quat b, float t, float cosom, const float* knownOmega) {
   t = Clamp01(t);
-  float cosom = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
   if (cosom < 0) {
     cosom = -cosom;
     b = {-b.x, -b.y, -b.z, -b.w};
   }
   float s0, s1;
   if (1.0f - cosom > 1e-6f) {
-    float omega = std::acos(std::min(cosom, 1.0f));
+    float omega = knownOmega ? *knownOmega : std::acos(std::min(cosom, 1.0f));
     float sinom = std::sin(omega);
     s0 = std::sin((1.0f - t) * omega) / sinom;
     s1 = std::sin(t * omega) / sinom;
@@ -97,16 +92,26 @@ Quat Quat::Slerp(Quat a, Quat b, float t) {
       .Normalized();
 }
 
+static float QuatDot(Quat a, Quat b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+
+Quat Quat::Slerp(Quat a, Quat b, float t) { return SlerpFrom(a, b, t, QuatDot(a, b), nullptr); }
+
 float Quat::Angle(Quat a, Quat b) {
-  float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+  float d = std::fabs(QuatDot(a, b));
   d = std::min(d, 1.0f);
   return d > 1.0f - 1e-7f ? 0.0f : 2.0f * std::acos(d) * kRad2Deg;
 }
 
+// Angle and Slerp as above, the dot product and its acos computed once
+// (acos is even at zero, so the sign Slerp's test leaves on a zero does not matter).
 Quat Quat::RotateTowards(Quat from, Quat to, float maxDegrees) {
-  float angle = Angle(from, to);
+  const float dot = QuatDot(from, to);
+  const float d = std::min(std::fabs(dot), 1.0f);
+  if (d > 1.0f - 1e-7f) return to;
+  const float omega = std::acos(d);
+  const float angle = 2.0f * omega * kRad2Deg;
   if (angle <= 1e-5f) return to;
-  return Slerp(from, to, std::min(1.0f, maxDegrees / angle));
+  return SlerpFrom(from, to, std::min(1.0f, maxDegrees / angle), dot, &omega);
 }
 
 }  // namespace fh

@@ -90,13 +90,20 @@ struct Quat {
 
   Vec3 ToEuler() const;  // degrees in [0, 360)
   Quat Inverse() const { return {-x, -y, -z, w}; }
-  Quat Normalized() const;
+  // Divided by its length, unless that is 1 (where dividing would give the same bits).
+  Quat Normalized() const {
+    const float m = std::sqrt(x * x + y * y + z * z + w * w);
+    if (m < 1e-9f) return Identity();
+    if (m == 1.0f) return *this;
+    return {x / m, y / m, z / m, w / m};
+  }
 
   Quat operator*(Quat o) const {
     return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
             w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
   }
-  Vec3 operator*(Vec3 v) const {
+  // Inlined everywhere (a call costs as much as the product here).
+  [[gnu::always_inline]] Vec3 operator*(Vec3 v) const {
     Vec3 q{x, y, z};
     Vec3 t = Cross(q, v) * 2.0f;
     return v + t * w + Cross(q, t);

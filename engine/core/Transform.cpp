@@ -30,11 +30,6 @@ void Transform::CloseHoles() const {
   holes_ = 0;
 }
 
-uint64_t Transform::NextVersion() {
-  static uint64_t last = 0;
-  return ++last;
-}
-
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent == parent_ || parent == this) return;
@@ -56,14 +51,14 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     auto div = [](float a, float b) { return std::fabs(b) > 1e-9f ? a / b : a; };
     localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
   }
-  Changed();
+  Reshaped();
   // Active now through its new parent: what waited out of the frame passes may run.
   if (owner_ && !wasActive && owner_->ActiveInHierarchy()) owner_->scene().UnparkHierarchy(owner_);
 }
 
-Vec3 Transform::KeepPosition() const {
+Vec3 Transform::KeepPosition(uint64_t v) const {
   worldPosition_ = parent_->TransformPoint(localPosition_);
-  positionKeptAt_ = Version();
+  positionKeptAt_ = v;
   return worldPosition_;
 }
 
@@ -74,9 +69,9 @@ void Transform::SetPosition(Vec3 world) {
   Changed();
 }
 
-Quat Transform::KeepRotation() const {
+Quat Transform::KeepRotation(uint64_t v) const {
   worldRotation_ = (parent_->Rotation() * localRotation_).Normalized();
-  rotationKeptAt_ = Version();
+  rotationKeptAt_ = v;
   return worldRotation_;
 }
 
@@ -84,20 +79,14 @@ void Transform::SetRotation(Quat world) {
   const Quat local = parent_ ? (parent_->Rotation().Inverse() * world).Normalized() : world.Normalized();
   if (Same(localRotation_, local)) return;
   localRotation_ = local;
-  Changed();
+  Reshaped();
 }
 
-Vec3 Transform::LossyScale() const {
-  return parent_ ? Scale(parent_->LossyScale(), localScale_) : localScale_;
+Vec3 Transform::ToParent(Vec3 local) const {
+  return localPosition_ + localRotation_ * Scale(localScale_, local);
 }
 
-Vec3 Transform::TransformPoint(Vec3 local) const {
-  Vec3 p = localPosition_ + localRotation_ * Scale(localScale_, local);
-  return parent_ ? parent_->TransformPoint(p) : p;
-}
-
-Vec3 Transform::InverseTransformPoint(Vec3 world) const {
-  Vec3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
+Vec3 Transform::FromParent(Vec3 p) const {
   Vec3 r = localRotation_.Inverse() * (p - localPosition_);
   auto div = [](float a, float b) { return std::fabs(b) > 1e-9f ? a / b : 0.0f; };
   return {div(r.x, localScale_.x), div(r.y, localScale_.y), div(r.z, localScale_.z)};

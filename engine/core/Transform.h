@@ -45,48 +45,64 @@ class Transform {
     q = q.Normalized();
     if (Same(localRotation_, q)) return;
     localRotation_ = q;
-    Changed();
+    Reshaped();
   }
   Vec3 LocalScale() const { return localScale_; }
   void SetLocalScale(Vec3 s) {
     if (Same(localScale_, s)) return;
     localScale_ = s;
-    Changed();
+    Reshaped();
   }
   Vec3 LocalEulerAngles() const { return localRotation_.ToEuler(); }
   void SetLocalEulerAngles(Vec3 deg) {
     localRotation_ = Quat::Euler(deg);
-    Changed();
+    Reshaped();
   }
 
   Vec3 Position() const {
     if (!parent_) return localPosition_;
-    return positionKeptAt_ == Version() ? worldPosition_ : KeepPosition();
+    const uint64_t v = Version();
+    return positionKeptAt_ == v ? worldPosition_ : KeepPosition(v);
   }
   void SetPosition(Vec3 world);
   Quat Rotation() const {
     if (!parent_) return localRotation_;
-    return rotationKeptAt_ == Version() ? worldRotation_ : KeepRotation();
+    const uint64_t v = Version();
+    return rotationKeptAt_ == v ? worldRotation_ : KeepRotation(v);
   }
   void SetRotation(Quat world);
   Vec3 EulerAngles() const { return Rotation().ToEuler(); }
   void SetEulerAngles(Vec3 deg) { SetRotation(Quat::Euler(deg)); }
-  Vec3 LossyScale() const;
+  Vec3 LossyScale() const {
+    if (!parent_) return localScale_;
+    // x * 1 is x: a link of unit scale passes its parent's scale on as it is.
+    return unitScale_ ? parent_->LossyScale() : Scale(parent_->LossyScale(), localScale_);
+  }
 
   Vec3 Forward() const { return Rotation() * Vec3::Forward(); }
   Vec3 Right() const { return Rotation() * Vec3::Right(); }
   Vec3 Left() const { return -Right(); }
   Vec3 Up() const { return Rotation() * Vec3::Up(); }
 
-  Vec3 TransformPoint(Vec3 local) const;
-  Vec3 InverseTransformPoint(Vec3 world) const;
+  Vec3 TransformPoint(Vec3 local) const {
+    const Vec3 p = plain_ && Ordinary(local) ? localPosition_ + local : ToParent(local);
+    return parent_ ? parent_->TransformPoint(p) : p;
+  }
+  Vec3 InverseTransformPoint(Vec3 world) const {
+    const Vec3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
+    if (plain_) {
+      const Vec3 d = p - localPosition_;
+      if (Ordinary(d)) return d;
+    }
+    return FromParent(p);
+  }
   Vec3 TransformDirection(Vec3 local) const { return Rotation() * local; }
 
   void LookAt(Vec3 worldTarget, Vec3 up = Vec3::Up());
   void Translate(Vec3 worldDelta) { SetPosition(Position() + worldDelta); }
   void Rotate(Vec3 eulerDegrees) {
     localRotation_ = (localRotation_ * Quat::Euler(eulerDegrees)).Normalized();
-    Changed();
+    Reshaped();
   }
 
   bool IsChildOf(const Transform* other) const;
@@ -117,6 +133,12 @@ class Transform {
   // when it is next read or when half of it is empty, so that a parent of
   // thousands (the units of a level) loses one in constant time.
   void CloseHoles() const;
+  // A local rotation or scale written: the plain-link flags follow it.
+  void Reshaped() {
+    unitScale_ = Same(localScale_, Vec3::One());
+    plain_ = unitScale_ && Same(localRotation_, Quat::Identity());
+    Changed();
+  }
   // Marks this transform changed (and with it everything below it).
   void Changed() {
     stamp_ = NextVersion();
@@ -126,8 +148,21 @@ class Transform {
   static bool Same(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
   }
-  Vec3 KeepPosition() const;
-  Quat KeepRotation() const;
+  // The world value computed and kept, for the Version() v read just before.
+  Vec3 KeepPosition(uint64_t v) const;
+  Quat KeepRotation(uint64_t v) const;
+  // One link of the chain, the full formula.
+  Vec3 ToParent(Vec3 local) const;
+  Vec3 FromParent(Vec3 p) const;
+  // Finite and not zero, each component. Turned by the identity and scaled
+  // by one, such a vector comes out bit for bit as it went in; a zero can
+  // change its sign on the way and so takes the full formula.
+  static bool Ordinary(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return (b & 0x7fffffffu) - 1u < 0x7f7fffffu;
+  }
+  static bool Ordinary(Vec3 v) { return Ordinary(v.x) && Ordinary(v.y) && Ordinary(v.z); }
 
   GameObject* owner_;
   Transform* parent_ = nullptr;
@@ -137,13 +172,16 @@ class Transform {
   Vec3 localPosition_{};
   Quat localRotation_{};
   Vec3 localScale_{1, 1, 1};
+  bool unitScale_ = true;  // localScale_ is (1, 1, 1)
+  bool plain_ = true;      // and localRotation_ the identity, bit for bit
   mutable Vec3 worldPosition_{};
   mutable Quat worldRotation_{};
   mutable uint64_t positionKeptAt_ = 0;  // Version() when kept (0: never)
   mutable uint64_t rotationKeptAt_ = 0;
   uint64_t stamp_ = NextVersion();
   mutable uint64_t watchedIn_ = 0;  // the watch round it was marked in
-  static uint64_t NextVersion();
+  static uint64_t NextVersion() { return ++lastStamp_; }
+  static inline uint64_t lastStamp_ = 0;
   static inline uint64_t watchRound_ = 1, watchedChanges_ = 0;
 };
 

@@ -1,0 +1,248 @@
+// World poses read through the shortcuts (plain links, kept values, unit
+// quaternions left undivided) against the full formulas, bit for bit:
+// battles are compared byte for byte, so "nearly" is not enough here.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/pool/ObjectPool.h"
+
+using namespace fh;
+
+namespace {
+
+// The full formulas, link by link, nothing kept and nothing skipped.
+Vec3 FullTransformPoint(const Transform& t, Vec3 local) {
+  Vec3 p = t.LocalPosition() + t.LocalRotation() * Scale(t.LocalScale(), local);
+  return t.Parent() ? FullTransformPoint(*t.Parent(), p) : p;
+}
+
+Vec3 FullInverseTransformPoint(const Transform& t, Vec3 world) {
+  Vec3 p = t.Parent() ? FullInverseTransformPoint(*t.Parent(), world) : world;
+  Vec3 r = t.LocalRotation().Inverse() * (p - t.LocalPosition());
+  auto div = [](float a, float b) { return std::fabs(b) > 1e-9f ? a / b : 0.0f; };
+  Vec3 s = t.LocalScale();
+  return {div(r.x, s.x), div(r.y, s.y), div(r.z, s.z)};
+}
+
+Quat FullNormalized(Quat q) {
+  float m = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+  if (m < 1e-9f) return Quat::Identity();
+  return {q.x / m, q.y / m, q.z / m, q.w / m};
+}
+
+Quat FullRotation(const Transform& t) {
+  return t.Parent() ? FullNormalized(FullRotation(*t.Parent()) * t.LocalRotation()) : t.LocalRotation();
+}
+
+Vec3 FullLossyScale(const Transform& t) {
+  return t.Parent() ? Scale(FullLossyScale(*t.Parent()), t.LocalScale()) : t.LocalScale();
+}
+
+template <typename T>
+std::string HexBits(const T& v) {
+  unsigned char b[sizeof(T)];
+  std::memcpy(b, &v, sizeof b);
+  std::string s;
+  char h[4];
+  for (size_t i = 0; i < sizeof b; ++i) {
+    std::snprintf(h, sizeof h, "%02x", b[sizeof b - 1 - i]);
+    s += h;
+    if (i % 4 == 3 && i + 1 < sizeof b) s += ' ';
+  }
+  return s;
+}
+
+#define EXPECT_SAME_BITS(a, b) EXPECT_EQ(HexBits(a), HexBits(b))
+
+// Every read of `t` against the full formulas.
+void ExpectFullPose(const Transform& t, const std::string& what) {
+  SCOPED_TRACE(what);
+  EXPECT_SAME_BITS(t.Position(), t.Parent() ? FullTransformPoint(*t.Parent(), t.LocalPosition()) : t.LocalPosition());
+  EXPECT_SAME_BITS(t.Rotation(), FullRotation(t));
+  EXPECT_SAME_BITS(t.LossyScale(), FullLossyScale(t));
+}
+
+const float kPlusInf = std::numeric_limits<float>::infinity();
+const float kSubnormal = std::numeric_limits<float>::denorm_min();
+
+}  // namespace
+
+// Chains of plain links (no turn, unit scale), moved ones, turned and scaled
+// ones, with points that take the shortcut and points that must not (zeros of
+// either sign, which a turn by the identity can flip; infinities; subnormals).
+TEST(TransformBitsTest, PointsThroughEveryKindOfChainMatchTheFullFormula) {
+  Engine engine;
+  Scene& scene = engine.scene();
+  struct Link {
+    const char* what;
+    Vec3 position;
+    Vec3 euler;
+    Vec3 scale;
+  };
+  const Link kinds[] = {
+      {"identity", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}},
+      {"moved", {3, 0.25f, -2}, {0, 0, 0}, {1, 1, 1}},
+      {"moved by negative zeros", {-0.0f, 5, -0.0f}, {0, 0, 0}, {1, 1, 1}},
+      {"turned", {0, 0, 0}, {0, 90, 0}, {1, 1, 1}},
+      {"turned and moved", {1e-3f, 0, 7}, {10, 33, 0}, {1, 1, 1}},
+      {"scaled", {0, 0, 0}, {0, 0, 0}, {2, 1, 0.5f}},
+      {"scaled by zero on one axis", {1, 1, 1}, {0, 0, 0}, {1, 0, 1}},
+  };
+  const Vec3 points[] = {
+      {1, 2, 3},       {-4.5f, 0.125f, 1e6f}, {0, 0, 0},         {-0.0f, 1, -0.0f}, {0.0f, -0.0f, 2},
+      {kSubnormal, 1, -kSubnormal}, {kPlusInf, 1, 1},      {1, -kPlusInf, 0},     {1e30f, -1e-30f, 3}, {-3, 1e-7f, 1e-7f},
+  };
+  int chains = 0;
+  for (const Link& top : kinds)
+    for (const Link& mid : kinds) {
+      GameObject* a = scene.CreateObject("a");
+      GameObject* b = scene.CreateObject("b", &a->transform());
+      GameObject* c = scene.CreateObject("c", &b->transform());
+      for (auto [go, link] : {std::pair{a, top}, std::pair{b, mid}}) {
+        go->transform().SetLocalPosition(link.position);
+        go->transform().SetLocalEulerAngles(link.euler);
+        go->transform().SetLocalScale(link.scale);
+      }
+      const std::string chain = std::string(top.what) + " / " + mid.what;
+      for (Vec3 p : points) {
+        SCOPED_TRACE(chain + " at " + HexBits(p));
+        EXPECT_SAME_BITS(b->transform().TransformPoint(p), FullTransformPoint(b->transform(), p));
+        EXPECT_SAME_BITS(b->transform().InverseTransformPoint(p), FullInverseTransformPoint(b->transform(), p));
+        c->transform().SetPosition(p);
+        EXPECT_SAME_BITS(c->transform().LocalPosition(), FullInverseTransformPoint(b->transform(), p));
+        ExpectFullPose(c->transform(), chain);
+      }
+      ++chains;
+    }
+  EXPECT_EQ(chains, 49);
+}
+
+// The kept world pose and the plain-link flags after every kind of change
+// above and on the transform itself, a write of the same value, and a link
+// that becomes plain again.
+TEST(TransformBitsTest, KeptPoseAndPlainLinksFollowEveryChange) {
+  Engine engine;
+  Scene& scene = engine.scene();
+  GameObject* top = scene.CreateObject("top");
+  GameObject* mid = scene.CreateObject("mid", &top->transform());
+  GameObject* leaf = scene.CreateObject("leaf", &mid->transform());
+  GameObject* other = scene.CreateObject("other");
+  other->transform().SetLocalEulerAngles({0, 45, 0});
+  other->transform().SetLocalScale({2, 2, 2});  // mid's scale under it is not one
+  Transform& t = leaf->transform();
+  t.SetLocalPosition({0.5f, 1, 2});
+  t.SetLocalEulerAngles({0, 20, 0});
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  } changes[] = {
+      {"top moved", [&] { top->transform().SetPosition({1, 2, 3}); }},
+      {"top turned", [&] { top->transform().SetEulerAngles({0, 90, 0}); }},
+      {"top turned back to the identity", [&] { top->transform().SetLocalRotation(Quat::Identity()); }},
+      {"top scaled", [&] { top->transform().SetLocalScale({2, 3, 2}); }},
+      {"top scaled back to one", [&] { top->transform().SetLocalScale({1, 1, 1}); }},
+      {"top set to the same place", [&] { top->transform().SetPosition(top->transform().Position()); }},
+      {"mid turned by Rotate", [&] { mid->transform().Rotate({0, 30, 0}); }},
+      {"mid turned back by Rotate", [&] { mid->transform().Rotate({0, -30, 0}); }},
+      {"mid set to the identity by Euler angles", [&] { mid->transform().SetLocalEulerAngles({0, 0, 0}); }},
+      {"mid turned by its local rotation", [&] { mid->transform().SetLocalRotation(Quat::Euler(0, 50, 0)); }},
+      {"mid's local rotation back to the identity", [&] { mid->transform().SetLocalRotation(Quat::Identity()); }},
+      {"mid moved", [&] { mid->transform().SetLocalPosition({0, 0, -1}); }},
+      {"leaf moved in the world", [&] { t.SetPosition({4, 0, 4}); }},
+      {"leaf turned in the world", [&] { t.SetRotation(Quat::Euler(0, 75, 0)); }},
+      {"leaf set to its own rotation", [&] { t.SetRotation(t.Rotation()); }},
+      {"mid to a turned parent, keeping its pose", [&] { mid->transform().SetParent(&other->transform(), true); }},
+      {"mid back under top, keeping its local pose", [&] { mid->transform().SetParent(&top->transform(), false); }},
+      {"mid to the root, keeping its pose", [&] { mid->transform().SetParent(nullptr, true); }},
+      {"leaf to the root", [&] { t.SetParent(nullptr, false); }},
+      {"leaf under the turned one", [&] { t.SetParent(&other->transform(), true); }},
+  };
+  for (const Change& c : changes) {
+    (void)t.Position();  // kept before the change
+    (void)t.Rotation();
+    c.apply();
+    ExpectFullPose(t, c.what);
+    ExpectFullPose(mid->transform(), std::string(c.what) + " (mid)");
+  }
+}
+
+// A unit's part under a pooled unit, under its level: moved with the level,
+// sent back to the pool and spawned again elsewhere.
+TEST(TransformBitsTest, PartOfAPooledObjectFollowsItsUnitAndLevel) {
+  Engine engine;
+  Scene& scene = engine.scene();
+  GameObject* level = scene.CreateObject("level");
+  auto* pool = scene.CreateObject("pool")->AddComponent<ObjectPool>([](Scene& s, Transform* parent) {
+    GameObject* go = s.CreateObject("unit", parent);
+    GameObject* part = s.CreateObject("part", &go->transform());
+    part->transform().SetLocalPosition({0, 1.5f, 0.25f});
+    return go;
+  });
+  GameObject* unit = pool->Spawn({2, 0, 3}, Quat::Euler(0, 30, 0), &level->transform());
+  ASSERT_NE(unit, nullptr);
+  Transform& part = *unit->transform().GetChild(0);
+  ExpectFullPose(part, "spawned");
+  level->transform().SetPosition({0, 0, 10});
+  ExpectFullPose(part, "level moved");
+  level->transform().SetLocalScale({1, 2, 1});
+  ExpectFullPose(part, "level scaled");
+  ASSERT_TRUE(pool->Despawn(unit));
+  ExpectFullPose(part, "back in the pool");
+  level->transform().SetLocalScale({1, 1, 1});
+  level->transform().SetPosition({-1, 0, 0});
+  GameObject* again = pool->Spawn({-5, 0, 1}, Quat::Identity(), &level->transform());
+  ASSERT_EQ(again, unit);
+  ExpectFullPose(part, "spawned again");
+  EXPECT_SAME_BITS(unit->transform().Position(), FullTransformPoint(level->transform(), unit->transform().LocalPosition()));
+}
+
+// Length 1 exactly: the same bits back; any other length: divided.
+TEST(TransformBitsTest, NormalizedLeavesUnitQuaternionsAsTheyAre) {
+  const Quat cases[] = {
+      Quat::Identity(),          Quat::Euler(0, 37, 0),     Quat::Euler(12, 200, -3),
+      Quat::LookRotation({1, 0, 2}), {-0.0f, 0.6f, -0.0f, 0.8f}, {0, 0, 0, 2},
+      {0.5f, 0.5f, 0.5f, 0.5000001f}, {1e-10f, 0, 0, 0},          {0, -0.0f, 0, -1},
+  };
+  for (const Quat& q : cases) {
+    SCOPED_TRACE(HexBits(q));
+    EXPECT_SAME_BITS(q.Normalized(), FullNormalized(q));
+    EXPECT_SAME_BITS(q.Normalized().Normalized(), FullNormalized(FullNormalized(q)));
+  }
+}
+
+// RotateTowards shares the angle's acos with the slerp: the same bits as the
+// two computed apart, over turns near zero, near a half turn and on either
+// side of the slerp's own small-angle cut.
+TEST(TransformBitsTest, RotateTowardsMatchesAngleThenSlerp) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> deg(-180, 180), step(0, 12);
+  std::vector<std::pair<Quat, Quat>> pairs = {
+      {Quat::Identity(), Quat::Identity()},
+      {Quat::Identity(), Quat::Euler(0, 1e-3f, 0)},
+      {Quat::Identity(), Quat::Euler(0, 0.05f, 0)},
+      {Quat::Identity(), Quat::Euler(0, 0.2f, 0)},
+      {Quat::Euler(0, 10, 0), Quat::Euler(0, 190, 0)},
+      {Quat::Euler(0, 10, 0), {-0.0f, -0.9961947f, -0.0f, -0.0871557f}},
+      {{0, 0.6f, 0, 0.8f}, {0, -0.8f, 0, 0.6f}},
+  };
+  for (int i = 0; i < 400; ++i) pairs.push_back({Quat::Euler(0, deg(rng), 0), Quat::Euler(deg(rng) / 8, deg(rng), 0)});
+  for (const auto& [from, to] : pairs) {
+    for (float maxDegrees : {0.0f, 0.5f, step(rng), 90.0f, 400.0f}) {
+      const float angle = Quat::Angle(from, to);
+      const Quat apart = angle <= 1e-5f ? to : Quat::Slerp(from, to, std::min(1.0f, maxDegrees / angle));
+      SCOPED_TRACE(HexBits(from) + " to " + HexBits(to) + " by " + std::to_string(maxDegrees));
+      EXPECT_SAME_BITS(Quat::RotateTowards(from, to, maxDegrees), apart);
+    }
+  }
+}
+
+#undef EXPECT_SAME_BITS
