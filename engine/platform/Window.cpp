@@ -1,6 +1,8 @@
 #include "engine/platform/Window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +14,25 @@
 namespace fh {
 
 namespace {
+
+// Libraries with thread-local storage that the GL driver brought in stay
+// loaded for the process's life. Closing the last window used to unload the
+// driver, which left its threads' thread-local blocks behind, unmapped: the
+// leak checker reads them at exit and crashed on them.
+void KeepThreadLocalLibrariesLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (!info->dlpi_name || !*info->dlpi_name) return 0;  // the program itself
+        for (int i = 0; i < info->dlpi_phnum; ++i)
+          if (info->dlpi_phdr[i].p_type == PT_TLS) {
+            // Already loaded: this only marks it never to be unloaded.
+            if (void* h = dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(h);
+            break;
+          }
+        return 0;
+      },
+      nullptr);
+}
 
 Key MapKey(SDL_Keycode k) {
   switch (k) {
@@ -86,6 +107,7 @@ bool Window::Open(const WindowOptions& o, std::string* error) {
   SDL_GLContext ctx = SDL_GL_CreateContext(w);
   if (!ctx) return fail("cannot create an OpenGL 3.3 core context");
   context_ = ctx;
+  KeepThreadLocalLibrariesLoaded();
   SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
   fullscreen_ = o.fullscreen;
   RefreshSize();
