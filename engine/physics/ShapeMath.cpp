@@ -392,14 +392,9 @@ void Compute(const Collider& c, bool corners, WorldShape& s, ShapeCache::Turn* t
       keepTurn(offset, half, ax, halfLen);
       return;
     }
-    default: break;
-  }
-  Vec3 wc = ToWorld(s, c.center);
-  switch (c.shape()) {
-    case ColliderShape::Sphere:
-    case ColliderShape::Capsule: break;
     case ColliderShape::Box: {
       const auto& bx = static_cast<const BoxCollider&>(c);
+      const Vec3 wc = ToWorld(s, c.center);
       s.half = Abs(bx.size) * 0.5f;
       s.wcenter = wc;
       s.whalf = Scale(s.half, as);
@@ -416,6 +411,7 @@ void Compute(const Collider& c, bool corners, WorldShape& s, ShapeCache::Turn* t
     }
     case ColliderShape::HexPrism: {
       const auto& hx = static_cast<const HexPrismCollider&>(c);
+      const Vec3 wc = ToWorld(s, c.center);
       s.half = {std::fabs(hx.radius), std::fabs(hx.height) * 0.5f, 0};
       s.pointyTop = hx.pointyTop;
       s.valid = as.x > kMinScale && as.y > kMinScale && as.z > kMinScale && s.half.x > 0;
