@@ -21,6 +21,9 @@ struct NavSystem::Impl {
   std::vector<float> levelHeight;
   ~Impl() { Reset(); }
   void FindLevelPolygons();
+  // findNearestPoly's answer to the bit, the same polygons tried in the same
+  // order; those that cannot come nearer than the nearest so far are not measured.
+  dtStatus NearestPoly(const float* center, const float* halfExtents, dtPolyRef* ref, float* nearest) const;
   void Reset() {
     if (query) dtFreeNavMeshQuery(query);
     if (mesh) dtFreeNavMesh(mesh);

@@ -1,10 +1,12 @@
 #include "engine/nav/NavMesh.h"
 
+#include <DetourCommon.h>
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -189,6 +191,82 @@ void NavSystem::Impl::FindLevelPolygons() {
     for (unsigned k = 0; k < pd.vertCount && level; ++k) level = tile->detailVerts[(pd.vertBase + k) * 3 + 1] == y;
     if (level) levelHeight[i] = y;
   }
+}
+
+namespace {
+
+// Detour's nearest-polygon rule: the polygon whose closest point is nearest,
+// a point over a polygon within climbing height of it counting as on it, the
+// earlier one kept on a tie. A polygon whose box on x/z lies farther than the
+// nearest so far (by a margin far above rounding) cannot come strictly
+// nearer and is not measured; once a polygon is at distance 0, none can.
+class NearestPolyQuery final : public dtPolyQuery {
+ public:
+  NearestPolyQuery(const dtNavMeshQuery* query, const float* center) : query_(query), center_(center) {}
+  void process(const dtMeshTile* tile, dtPoly** polys, dtPolyRef* refs, int count) override {
+    const float cx = center_[0], cz = center_[2];
+    for (int i = 0; i < count; ++i) {
+      if (best == 0) return;
+      if (best != FLT_MAX) {
+        const dtPoly* p = polys[i];
+        const float* v = &tile->verts[p->verts[0] * 3];
+        float minx = v[0], maxx = v[0], minz = v[2], maxz = v[2];
+        for (int k = 1; k < p->vertCount; ++k) {
+          v = &tile->verts[p->verts[k] * 3];
+          minx = std::min(minx, v[0]);
+          maxx = std::max(maxx, v[0]);
+          minz = std::min(minz, v[2]);
+          maxz = std::max(maxz, v[2]);
+        }
+        const float dx = std::max({minx - cx, cx - maxx, 0.0f}), dz = std::max({minz - cz, cz - maxz, 0.0f});
+        if (dx * dx + dz * dz > best * 1.001f + 1e-5f) continue;
+      }
+      float closest[3], diff[3];
+      bool over = false;
+      query_->closestPointOnPoly(refs[i], center_, closest, &over);
+      dtVsub(diff, center_, closest);
+      float d;
+      if (over) {
+        d = dtAbs(diff[1]) - tile->header->walkableClimb;
+        d = d > 0 ? d * d : 0;
+      } else {
+        d = dtVlenSqr(diff);
+      }
+      if (d < best) {
+        dtVcopy(point, closest);
+        best = d;
+        ref = refs[i];
+      }
+    }
+  }
+  float best = FLT_MAX;
+  dtPolyRef ref = 0;
+  float point[3] = {0, 0, 0};
+
+ private:
+  const dtNavMeshQuery* query_;
+  const float* center_;
+};
+
+}  // namespace
+
+dtStatus NavSystem::Impl::NearestPoly(const float* center, const float* halfExtents, dtPolyRef* ref,
+                                      float* nearest) const {
+  NearestPolyQuery q(query, center);
+  const dtStatus status = query->queryPolygons(center, halfExtents, &filter, &q);
+  NavMeshAgent::ShortcutCheck& check = NavMeshAgent::shortcutCheck;
+  if (check.on) {
+    dtPolyRef r = 0;
+    float p[3] = {0, 0, 0};
+    const dtStatus s = query->findNearestPoly(center, halfExtents, &filter, &r, p);
+    ++check.nearest;
+    if (s != status || (!dtStatusFailed(s) && r != q.ref) || (r && std::memcmp(p, q.point, sizeof p) != 0))
+      ++check.differed;
+  }
+  if (dtStatusFailed(status)) return status;
+  *ref = q.ref;
+  if (nearest && q.ref) dtVcopy(nearest, q.point);
+  return DT_SUCCESS;
 }
 
 namespace {
@@ -432,7 +510,7 @@ bool NavSystem::SamplePosition(Vec3 p, float maxDistance, Vec3& out) const {
   NavExtents(maxDistance, std::max(std::fabs(p.y - impl_->minY), std::fabs(impl_->maxY - p.y)) + 1.0f, ext);
   float pos[3] = {p.x, p.y, p.z}, nearest[3];
   dtPolyRef ref = 0;
-  if (dtStatusFailed(impl_->query->findNearestPoly(pos, ext, &impl_->filter, &ref, nearest)) || !ref) return false;
+  if (dtStatusFailed(impl_->NearestPoly(pos, ext, &ref, nearest)) || !ref) return false;
   Vec3 n{nearest[0], nearest[1], nearest[2]};
   float dx = n.x - p.x, dz = n.z - p.z;
   if (dx * dx + dz * dz > maxDistance * maxDistance) return false;
@@ -448,8 +526,8 @@ NavPathStatus NavSystem::CalculatePath(Vec3 from, Vec3 to, std::vector<Vec3>& co
   NavExtents(2.0f, settings_.agentHeight * 2, ext);
   float a[3] = {from.x, from.y, from.z}, b[3] = {to.x, to.y, to.z}, na[3], nb[3];
   dtPolyRef ra = 0, rb = 0;
-  q->findNearestPoly(a, ext, &impl_->filter, &ra, na);
-  q->findNearestPoly(b, ext, &impl_->filter, &rb, nb);
+  impl_->NearestPoly(a, ext, &ra, na);
+  impl_->NearestPoly(b, ext, &rb, nb);
   if (!ra || !rb) return NavPathStatus::Invalid;
   constexpr int kMax = 512;
   dtPolyRef path[kMax];

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -31,8 +32,56 @@ constexpr float kCrowdArrival = 3.0f;
 // agent enters another polygon, nears its corner or has been pushed aside by
 // its radius; in between it walks at the corner it has.
 constexpr int kCornerSteps = 6;
+// Portals an agent keeps (the few the corner search reads ahead).
+constexpr int kPortals = 8;
 
 Vec3 V(const float* p) { return {p[0], p[1], p[2]}; }
+
+// A point this far (world units) inside every edge line of a convex polygon
+// is inside it for Detour's crossing test, and this far outside one is
+// outside it, whatever the rounding: for corners within kEdgeReach of the
+// origin that test's error is under a ten-thousandth.
+constexpr float kEdgeMargin = 1e-3f;
+constexpr float kEdgeReach = 500.0f;
+
+// The lines of a convex polygon's edges as (a, b, c): a x + b z + c is the
+// distance from the line, positive inside. False for a polygon that is not
+// convex (beyond rounding), is too small or lies too far out.
+bool KeepEdges(const float* v, int n, float* out) {
+  if (n < 3) return false;
+  float area = 0;
+  for (int i = 0, j = n - 1; i < n; j = i++) {
+    if (!(std::fabs(v[i * 3]) < kEdgeReach && std::fabs(v[i * 3 + 2]) < kEdgeReach)) return false;
+    area += v[j * 3] * v[i * 3 + 2] - v[i * 3] * v[j * 3 + 2];
+  }
+  if (!(std::fabs(area) > 1e-6f)) return false;
+  const float side = area > 0 ? 1.0f : -1.0f;
+  for (int i = 0, j = n - 1; i < n; j = i++) {
+    const float ex = v[i * 3] - v[j * 3], ez = v[i * 3 + 2] - v[j * 3 + 2];
+    const float len = std::sqrt(ex * ex + ez * ez);
+    if (!(len > 1e-4f)) return false;
+    const float a = -ez / len * side, b = ex / len * side, c = -(a * v[j * 3] + b * v[j * 3 + 2]);
+    for (int k = 0; k < n; ++k)
+      if (a * v[k * 3] + b * v[k * 3 + 2] + c < -1e-5f) return false;
+    out[j * 3] = a;
+    out[j * 3 + 1] = b;
+    out[j * 3 + 2] = c;
+  }
+  return true;
+}
+
+// 1: certainly inside the polygon of those edge lines, -1: certainly
+// outside, 0: too near an edge to tell (Detour's test decides).
+int EdgeSide(const float* edges, int n, const float* p) {
+  if (!std::isfinite(p[0]) || !std::isfinite(p[2])) return 0;
+  int r = 1;
+  for (int k = 0; k < n; ++k) {
+    const float d = edges[k * 3] * p[0] + edges[k * 3 + 1] * p[2] + edges[k * 3 + 2];
+    if (d < -kEdgeMargin) return -1;
+    if (d <= kEdgeMargin) r = 0;
+  }
+  return r;
+}
 float Dist2D(Vec3 a, Vec3 b) {
   float dx = a.x - b.x, dz = a.z - b.z;
   return std::sqrt(dx * dx + dz * dz);
@@ -58,6 +107,32 @@ struct NavMeshAgent::State {
   dtPolyRef cornerPoly = 0;   // first polygon when the corners were found
   int cornerAge = 0;          // steps since
   float pushedSince = 0;      // how far neighbours pushed it since
+  // A point (x, z) found inside a polygon by Detour's own test (of the mesh
+  // of that version): corners found from there start at the point itself.
+  dtPolyRef insideRef = 0;
+  float insideX = 0, insideZ = 0;
+  uint64_t insideMesh = 0;
+  // The corridor's end clamped to its last polygon, for the end it came from.
+  dtPolyRef endRef = 0;
+  uint64_t endMesh = 0;
+  float endFrom[3] = {0, 0, 0}, endAt[3] = {0, 0, 0};
+  // The corridor's portals as last read (of the mesh of portalMesh).
+  struct Portal {
+    dtPolyRef from = 0, to = 0;
+    float left[3], right[3];
+    unsigned char toType;
+  };
+  Portal portals[kPortals];
+  int portalNext = 0;
+  uint64_t portalMesh = 0;
+  // The first polygon's edge lines (see KeepEdges), when it is convex.
+  bool firstEdges = false;
+  float firstEdge[DT_VERTS_PER_POLYGON * 3];
+  // The Transform's version right after the last write, and the position
+  // written: while the version stays, writing that position again is a no-op.
+  uint64_t writtenVersion = 0;
+  Vec3 writtenAt;
+  bool keptWrite = false;
   Vec3 push;  // from SeparateAgents, applied by the next step
   // The corridor's first polygon as last looked up (of the mesh of that version).
   dtPolyRef firstPoly = 0;
@@ -67,6 +142,8 @@ struct NavMeshAgent::State {
   float firstVerts[DT_VERTS_PER_POLYGON * 3];
   State() { corridor.init(kMaxPath); }
 };
+
+NavMeshAgent::ShortcutCheck NavMeshAgent::shortcutCheck;
 
 NavMeshAgent::NavMeshAgent() : s_(std::make_unique<State>()) {}
 
@@ -79,6 +156,7 @@ void NavMeshAgent::OnEnable() {
   Engine::Current().System<NavSystem>().Add(this);
   s_->placed = false;
   s_->wrote = false;
+  s_->keptWrite = false;
   s_->vel = {};
   s_->push = {};
 }
@@ -118,7 +196,7 @@ bool NavMeshAgent::Place(Vec3 p) {
   NavExtents(std::max(2.0f, radius * 4), system_->Settings().agentHeight * 2 + 2, ext);
   float pos[3] = {p.x, p.y, p.z}, nearest[3];
   dtPolyRef ref = 0;
-  if (dtStatusFailed(im.query->findNearestPoly(pos, ext, &im.filter, &ref, nearest)) || !ref) return false;
+  if (dtStatusFailed(im.NearestPoly(pos, ext, &ref, nearest)) || !ref) return false;
   s_->corridor.reset(ref, nearest);
   s_->pos = V(nearest);
   s_->placed = true;
@@ -168,7 +246,7 @@ bool NavMeshAgent::Plan(Vec3 target, bool force) {
   NavExtents(2.0f, system_->Settings().agentHeight * 2 + 2, ext);
   float tp[3] = {target.x, target.y, target.z}, end[3];
   dtPolyRef endRef = 0;
-  im.query->findNearestPoly(tp, ext, &im.filter, &endRef, end);
+  im.NearestPoly(tp, ext, &endRef, end);
   if (!endRef) {
     ResetPath();
     return false;
@@ -202,13 +280,24 @@ void NavMeshAgent::UpdateCorners() {
   NavSystem::Impl& im = *system_->impl_;
   float cv[kMaxCorners * 3];
   unsigned char cf[kMaxCorners];
-  dtPolyRef cp[kMaxCorners];
   int nc = 0;
   // The corridor's own position is not kept (see MoveOnSurface): corners are
   // found from the agent's.
   const float pos[3] = {s.pos.x, s.pos.y, s.pos.z};
-  im.query->findStraightPath(pos, s.corridor.getTarget(), s.corridor.getPath(), s.corridor.getPathCount(), cv, cf,
-                             cp, &nc, kMaxCorners);
+  if (!StraightCorners(pos, cv, cf, nc)) {
+    im.query->findStraightPath(pos, s.corridor.getTarget(), s.corridor.getPath(), s.corridor.getPathCount(), cv, cf,
+                               nullptr, &nc, kMaxCorners);
+  } else if (shortcutCheck.on) {
+    float dv[kMaxCorners * 3];
+    unsigned char df[kMaxCorners];
+    int nd = 0;
+    im.query->findStraightPath(pos, s.corridor.getTarget(), s.corridor.getPath(), s.corridor.getPathCount(), dv, df,
+                               nullptr, &nd, kMaxCorners);
+    ++shortcutCheck.corners;
+    if (nd != nc || std::memcmp(dv, cv, sizeof(float) * 3 * static_cast<size_t>(nc)) != 0 ||
+        std::memcmp(df, cf, static_cast<size_t>(nc)) != 0)
+      ++shortcutCheck.differed;
+  }
   // Corners the agent already stands on are passed.
   constexpr float kPassed = 0.01f;
   int skip = 0;
@@ -219,7 +308,6 @@ void NavMeshAgent::UpdateCorners() {
     nc -= skip;
     std::memmove(cv, cv + skip * 3, sizeof(float) * 3 * static_cast<size_t>(nc));
     std::memmove(cf, cf + skip, static_cast<size_t>(nc));
-    std::memmove(cp, cp + skip, sizeof(dtPolyRef) * static_cast<size_t>(nc));
   }
   float rem = 0;
   Vec3 prev = s.pos;
@@ -235,6 +323,151 @@ void NavMeshAgent::UpdateCorners() {
   s.cornerPoly = s.corridor.getFirstPoly();
   s.cornerAge = 0;
   s.pushedSince = 0;
+}
+
+bool NavMeshAgent::StraightCorners(const float* pos, float* cv, unsigned char* cf, int& nc) {
+  State& s = *s_;
+  NavSystem::Impl& im = *system_->impl_;
+  const dtPolyRef* path = s.corridor.getPath();
+  const int n = s.corridor.getPathCount();
+  const float* target = s.corridor.getTarget();
+  if (n <= 0 || !path[0] || !dtVisfinite(pos) || !dtVisfinite(target)) return false;
+  const uint64_t mesh = system_->Version();
+  // Both ends clamped to their polygons, as Detour does; a point known to be
+  // inside stays as it is.
+  float start[3];
+  if (path[0] == s.insideRef && s.insideMesh == mesh && std::bit_cast<uint32_t>(pos[0]) == std::bit_cast<uint32_t>(s.insideX) &&
+      std::bit_cast<uint32_t>(pos[2]) == std::bit_cast<uint32_t>(s.insideZ))
+    dtVcopy(start, pos);
+  else if (dtStatusFailed(im.query->closestPointOnPolyBoundary(path[0], pos, start)))
+    return false;
+  if (path[n - 1] != s.endRef || s.endMesh != mesh || std::memcmp(target, s.endFrom, sizeof s.endFrom) != 0) {
+    s.endRef = 0;
+    if (dtStatusFailed(im.query->closestPointOnPolyBoundary(path[n - 1], target, s.endAt))) return false;
+    s.endRef = path[n - 1];
+    s.endMesh = mesh;
+    dtVcopy(s.endFrom, target);
+  }
+  const float* end = s.endAt;
+  // The shared edge of two neighbouring ground polygons, as (left, right).
+  if (s.portalMesh != mesh) {
+    for (State::Portal& p : s.portals) p.from = 0;
+    s.portalMesh = mesh;
+  }
+  auto portal = [&](dtPolyRef from, dtPolyRef to, float* left, float* right, unsigned char& toType) {
+    for (const State::Portal& p : s.portals)
+      if (p.from == from && p.to == to) {
+        dtVcopy(left, p.left);
+        dtVcopy(right, p.right);
+        toType = p.toType;
+        return true;
+      }
+    const dtMeshTile *ft = nullptr, *tt = nullptr;
+    const dtPoly *fp = nullptr, *tp = nullptr;
+    if (dtStatusFailed(im.mesh->getTileAndPolyByRef(from, &ft, &fp)) ||
+        dtStatusFailed(im.mesh->getTileAndPolyByRef(to, &tt, &tp)))
+      return false;
+    if (fp->getType() == DT_POLYTYPE_OFFMESH_CONNECTION || tp->getType() == DT_POLYTYPE_OFFMESH_CONNECTION) return false;
+    const dtLink* link = nullptr;
+    for (unsigned k = fp->firstLink; k != DT_NULL_LINK; k = ft->links[k].next)
+      if (ft->links[k].ref == to) {
+        link = &ft->links[k];
+        break;
+      }
+    if (!link || (link->side != 0xff && (link->bmin != 0 || link->bmax != 255))) return false;
+    dtVcopy(left, &ft->verts[fp->verts[link->edge] * 3]);
+    dtVcopy(right, &ft->verts[fp->verts[(link->edge + 1) % static_cast<int>(fp->vertCount)] * 3]);
+    toType = tp->getType();
+    State::Portal& kept = s.portals[s.portalNext];
+    s.portalNext = (s.portalNext + 1) % kPortals;
+    kept.from = from;
+    kept.to = to;
+    dtVcopy(kept.left, left);
+    dtVcopy(kept.right, right);
+    kept.toType = toType;
+    return true;
+  };
+  // A corner; false once the list is full or has reached the end (a corner
+  // on the last one replaces it and goes on).
+  nc = 0;
+  auto add = [&](const float* p, unsigned char flags) {
+    if (nc > 0 && dtVequal(&cv[(nc - 1) * 3], p)) {
+      cf[nc - 1] = flags;
+      return true;
+    }
+    dtVcopy(&cv[nc * 3], p);
+    cf[nc++] = flags;
+    return nc < kMaxCorners && flags != DT_STRAIGHTPATH_END;
+  };
+  if (!add(start, DT_STRAIGHTPATH_START)) return true;
+  if (n > 1) {
+    // The funnel: the apex and the two sides narrowed portal by portal; a
+    // side crossing the other makes its end the next corner and the new apex.
+    float apex[3], leftSide[3], rightSide[3];
+    dtVcopy(apex, start);
+    dtVcopy(leftSide, apex);
+    dtVcopy(rightSide, apex);
+    int apexAt = 0, leftAt = 0, rightAt = 0;
+    unsigned char leftType = 0, rightType = 0;
+    dtPolyRef leftRef = path[0], rightRef = path[0];
+    for (int i = 0; i < n; ++i) {
+      float l[3], r[3];
+      unsigned char toType;
+      if (i + 1 < n) {
+        if (!portal(path[i], path[i + 1], l, r, toType)) return false;
+        // Starting on the first portal: it is passed.
+        float t;
+        if (i == 0 && dtDistancePtSegSqr2D(apex, l, r, t) < dtSqr(0.001f)) continue;
+      } else {
+        dtVcopy(l, end);
+        dtVcopy(r, end);
+        toType = DT_POLYTYPE_GROUND;
+      }
+      const dtPolyRef toRef = i + 1 < n ? path[i + 1] : 0;
+      if (dtTriArea2D(apex, rightSide, r) <= 0.0f) {
+        if (dtVequal(apex, rightSide) || dtTriArea2D(apex, leftSide, r) > 0.0f) {
+          dtVcopy(rightSide, r);
+          rightRef = toRef;
+          rightType = toType;
+          rightAt = i;
+        } else {
+          dtVcopy(apex, leftSide);
+          apexAt = leftAt;
+          const unsigned char flags = !leftRef ? DT_STRAIGHTPATH_END
+                                      : leftType == DT_POLYTYPE_OFFMESH_CONNECTION ? DT_STRAIGHTPATH_OFFMESH_CONNECTION
+                                                                                   : 0;
+          if (!add(apex, flags)) return true;
+          dtVcopy(leftSide, apex);
+          dtVcopy(rightSide, apex);
+          leftAt = rightAt = apexAt;
+          i = apexAt;
+          continue;
+        }
+      }
+      if (dtTriArea2D(apex, leftSide, l) >= 0.0f) {
+        if (dtVequal(apex, leftSide) || dtTriArea2D(apex, rightSide, l) < 0.0f) {
+          dtVcopy(leftSide, l);
+          leftRef = toRef;
+          leftType = toType;
+          leftAt = i;
+        } else {
+          dtVcopy(apex, rightSide);
+          apexAt = rightAt;
+          const unsigned char flags = !rightRef ? DT_STRAIGHTPATH_END
+                                      : rightType == DT_POLYTYPE_OFFMESH_CONNECTION ? DT_STRAIGHTPATH_OFFMESH_CONNECTION
+                                                                                    : 0;
+          if (!add(apex, flags)) return true;
+          dtVcopy(leftSide, apex);
+          dtVcopy(rightSide, apex);
+          leftAt = rightAt = apexAt;
+          i = apexAt;
+          continue;
+        }
+      }
+    }
+  }
+  add(end, DT_STRAIGHTPATH_END);
+  return true;
 }
 
 void NavMeshAgent::FollowCorners(float pushed) {
@@ -325,8 +558,10 @@ void NavMeshAgent::Step(float dt) {
 Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
   State& s = *s_;
   NavSystem::Impl& im = *system_->impl_;
+  const uint64_t mesh = system_->Version();
   dtPolyRef first = s.corridor.getFirstPoly();
-  // An agent stays in one polygon for many steps: its corners are read once.
+  // An agent stays in one polygon for many steps: its corners are read once,
+  // with the lines of its edges (see EdgeSide).
   auto lookUp = [&](dtPolyRef ref) {
     const dtMeshTile* tile = nullptr;
     const dtPoly* poly = nullptr;
@@ -334,36 +569,127 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
     if (!ref || dtStatusFailed(im.mesh->getTileAndPolyByRef(ref, &tile, &poly))) return false;
     for (int i = 0; i < poly->vertCount; ++i) dtVcopy(&s.firstVerts[i * 3], &tile->verts[poly->verts[i] * 3]);
     s.firstPoly = ref;
-    s.firstMesh = system_->Version();
+    s.firstMesh = mesh;
     s.firstTile = tile;
     s.firstData = poly;
+    s.firstEdges = KeepEdges(s.firstVerts, poly->vertCount, s.firstEdge);
     return true;
   };
-  if ((first != s.firstPoly || s.firstMesh != system_->Version()) && !lookUp(first)) return s.pos;
+  if ((first != s.firstPoly || s.firstMesh != mesh) && !lookUp(first)) return s.pos;
   const dtMeshTile* tile = s.firstTile;
   const dtPoly* poly = s.firstData;
   float target[3] = {to.x, to.y, to.z}, result[3];
-  if (dtPointInPolygon(target, s.firstVerts, poly->vertCount)) {
+  const int inside = s.firstEdges ? EdgeSide(s.firstEdge, poly->vertCount, target) : 0;
+  if (inside > 0 || (inside == 0 && dtPointInPolygon(target, s.firstVerts, poly->vertCount))) {
     // Still inside the first polygon (nearly every step): the corridor stays.
     dtVcopy(result, target);
+    s.insideRef = first;
+    s.insideX = target[0];
+    s.insideZ = target[2];
+    s.insideMesh = mesh;
   } else {
     const float from[3] = {s.pos.x, s.pos.y, s.pos.z};
     constexpr int kMaxVisited = 16;
     dtPolyRef visited[kMaxVisited];
     int nvisited = 0;
-    if (dtStatusFailed(im.query->moveAlongSurface(first, from, target, &im.filter, result, visited, &nvisited,
-                                                  kMaxVisited)))
+    dtPolyRef into = 0;
+    // moveAlongSurface searches outward from the first polygon, taking in the
+    // neighbours whose shared edge is within half the step of its middle (in
+    // the order of the edges), and stops in the first polygon holding the
+    // target; else it ends at the nearest point of the walls it met. When the
+    // search ends in that first ring, its answer is found here: the target in
+    // a neighbour holding it, or the nearest point of the first polygon's walls
+    // when no neighbour is near.
+    auto shortMove = [&]() {
+      float mid[3];
+      dtVlerp(mid, from, target, 0.5f);
+      const float reach = dtSqr(dtVdist(from, target) / 2.0f + 0.001f);
+      const dtPolyRef base = im.mesh->getPolyRefBase(tile);
+      const unsigned short include = im.filter.getIncludeFlags(), exclude = im.filter.getExcludeFlags();
+      dtPolyRef ring[DT_VERTS_PER_POLYGON];
+      int nring = 0;
+      float nearest = FLT_MAX, onWall[3];
+      bool wall = false;
+      const int nv = poly->vertCount;
+      for (int i = 0, j = nv - 1; i < nv; j = i++) {
+        const unsigned short nei = poly->neis[j];
+        if (nei & DT_EXT_LINK) return false;
+        const float* vj = &s.firstVerts[j * 3];
+        const float* vi = &s.firstVerts[i * 3];
+        float t;
+        const dtPoly* np = nei ? &tile->polys[nei - 1u] : nullptr;
+        if (!np || (np->flags & include) == 0 || (np->flags & exclude) != 0) {
+          const float d = dtDistancePtSegSqr2D(target, vj, vi, t);
+          if (d < nearest) {
+            dtVlerp(onWall, vj, vi, t);
+            nearest = d;
+            wall = true;
+          }
+          continue;
+        }
+        const dtPolyRef ref = base | (nei - 1u);
+        if (ref == first || std::find(ring, ring + nring, ref) != ring + nring) continue;
+        if (dtDistancePtSegSqr2D(mid, vj, vi, t) > reach) continue;
+        ring[nring++] = ref;
+      }
+      for (int k = 0; k < nring; ++k) {
+        const dtPoly& np = tile->polys[ring[k] ^ base];
+        float verts[DT_VERTS_PER_POLYGON * 3];
+        for (int i = 0; i < np.vertCount; ++i) dtVcopy(&verts[i * 3], &tile->verts[np.verts[i] * 3]);
+        if (dtPointInPolygon(target, verts, np.vertCount)) {
+          into = ring[k];
+          dtVcopy(result, target);
+          visited[0] = first;
+          visited[1] = into;
+          nvisited = 2;
+          return true;
+        }
+      }
+      if (nring > 0) return false;  // the search goes on beyond the first ring
+      dtVcopy(result, wall ? onWall : from);
+      if (wall) visited[nvisited++] = first;
+      return true;
+    };
+    if (shortMove()) {
+      if (shortcutCheck.on) {
+        float r[3];
+        dtPolyRef v[kMaxVisited];
+        int nv = 0;
+        const dtStatus st = im.query->moveAlongSurface(first, from, target, &im.filter, r, v, &nv, kMaxVisited);
+        ++shortcutCheck.steps;
+        if (st != DT_SUCCESS || nv != nvisited || std::memcmp(v, visited, sizeof(dtPolyRef) * static_cast<size_t>(nv)) != 0 ||
+            std::memcmp(r, result, sizeof r) != 0)
+          ++shortcutCheck.differed;
+      }
+    } else if (dtStatusFailed(im.query->moveAlongSurface(first, from, target, &im.filter, result, visited, &nvisited,
+                                                         kMaxVisited))) {
       return s.pos;
-    dtPolyRef path[kMaxPath];
-    int n = s.corridor.getPathCount();
-    std::copy(s.corridor.getPath(), s.corridor.getPath() + n, path);
-    n = dtMergeCorridorStartMoved(path, n, kMaxPath, visited, nvisited);
-    float end[3];
-    dtVcopy(end, s.corridor.getTarget());
-    s.corridor.setCorridor(end, path, n);
-    first = s.corridor.getFirstPoly();
-    if (!lookUp(first)) im.mesh->getTileAndPolyByRefUnsafe(first, &tile, &poly);
-    else tile = s.firstTile, poly = s.firstData;
+    }
+    const int n = s.corridor.getPathCount();
+    const dtPolyRef* corridor = s.corridor.getPath();
+    // Stopped in the first polygon (against a wall), which the corridor does
+    // not come back to: merging the walk would give the corridor it has.
+    const bool stays = nvisited == 0 ||
+                       (nvisited == 1 && visited[0] == first && std::find(corridor + 1, corridor + n, first) == corridor + n);
+    if (!stays) {
+      dtPolyRef path[kMaxPath];
+      std::copy(corridor, corridor + n, path);
+      const int merged = dtMergeCorridorStartMoved(path, n, kMaxPath, visited, nvisited);
+      float end[3];
+      dtVcopy(end, s.corridor.getTarget());
+      s.corridor.setCorridor(end, path, merged);
+      first = s.corridor.getFirstPoly();
+      if (first != s.firstPoly || s.firstMesh != mesh) {
+        if (!lookUp(first)) im.mesh->getTileAndPolyByRefUnsafe(first, &tile, &poly);
+        else tile = s.firstTile, poly = s.firstData;
+      }
+      if (into && first == into) {
+        s.insideRef = into;
+        s.insideX = target[0];
+        s.insideZ = target[2];
+        s.insideMesh = mesh;
+      }
+    }
   }
   // Stay on top of the surface.
   float h = s.pos.y;
@@ -380,7 +706,9 @@ void NavMeshAgent::WriteTransform(float dt, Vec3 heading) {
   if (!updatePosition) return;
   Transform* t = transform();
   Vec3 p = s.pos + Vec3{0, baseOffset, 0};
-  t->SetPosition(p);
+  // Unchanged since the last write and the same position: nothing to do.
+  const bool same = std::memcmp(&p, &s.writtenAt, sizeof p) == 0;
+  if (!same || !s.keptWrite || t->Version() != s.writtenVersion) t->SetPosition(p);
   s.written = s.pos;
   s.wrote = true;
   if (updateRotation && dt > 0) {
@@ -392,6 +720,10 @@ void NavMeshAgent::WriteTransform(float dt, Vec3 heading) {
       t->SetRotation(angularSpeed > 0 ? Quat::RotateTowards(t->Rotation(), want, angularSpeed * dt) : want);
     }
   }
+  // Kept for an agent standing still (a moving one writes a new position anyway).
+  s.keptWrite = same;
+  if (same) s.writtenVersion = t->Version();
+  s.writtenAt = p;
 }
 
 }  // namespace fh

@@ -49,6 +49,15 @@ class NavMeshAgent : public Component {
   Vec3 nextPosition() const;        // the simulated position on the surface
   Vec3 steeringTarget() const;      // the next corner of the path
 
+  // For tests: with `on`, every shortcut taken in place of a Detour query
+  // also asks Detour, counting the answers compared and those that differed.
+  struct ShortcutCheck {
+    bool on = false;
+    long differed = 0;
+    long corners = 0, steps = 0, nearest = 0;  // answers compared, by kind
+  };
+  static ShortcutCheck shortcutCheck;
+
  protected:
   void OnEnable() override;
   void OnDisable() override;
@@ -63,6 +72,9 @@ class NavMeshAgent : public Component {
   // Where a step toward `to` ends on the surface; moves the corridor's start.
   Vec3 MoveOnSurface(Vec3 to);
   void UpdateCorners();
+  // findStraightPath's first corners from `pos` along the corridor, to the
+  // bit; false where it leaves the case to Detour.
+  bool StraightCorners(const float* pos, float* cv, unsigned char* cf, int& nc);
   // Keeps the corners while they still serve (see kCornerSteps).
   void FollowCorners(float pushed);
 

@@ -489,3 +489,61 @@ TEST_F(NavTest, SurfaceBuildsFromTileAndWallColliders) {
 }
 
 }  // namespace
+
+// The agents' shortcuts (corners found along the corridor, steps within one
+// ring of polygons, the nearest polygon found without measuring the far ones)
+// answer as Detour's own queries do, to the bit: a crowd pushing into walls,
+// posts and each other, sent to new places, moved by hand, with every
+// shortcut also asking Detour.
+TEST(NavShortcuts, AnswerAsDetourDoes) {
+  Engine engine;
+  NavSystem& nav = NavSystem::Get();
+  NavBuildInput in = WalledField();
+  in.AddCylinderObstacle({-4, 0, 3}, 0.6f, 1);
+  in.AddCylinderObstacle({4, 0, -3}, 0.8f, 1);
+  in.AddBoxObstacle({5, 1, 3}, {2, 2, 1}, Quat::Euler({0, 30, 0}));
+  ASSERT_TRUE(nav.Build(in).ok);
+  NavMeshAgent::ShortcutCheck& check = NavMeshAgent::shortcutCheck;
+  check = {};
+  check.on = true;
+  uint32_t seed = 12345;
+  auto rnd = [&](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  std::vector<NavMeshAgent*> agents;
+  for (int i = 0; i < 40; ++i) {
+    GameObject* go = engine.scene().CreateObject("a");
+    go->transform().SetPosition({rnd(-9, 9), 0, rnd(-5.5f, 5.5f)});
+    auto* a = go->AddComponent<NavMeshAgent>();
+    a->speed = rnd(1.5f, 4);
+    a->acceleration = i % 3 ? 20.0f : 0.0f;
+    a->radius = rnd(0.2f, 0.6f);
+    agents.push_back(a);
+  }
+  for (int f = 0; f < 900; ++f) {
+    for (size_t i = 0; i < agents.size(); ++i) {
+      NavMeshAgent* a = agents[i];
+      if ((f + static_cast<int>(i) * 7) % 97 == 0) {
+        // A crowd sent to one of a few places (most stand against a wall or a post).
+        const Vec3 spots[] = {{0.6f, 0, -2}, {-4, 0, 3.7f}, {4, 0, -2}, {9.9f, 0, 5.9f}, {rnd(-10, 10), 0, rnd(-6, 6)}};
+        a->SetDestination(spots[static_cast<size_t>(rnd(0, 4.99f))]);
+      } else if ((f + static_cast<int>(i)) % 31 == 0) {
+        a->SetDestination(a->destination() + Vec3{rnd(-1, 1), 0, rnd(-1, 1)});  // a moving target
+      }
+      if ((f * 13 + static_cast<int>(i)) % 401 == 0) a->transform()->SetPosition({rnd(-9, 9), 0, rnd(-5.5f, 5.5f)});
+    }
+    engine.Step();
+  }
+  Vec3 out;
+  for (int i = 0; i < 400; ++i) nav.SamplePosition({rnd(-11, 11), rnd(-1, 2), rnd(-7, 7)}, rnd(0.1f, 3), out);
+  std::vector<Vec3> corners;
+  for (int i = 0; i < 50; ++i) nav.CalculatePath({rnd(-9, 9), 0, rnd(-5, 5)}, {rnd(-9, 9), 0, rnd(-5, 5)}, corners);
+  const NavMeshAgent::ShortcutCheck seen = check;
+  check = {};
+  EXPECT_GT(seen.corners, 3000);
+  EXPECT_GT(seen.steps, 1000);
+  EXPECT_GT(seen.nearest, 500);
+  EXPECT_EQ(seen.differed, 0) << seen.corners << " corner searches, " << seen.steps << " steps, " << seen.nearest
+                              << " nearest polygons";
+}
