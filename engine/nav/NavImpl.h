@@ -24,6 +24,15 @@ struct NavSystem::Impl {
   // findNearestPoly's answer to the bit, the same polygons tried in the same
   // order; those that cannot come nearer than the nearest so far are not measured.
   dtStatus NearestPoly(const float* center, const float* halfExtents, dtPolyRef* ref, float* nearest) const;
+  // The last answers of NearestPoly (many agents ask for the same target).
+  struct KeptNearest {
+    float center[3], halfExtents[3];
+    dtPolyRef ref;
+    float point[3];
+  };
+  static constexpr int kKeptNearest = 16;
+  mutable KeptNearest keptNearest[kKeptNearest];
+  mutable int keptNearestCount = 0, keptNearestNext = 0;
   void Reset() {
     if (query) dtFreeNavMeshQuery(query);
     if (mesh) dtFreeNavMesh(mesh);
@@ -32,6 +41,7 @@ struct NavSystem::Impl {
     polygons = 0;
     tile = nullptr;
     levelHeight.clear();
+    keptNearestCount = keptNearestNext = 0;
   }
 };
 

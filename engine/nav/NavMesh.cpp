@@ -252,20 +252,46 @@ class NearestPolyQuery final : public dtPolyQuery {
 
 dtStatus NavSystem::Impl::NearestPoly(const float* center, const float* halfExtents, dtPolyRef* ref,
                                       float* nearest) const {
-  NearestPolyQuery q(query, center);
-  const dtStatus status = query->queryPolygons(center, halfExtents, &filter, &q);
+  dtStatus status = DT_SUCCESS;
+  dtPolyRef found = 0;
+  float point[3] = {0, 0, 0};
+  // The same question as lately (bit for bit): the same answer.
+  const bool finite = dtVisfinite(center) && dtVisfinite(halfExtents);
+  const KeptNearest* kept = nullptr;
+  for (int i = 0; finite && i < keptNearestCount && !kept; ++i)
+    if (std::memcmp(keptNearest[i].center, center, sizeof(float) * 3) == 0 &&
+        std::memcmp(keptNearest[i].halfExtents, halfExtents, sizeof(float) * 3) == 0)
+      kept = &keptNearest[i];
+  if (kept) {
+    found = kept->ref;
+    dtVcopy(point, kept->point);
+  } else {
+    NearestPolyQuery q(query, center);
+    status = query->queryPolygons(center, halfExtents, &filter, &q);
+    found = q.ref;
+    dtVcopy(point, q.point);
+    if (finite && !dtStatusFailed(status)) {
+      KeptNearest& k = keptNearest[keptNearestNext];
+      keptNearestNext = (keptNearestNext + 1) % kKeptNearest;
+      keptNearestCount = std::min(keptNearestCount + 1, kKeptNearest);
+      dtVcopy(k.center, center);
+      dtVcopy(k.halfExtents, halfExtents);
+      k.ref = found;
+      dtVcopy(k.point, point);
+    }
+  }
   NavMeshAgent::ShortcutCheck& check = NavMeshAgent::shortcutCheck;
   if (check.on) {
     dtPolyRef r = 0;
     float p[3] = {0, 0, 0};
     const dtStatus s = query->findNearestPoly(center, halfExtents, &filter, &r, p);
     ++check.nearest;
-    if (s != status || (!dtStatusFailed(s) && r != q.ref) || (r && std::memcmp(p, q.point, sizeof p) != 0))
+    if (s != status || (!dtStatusFailed(s) && r != found) || (r && std::memcmp(p, point, sizeof p) != 0))
       ++check.differed;
   }
   if (dtStatusFailed(status)) return status;
-  *ref = q.ref;
-  if (nearest && q.ref) dtVcopy(nearest, q.point);
+  *ref = found;
+  if (nearest && found) dtVcopy(nearest, point);
   return DT_SUCCESS;
 }
 
