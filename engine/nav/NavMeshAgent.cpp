@@ -71,14 +71,17 @@ bool KeepEdges(const float* v, int n, float* out) {
 }
 
 // 1: certainly inside the polygon of those edge lines, -1: certainly
-// outside, 0: too near an edge to tell (Detour's test decides).
-int EdgeSide(const float* edges, int n, const float* p) {
+// outside, 0: too near an edge to tell (Detour's test decides). `least` is
+// the distance to the nearest edge line when inside.
+int EdgeSide(const float* edges, int n, const float* p, float& least) {
   if (!std::isfinite(p[0]) || !std::isfinite(p[2])) return 0;
   int r = 1;
+  least = FLT_MAX;
   for (int k = 0; k < n; ++k) {
     const float d = edges[k * 3] * p[0] + edges[k * 3 + 1] * p[2] + edges[k * 3 + 2];
     if (d < -kEdgeMargin) return -1;
     if (d <= kEdgeMargin) r = 0;
+    least = std::min(least, d);
   }
   return r;
 }
@@ -128,6 +131,9 @@ struct NavMeshAgent::State {
   // The first polygon's edge lines (see KeepEdges), when it is convex.
   bool firstEdges = false;
   float firstEdge[DT_VERTS_PER_POLYGON * 3];
+  // A point found inside those edges, and its distance to the nearest one:
+  // a point nearer to it than that (less the margin) is inside too.
+  float anchorX = 0, anchorZ = 0, anchorReach = 0;
   // The Transform's version right after the last write, and the position
   // written: while the version stays, writing that position again is a no-op.
   uint64_t writtenVersion = 0;
@@ -390,7 +396,7 @@ bool NavMeshAgent::StraightCorners(const float* pos, float* cv, unsigned char* c
   // A corner; false once the list is full or has reached the end (a corner
   // on the last one replaces it and goes on).
   nc = 0;
-  auto add = [&](const float* p, unsigned char flags) {
+  auto add = [&](const float* p, unsigned char flags) __attribute__((always_inline)) {
     if (nc > 0 && dtVequal(&cv[(nc - 1) * 3], p)) {
       cf[nc - 1] = flags;
       return true;
@@ -573,13 +579,29 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
     s.firstTile = tile;
     s.firstData = poly;
     s.firstEdges = KeepEdges(s.firstVerts, poly->vertCount, s.firstEdge);
+    s.anchorReach = 0;
     return true;
   };
   if ((first != s.firstPoly || s.firstMesh != mesh) && !lookUp(first)) return s.pos;
   const dtMeshTile* tile = s.firstTile;
   const dtPoly* poly = s.firstData;
   float target[3] = {to.x, to.y, to.z}, result[3];
-  const int inside = s.firstEdges ? EdgeSide(s.firstEdge, poly->vertCount, target) : 0;
+  int inside = 0;
+  if (s.firstEdges) {
+    const float dx = target[0] - s.anchorX, dz = target[2] - s.anchorZ;
+    if (dx * dx + dz * dz < s.anchorReach * s.anchorReach) {
+      inside = 1;
+    } else {
+      float least = 0;
+      inside = EdgeSide(s.firstEdge, poly->vertCount, target, least);
+      if (inside > 0) {
+        s.anchorX = target[0];
+        s.anchorZ = target[2];
+        // Less the margin, and a margin again for the rounding of both.
+        s.anchorReach = std::max(0.0f, least - 2 * kEdgeMargin);
+      }
+    }
+  }
   if (inside > 0 || (inside == 0 && dtPointInPolygon(target, s.firstVerts, poly->vertCount))) {
     // Still inside the first polygon (nearly every step): the corridor stays.
     dtVcopy(result, target);
