@@ -134,6 +134,8 @@ struct NavMeshAgent::State {
   // A point found inside those edges, and its distance to the nearest one:
   // a point nearer to it than that (less the margin) is inside too.
   float anchorX = 0, anchorZ = 0, anchorReach = 0;
+  // The first polygon's height when it is level (NavSystem::Impl::levelHeight), else NaN.
+  float firstLevel = NAN;
   // The Transform's version right after the last write, and the position
   // written: while the version stays, writing that position again is a no-op.
   uint64_t writtenVersion = 0;
@@ -341,9 +343,11 @@ bool NavMeshAgent::StraightCorners(const float* pos, float* cv, unsigned char* c
   const uint64_t mesh = system_->Version();
   // Both ends clamped to their polygons, as Detour does; a point known to be
   // inside stays as it is.
-  float start[3];
-  if (path[0] == s.insideRef && s.insideMesh == mesh && std::bit_cast<uint32_t>(pos[0]) == std::bit_cast<uint32_t>(s.insideX) &&
-      std::bit_cast<uint32_t>(pos[2]) == std::bit_cast<uint32_t>(s.insideZ))
+  float start[3], least = 0;
+  if ((path[0] == s.insideRef && s.insideMesh == mesh && std::bit_cast<uint32_t>(pos[0]) == std::bit_cast<uint32_t>(s.insideX) &&
+       std::bit_cast<uint32_t>(pos[2]) == std::bit_cast<uint32_t>(s.insideZ)) ||
+      (path[0] == s.firstPoly && s.firstMesh == mesh && s.firstEdges &&
+       EdgeSide(s.firstEdge, s.firstData->vertCount, pos, least) > 0))
     dtVcopy(start, pos);
   else if (dtStatusFailed(im.query->closestPointOnPolyBoundary(path[0], pos, start)))
     return false;
@@ -580,6 +584,8 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
     s.firstData = poly;
     s.firstEdges = KeepEdges(s.firstVerts, poly->vertCount, s.firstEdge);
     s.anchorReach = 0;
+    const size_t index = static_cast<size_t>(poly - tile->polys);
+    s.firstLevel = tile == im.tile && index < im.levelHeight.size() ? im.levelHeight[index] : NAN;
     return true;
   };
   if ((first != s.firstPoly || s.firstMesh != mesh) && !lookUp(first)) return s.pos;
@@ -715,11 +721,15 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
   }
   // Stay on top of the surface.
   float h = s.pos.y;
-  const size_t index = static_cast<size_t>(poly - tile->polys);
-  if (tile == im.tile && index < im.levelHeight.size() && !std::isnan(im.levelHeight[index]))
-    h = im.levelHeight[index];
-  else
-    im.query->getPolyHeight(first, result, &h);
+  if (first == s.firstPoly && s.firstMesh == mesh && !std::isnan(s.firstLevel)) {
+    h = s.firstLevel;
+  } else {
+    const size_t index = static_cast<size_t>(poly - tile->polys);
+    if (tile == im.tile && index < im.levelHeight.size() && !std::isnan(im.levelHeight[index]))
+      h = im.levelHeight[index];
+    else
+      im.query->getPolyHeight(first, result, &h);
+  }
   return {result[0], h, result[2]};
 }
 
