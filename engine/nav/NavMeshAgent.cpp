@@ -592,6 +592,13 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
   const dtMeshTile* tile = s.firstTile;
   const dtPoly* poly = s.firstData;
   float target[3] = {to.x, to.y, to.z}, result[3];
+  // The target is inside polygon `ref` for Detour's test.
+  auto foundInside = [&](dtPolyRef ref) {
+    s.insideRef = ref;
+    s.insideX = target[0];
+    s.insideZ = target[2];
+    s.insideMesh = mesh;
+  };
   int inside = 0;
   if (s.firstEdges) {
     const float dx = target[0] - s.anchorX, dz = target[2] - s.anchorZ;
@@ -611,10 +618,7 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
   if (inside > 0 || (inside == 0 && dtPointInPolygon(target, s.firstVerts, poly->vertCount))) {
     // Still inside the first polygon (nearly every step): the corridor stays.
     dtVcopy(result, target);
-    s.insideRef = first;
-    s.insideX = target[0];
-    s.insideZ = target[2];
-    s.insideMesh = mesh;
+    foundInside(first);
   } else {
     const float from[3] = {s.pos.x, s.pos.y, s.pos.z};
     constexpr int kMaxVisited = 16;
@@ -711,12 +715,7 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
         if (!lookUp(first)) im.mesh->getTileAndPolyByRefUnsafe(first, &tile, &poly);
         else tile = s.firstTile, poly = s.firstData;
       }
-      if (into && first == into) {
-        s.insideRef = into;
-        s.insideX = target[0];
-        s.insideZ = target[2];
-        s.insideMesh = mesh;
-      }
+      if (into && first == into) foundInside(into);
     }
   }
   // Stay on top of the surface.
