@@ -312,21 +312,19 @@ void NavMeshAgent::UpdateCorners() {
   while (skip < nc && !(cf[skip] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) &&
          dtVdist2DSqr(&cv[skip * 3], pos) <= kPassed * kPassed)
     ++skip;
-  if (skip > 0) {
-    nc -= skip;
-    std::memmove(cv, cv + skip * 3, sizeof(float) * 3 * static_cast<size_t>(nc));
-    std::memmove(cf, cf + skip, static_cast<size_t>(nc));
-  }
+  const float* corner = cv + skip * 3;
+  const unsigned char* flag = cf + skip;
+  nc -= skip;
   float rem = 0;
   Vec3 prev = s.pos;
   for (int i = 0; i < nc; ++i) {
-    rem += Dist2D(prev, V(&cv[i * 3]));
-    prev = V(&cv[i * 3]);
+    rem += Dist2D(prev, V(&corner[i * 3]));
+    prev = V(&corner[i * 3]);
   }
   // Past the corners found, count the rest as a straight line.
-  if (nc == 0 || !(cf[nc - 1] & DT_STRAIGHTPATH_END)) rem += Dist2D(prev, s.target);
+  if (nc == 0 || !(flag[nc - 1] & DT_STRAIGHTPATH_END)) rem += Dist2D(prev, s.target);
   s.remaining = rem;
-  s.steer = nc > 0 ? V(cv) : s.target;
+  s.steer = nc > 0 ? V(corner) : s.target;
   s.beyondSteer = rem - Dist2D(s.pos, s.steer);
   s.cornerPoly = s.corridor.getFirstPoly();
   s.cornerAge = 0;
