@@ -126,7 +126,6 @@ struct NavMeshAgent::State {
     unsigned char toType;
   };
   Portal portals[kPortals];
-  int portalNext = 0;
   uint64_t portalMesh = 0;
   // The first polygon's edge lines (see KeepEdges), when it is convex.
   bool firstEdges = false;
@@ -362,14 +361,20 @@ bool NavMeshAgent::StraightCorners(const float* pos, float* cv, unsigned char* c
     for (State::Portal& p : s.portals) p.from = 0;
     s.portalMesh = mesh;
   }
-  auto portal = [&](dtPolyRef from, dtPolyRef to, float* left, float* right, unsigned char& toType) {
-    for (const State::Portal& p : s.portals)
-      if (p.from == from && p.to == to) {
-        dtVcopy(left, p.left);
-        dtVcopy(right, p.right);
-        toType = p.toType;
-        return true;
-      }
+  // The corridor's i-th portal is kept in slot i (modulo the slots); after
+  // the corridor's start moved it is found in another.
+  auto portal = [&](int i, float* left, float* right, unsigned char& toType) {
+    const dtPolyRef from = path[i], to = path[i + 1];
+    State::Portal& slot = s.portals[i % kPortals];
+    const State::Portal* hit = slot.from == from && slot.to == to ? &slot : nullptr;
+    for (int k = 0; k < kPortals && !hit; ++k)
+      if (s.portals[k].from == from && s.portals[k].to == to) hit = &s.portals[k];
+    if (hit) {
+      dtVcopy(left, hit->left);
+      dtVcopy(right, hit->right);
+      toType = hit->toType;
+      return true;
+    }
     const dtMeshTile *ft = nullptr, *tt = nullptr;
     const dtPoly *fp = nullptr, *tp = nullptr;
     if (dtStatusFailed(im.mesh->getTileAndPolyByRef(from, &ft, &fp)) ||
@@ -386,13 +391,11 @@ bool NavMeshAgent::StraightCorners(const float* pos, float* cv, unsigned char* c
     dtVcopy(left, &ft->verts[fp->verts[link->edge] * 3]);
     dtVcopy(right, &ft->verts[fp->verts[(link->edge + 1) % static_cast<int>(fp->vertCount)] * 3]);
     toType = tp->getType();
-    State::Portal& kept = s.portals[s.portalNext];
-    s.portalNext = (s.portalNext + 1) % kPortals;
-    kept.from = from;
-    kept.to = to;
-    dtVcopy(kept.left, left);
-    dtVcopy(kept.right, right);
-    kept.toType = toType;
+    slot.from = from;
+    slot.to = to;
+    dtVcopy(slot.left, left);
+    dtVcopy(slot.right, right);
+    slot.toType = toType;
     return true;
   };
   // A corner; false once the list is full or has reached the end (a corner
@@ -422,7 +425,7 @@ bool NavMeshAgent::StraightCorners(const float* pos, float* cv, unsigned char* c
       float l[3], r[3];
       unsigned char toType;
       if (i + 1 < n) {
-        if (!portal(path[i], path[i + 1], l, r, toType)) return false;
+        if (!portal(i, l, r, toType)) return false;
         // Starting on the first portal: it is passed.
         float t;
         if (i == 0 && dtDistancePtSegSqr2D(apex, l, r, t) < dtSqr(0.001f)) continue;
