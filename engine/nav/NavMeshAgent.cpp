@@ -341,10 +341,11 @@ bool NavMeshAgent::StraightCorners(const float* pos, float* cv, unsigned char* c
   // Both ends clamped to their polygons, as Detour does; a point known to be
   // inside stays as it is.
   float start[3], least = 0;
-  if ((path[0] == s.insideRef && s.insideMesh == mesh && std::bit_cast<uint32_t>(pos[0]) == std::bit_cast<uint32_t>(s.insideX) &&
-       std::bit_cast<uint32_t>(pos[2]) == std::bit_cast<uint32_t>(s.insideZ)) ||
-      (path[0] == s.firstPoly && s.firstMesh == mesh && s.firstEdges &&
-       EdgeSide(s.firstEdge, s.firstData->vertCount, pos, least) > 0))
+  const bool foundThere = path[0] == s.insideRef && s.insideMesh == mesh &&
+                          std::bit_cast<uint32_t>(pos[0]) == std::bit_cast<uint32_t>(s.insideX) &&
+                          std::bit_cast<uint32_t>(pos[2]) == std::bit_cast<uint32_t>(s.insideZ);
+  if (foundThere || (path[0] == s.firstPoly && s.firstMesh == mesh && s.firstEdges &&
+                     EdgeSide(s.firstEdge, s.firstData->vertCount, pos, least) > 0))
     dtVcopy(start, pos);
   else if (dtStatusFailed(im.query->closestPointOnPolyBoundary(path[0], pos, start)))
     return false;
@@ -356,13 +357,13 @@ bool NavMeshAgent::StraightCorners(const float* pos, float* cv, unsigned char* c
     dtVcopy(s.endFrom, target);
   }
   const float* end = s.endAt;
-  // The shared edge of two neighbouring ground polygons, as (left, right).
   if (s.portalMesh != mesh) {
     for (State::Portal& p : s.portals) p.from = 0;
     s.portalMesh = mesh;
   }
-  // The corridor's i-th portal is kept in slot i (modulo the slots); after
-  // the corridor's start moved it is found in another.
+  // The shared edge of the corridor's i-th and next polygon (ground ones), as
+  // (left, right). It is kept in slot i (modulo the slots); after the
+  // corridor's start moved it is found in another.
   auto portal = [&](int i, float* left, float* right, unsigned char& toType) {
     const dtPolyRef from = path[i], to = path[i + 1];
     State::Portal& slot = s.portals[i % kPortals];
