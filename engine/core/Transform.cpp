@@ -75,11 +75,12 @@ Quat Transform::KeepRotation(uint64_t v) const {
   return worldRotation_;
 }
 
-void Transform::SetRotation(Quat world) {
+bool Transform::SetRotation(Quat world) {
   const Quat local = parent_ ? (parent_->Rotation().Inverse() * world).Normalized() : world.Normalized();
-  if (Same(localRotation_, local)) return;
+  if (Same(localRotation_, local)) return false;
   localRotation_ = local;
   Reshaped();
+  return true;
 }
 
 Vec3 Transform::ToParent(Vec3 local) const {

@@ -59,18 +59,20 @@ class Transform {
     Reshaped();
   }
 
-  Vec3 Position() const {
+  Vec3 Position() const { return parent_ ? PositionAt(Version()) : localPosition_; }
+  void SetPosition(Vec3 world);
+  Quat Rotation() const { return parent_ ? RotationAt(Version()) : localRotation_; }
+  // Position() and Rotation() for the Version() v just read (nothing written since).
+  Vec3 PositionAt(uint64_t v) const {
     if (!parent_) return localPosition_;
-    const uint64_t v = Version();
     return positionKeptAt_ == v ? worldPosition_ : KeepPosition(v);
   }
-  void SetPosition(Vec3 world);
-  Quat Rotation() const {
+  Quat RotationAt(uint64_t v) const {
     if (!parent_) return localRotation_;
-    const uint64_t v = Version();
     return rotationKeptAt_ == v ? worldRotation_ : KeepRotation(v);
   }
-  void SetRotation(Quat world);
+  // False when the local rotation came out as it was (nothing changed).
+  bool SetRotation(Quat world);
   Vec3 EulerAngles() const { return Rotation().ToEuler(); }
   void SetEulerAngles(Vec3 deg) { SetRotation(Quat::Euler(deg)); }
   Vec3 LossyScale() const {
