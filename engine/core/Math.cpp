@@ -45,7 +45,7 @@ Vec3 Quat::ToEuler() const {
 
 namespace {
 
-bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameFloatBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
 
@@ -99,7 +99,7 @@ bool Quat::LookRotationOnGround(float x, float z, Quat& out) {
 
 Quat Quat::LookRotation(Vec3 forward, Vec3 up) {
   Quat ground;
-  if (SameBits(forward.y, 0.0f) && SameBits(up.x, 0.0f) && SameBits(up.y, 1.0f) && SameBits(up.z, 0.0f) &&
+  if (SameFloatBits(forward.y, 0.0f) && SameFloatBits(up.x, 0.0f) && SameFloatBits(up.y, 1.0f) && SameFloatBits(up.z, 0.0f) &&
       LookRotationOnGround(forward.x, forward.z, ground))
     return ground;
   return LookRotationFull(forward, up);
