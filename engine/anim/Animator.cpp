@@ -13,6 +13,7 @@ Animator::Animator(std::shared_ptr<const AnimatorController> controller) { SetCo
 
 void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
   controller_ = std::move(controller);
+  rateState_ = -1;
   warned_.clear();
   Rebind();
 }
@@ -78,7 +79,14 @@ double FloorOf(double x) { return x > 0 && x < 0x1p52 ? static_cast<double>(stat
 
 void Animator::Advance(double dt) {
   const AnimatorState& s = controller_->states()[static_cast<size_t>(state_)];
-  double rate = std::max(0.0f, speed) * s.speed / s.length;
+  // The clock's rate, kept while the state and the speed stay (the same value:
+  // -0 and +0 give the same rate, and NaN never compares equal).
+  if (rateState_ != state_ || !(rateSpeed_ == speed)) {
+    rate_ = std::max(0.0f, speed) * s.speed / s.length;
+    rateState_ = state_;
+    rateSpeed_ = speed;
+  }
+  const double rate = rate_;
   double from = time_;
   double to = from + dt * rate;
   if (!s.loop) to = std::min(to, 1.0);

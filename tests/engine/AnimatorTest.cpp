@@ -349,12 +349,17 @@ TEST_F(AnimatorTest, EventsMatchAWalkOverEveryLoop) {
     a->speed = round % 7 == 0 ? 0.0f : 1 + static_cast<float>(rng() % 3);
     bool fresh = true;
     for (int step = 0; step < 12; ++step) {
+      if (step == 6 && round % 2) a->speed *= 1.5f;  // the speed changed in the state
       const float dt = steps[rng() % std::size(steps)];
       const double from = a->NormalizedTime();
       const bool wasFresh = fresh;
       got.clear();
       a->Update(dt);
       const double to = a->NormalizedTime();
+      // The clock moved by the speeds over the clip's length, which holds at 1 unless it loops.
+      double expected = from + static_cast<double>(dt) * (std::max(0.0f, a->speed) * st.speed / st.length);
+      if (!st.loop) expected = std::min(expected, 1.0);
+      if (dt > 0 && expected > from) ASSERT_EQ(to, expected) << st.name << " from " << from;
       want.clear();
       if (dt > 0 && to > from) {
         for (double k = std::min(std::max(0.0, std::floor(from) - 1), st.loop ? std::floor(to) : 0);
