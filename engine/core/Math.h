@@ -97,9 +97,17 @@ struct Quat {
   Quat Inverse() const { return {-x, -y, -z, w}; }
   // Divided by its length, unless that is 1 (where dividing would give the same bits).
   Quat Normalized() const {
+    bool unit;
+    return Normalized(unit);
+  }
+  // The same, telling whether the result is known to have length 1 as
+  // computed here (so that normalizing it again returns it as it is).
+  Quat Normalized(bool& unit) const {
     const float m = std::sqrt(x * x + y * y + z * z + w * w);
+    unit = true;
     if (m < 1e-9f) return Identity();
     if (m == 1.0f) return *this;
+    unit = false;
     return {x / m, y / m, z / m, w / m};
   }
 

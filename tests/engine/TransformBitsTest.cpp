@@ -205,6 +205,41 @@ TEST(TransformBitsTest, PartOfAPooledObjectFollowsItsUnitAndLevel) {
   EXPECT_SAME_BITS(unit->transform().Position(), FullTransformPoint(level->transform(), unit->transform().LocalPosition()));
 }
 
+// A kept world rotation under parents with no turn skips normalizing a local
+// rotation already of length 1: the same bits as the full formula, for
+// rotations written every way (world, local, Euler angles, Rotate), of
+// length 1 and not, with zeros of either sign, under plain and turned parents.
+TEST(TransformBitsTest, KeptRotationsUnderPlainParentsMatchTheFullFormula) {
+  Engine engine;
+  Scene& scene = engine.scene();
+  GameObject* level = scene.CreateObject("level");
+  GameObject* box = scene.CreateObject("box", &level->transform());
+  GameObject* turned = scene.CreateObject("turned");
+  turned->transform().SetLocalEulerAngles({0, 33, 0});
+  GameObject* unit = scene.CreateObject("unit", &box->transform());
+  GameObject* under = scene.CreateObject("under", &turned->transform());
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> deg(-180, 180), any(-2, 2);
+  std::vector<Quat> rotations = {Quat::Identity(), {-0.0f, 0.6f, -0.0f, 0.8f}, {0, -0.8f, -0.0f, 0.6f},
+                                 {0, 0, 0, -1}, {0.5f, 0.5f, 0.5f, 0.5000001f}, {0, 2, 0, 0}};
+  for (int i = 0; i < 300; ++i) {
+    rotations.push_back(Quat::Slerp(Quat::Euler(0, deg(rng), 0), Quat::LookRotation({deg(rng), 0, deg(rng)}), 0.25f));
+    rotations.push_back({any(rng), any(rng), any(rng), any(rng)});
+  }
+  int step = 0;
+  for (const Quat& q : rotations)
+    for (GameObject* go : {unit, under}) {
+      Transform& t = go->transform();
+      switch (step++ % 4) {
+        case 0: t.SetRotation(q); break;
+        case 1: t.SetLocalRotation(q); break;
+        case 2: t.SetLocalEulerAngles(q.ToEuler()); break;
+        default: t.Rotate({0, deg(rng), 0}); break;
+      }
+      ExpectFullPose(t, HexBits(q));
+    }
+}
+
 // Length 1 exactly: the same bits back; any other length: divided.
 TEST(TransformBitsTest, NormalizedLeavesUnitQuaternionsAsTheyAre) {
   const Quat cases[] = {
