@@ -187,22 +187,21 @@ void Character::RotateTowards(const Transform* target) {
   if (_turn.settled && _turn.target == target && _turn.targetVersion == targetVersion &&
       _turn.selfVersion == before && std::memcmp(&_turn.rate, &rate, sizeof rate) == 0)
     return;
-  Vec3 direction = (target->Position() - self->Position()).Normalized();
+  // Nothing is written before the turn: the poses are read for the versions above.
+  Vec3 direction = (target->PositionAt(targetVersion) - self->PositionAt(before)).Normalized();
   Vec3 flat{direction.x, 0, direction.z};
+  const Quat rotation = self->RotationAt(before);
   // Facing the target closely enough already: no turn (nor a moved transform).
-  const Vec3 facing = self->Rotation() * Vec3::Forward();
+  const Vec3 facing = rotation * Vec3::Forward();
   const float along = facing.x * flat.x + facing.z * flat.z;
-  if (AttackTurnCos < 1 && along > 0 &&
-      along * along >= AttackTurnCos * AttackTurnCos * (facing.x * facing.x + facing.z * facing.z) * flat.SqrMagnitude()) {
-    _turn = {target, targetVersion, before, rate, true};  // nothing written since they were read
-    return;
-  }
-  if (flat.SqrMagnitude() >= 1e-12f) {
-    Quat look = Quat::LookRotation(flat);
-    self->SetRotation(Quat::Slerp(self->Rotation(), look, rate));
-  }
-  const uint64_t after = self->Version();
-  _turn = {target, target->Version(), after, rate, after == before};
+  const bool facingIt =
+      AttackTurnCos < 1 && along > 0 &&
+      along * along >= AttackTurnCos * AttackTurnCos * (facing.x * facing.x + facing.z * facing.z) * flat.SqrMagnitude();
+  bool turned = false;
+  if (!facingIt && flat.SqrMagnitude() >= 1e-12f)
+    turned = self->SetRotation(Quat::Slerp(rotation, Quat::LookRotation(flat), rate));
+  // A turn that wrote nothing left both versions as they were read.
+  _turn = {target, targetVersion, before, rate, !turned};
 }
 
 // --- life and death

@@ -13,6 +13,7 @@ Animator::Animator(std::shared_ptr<const AnimatorController> controller) { SetCo
 
 void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
   controller_ = std::move(controller);
+  rateState_ = -1;
   warned_.clear();
   Rebind();
 }
@@ -69,9 +70,23 @@ void Animator::TakeTransition() {
   Enter(taken->to, 0);
 }
 
+namespace {
+
+// std::floor, by truncation where that is the same (positive and below 2^52).
+double FloorOf(double x) { return x > 0 && x < 0x1p52 ? static_cast<double>(static_cast<int64_t>(x)) : std::floor(x); }
+
+}  // namespace
+
 void Animator::Advance(double dt) {
   const AnimatorState& s = controller_->states()[static_cast<size_t>(state_)];
-  double rate = std::max(0.0f, speed) * s.speed / s.length;
+  // The clock's rate, kept while the state and the speed stay (the same value:
+  // -0 and +0 give the same rate, and NaN never compares equal).
+  if (rateState_ != state_ || !(rateSpeed_ == speed)) {
+    rate_ = std::max(0.0f, speed) * s.speed / s.length;
+    rateState_ = state_;
+    rateSpeed_ = speed;
+  }
+  const double rate = rate_;
   double from = time_;
   double to = from + dt * rate;
   if (!s.loop) to = std::min(to, 1.0);
@@ -83,9 +98,11 @@ void Animator::Advance(double dt) {
 
   // An event at time e of loop k sits at k + e on the unbounded clock.
   uint64_t gen = generation_;
-  // A start exactly on a seam also owes the previous loop's event at 1.
-  double firstLoop = std::max(0.0, std::floor(from) - 1);
-  double lastLoop = s.loop ? std::floor(to) : 0;
+  // A start exactly on a seam also owes the previous loop's event at 1. That
+  // loop's events lie at or before the seam, so only an inclusive start can.
+  const double fromLoop = FloorOf(from);
+  double firstLoop = std::max(0.0, inclusive ? fromLoop - 1 : fromLoop);
+  double lastLoop = s.loop ? FloorOf(to) : 0;
   for (double k = std::min(firstLoop, lastLoop); k <= lastLoop; ++k)
     for (const AnimationEvent& e : s.events) {
       double at = k + e.time;

@@ -93,6 +93,10 @@ class Animator : public Component {
   int state_ = -1;
   double time_ = 0;
   bool fresh_ = false;  // nothing played in this state yet: an event at its start time is still due
+  // The clock's rate for the state and the speed it was computed for (-1: none).
+  int rateState_ = -1;
+  float rateSpeed_ = 0;
+  double rate_ = 0;
   std::vector<char> values_;  // per parameter: bool value or trigger set
   uint64_t generation_ = 0;   // changes whenever the state jumps or the animator is driven anew
   std::unordered_map<std::string, std::unique_ptr<Event<>>> handlers_;

@@ -1,5 +1,8 @@
 #include "engine/core/Math.h"
 
+#include <cstring>
+#include <limits>
+
 namespace fh {
 
 Quat Quat::AngleAxis(float degrees, Vec3 axis) {
@@ -40,7 +43,69 @@ Vec3 Quat::ToEuler() const {
   return {WrapDegrees(ex * kRad2Deg), WrapDegrees(ey * kRad2Deg), WrapDegrees(ez * kRad2Deg)};
 }
 
+namespace {
+
+bool SameFloatBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+// LookRotation below for a forward (x, +0, z) on the ground and up (+0, 1, +0),
+// with the terms that are known zeros of a known sign or products by one left
+// out, and a zero divided by a positive length taken as it is. Every value
+// that remains is computed by the same operations in the same order, so the
+// result is the general one to the bit. Whatever the shortcut cannot vouch
+// for (a length that is not positive and finite) is left to the general code:
+// false.
+bool Quat::LookRotationOnGround(float x, float z, Quat& out) {
+  // forward.Normalized(): x*x + (+0) is x*x.
+  const float m = std::sqrt(x * x + z * z);
+  if (!(m > 1e-6f && m <= std::numeric_limits<float>::max())) return false;
+  const float fx = x / m, fz = z / m;  // f.y = +0 / m = +0
+  // r = Cross(up, f) = (fz - (+0), (+0)fx - (+0)fz, (+0) - fx); its squared
+  // length (fz*fz + (+0)) + fx*fx is f's, and is about 1.
+  const float f2 = fx * fx + fz * fz;
+  const float mr = std::sqrt(f2);
+  if (!(f2 >= 1e-12f && mr > 1e-6f)) return false;
+  const float Rx = fz / mr;
+  const float Ry = 0.0f * fx - 0.0f * fz;  // a zero: divided by mr it stays
+  const float Rz = (0.0f - fx) / mr;
+  // u = Cross(f, r); its x and z are zeros too.
+  const float ux = 0.0f * Rz - fz * Ry;
+  const float uy = fz * Rx - fx * Rz;
+  const float uz = fx * Ry - 0.0f * Rx;
+  // Matrix columns r, u, f: m00 Rx, m01 ux, m02 fx; m10 Ry, m11 uy, m12 +0;
+  // m20 Rz, m21 uz, m22 fz. A zero minus +0 is itself, and +0 plus a zero is +0.
+  const float trace = Rx + uy + fz;
+  float s;
+  Quat q;
+  if (trace > 0) {
+    s = std::sqrt(trace + 1.0f) * 2.0f;
+    q = {uz, (fx - Rz) / s, Ry - ux, 0.25f * s};
+  } else if (Rx > uy && Rx > fz) {
+    s = std::sqrt(1.0f + Rx - uy - fz) * 2.0f;
+    q = {0.25f * s, ux + Ry, (fx + Rz) / s, uz};
+  } else if (uy > fz) {
+    s = std::sqrt(1.0f + uy - Rx - fz) * 2.0f;
+    q = {ux + Ry, 0.25f * s, 0.0f + uz, (fx - Rz) / s};
+  } else {
+    s = std::sqrt(1.0f + fz - Rx - uy) * 2.0f;
+    q = {(fx + Rz) / s, 0.0f + uz, 0.25f * s, Ry - ux};
+  }
+  // The zeros were not divided: s must be positive and finite for that.
+  if (!(s > 0 && s <= std::numeric_limits<float>::max())) return false;
+  out = q.Normalized();
+  return true;
+}
+
 Quat Quat::LookRotation(Vec3 forward, Vec3 up) {
+  Quat ground;
+  if (SameFloatBits(forward.y, 0.0f) && SameFloatBits(up.x, 0.0f) && SameFloatBits(up.y, 1.0f) && SameFloatBits(up.z, 0.0f) &&
+      LookRotationOnGround(forward.x, forward.z, ground))
+    return ground;
+  return LookRotationFull(forward, up);
+}
+
+Quat Quat::LookRotationFull(Vec3 forward, Vec3 up) {
   Vec3 f = forward.Normalized();
   if (f.SqrMagnitude() < 1e-12f) return Identity();
   Vec3 r = Cross(up, f);
@@ -80,10 +145,20 @@ static Quat SlerpFrom(Quat a, Quat b, float t, float cosom, const float* knownOm
   }
   float s0, s1;
   if (1.0f - cosom > 1e-6f) {
-    float omega = knownOmega ? *knownOmega : std::acos(std::min(cosom, 1.0f));
-    float sinom = std::sin(omega);
-    s0 = std::sin((1.0f - t) * omega) / sinom;
-    s1 = std::sin(t * omega) / sinom;
+    // omega is in (0, pi/2] here, its sine positive: at either end of t the
+    // weights are sin(0) / sinom, a zero of t's sign, and sinom / sinom, 1.
+    if (t == 1.0f) {
+      s0 = 0.0f;
+      s1 = 1.0f;
+    } else if (t == 0.0f) {
+      s0 = 1.0f;
+      s1 = t;
+    } else {
+      float omega = knownOmega ? *knownOmega : std::acos(std::min(cosom, 1.0f));
+      float sinom = std::sin(omega);
+      s0 = std::sin((1.0f - t) * omega) / sinom;
+      s1 = std::sin(t * omega) / sinom;
+    }
   } else {
     s0 = 1.0f - t;
     s1 = t;

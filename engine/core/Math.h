@@ -83,6 +83,11 @@ struct Quat {
   static Quat Euler(float x, float y, float z) { return Euler(Vec3{x, y, z}); }
   // Rotation whose forward axis points along `forward`, with up as close to `up` as possible.
   static Quat LookRotation(Vec3 forward, Vec3 up = Vec3::Up());
+  // The general formula, and the shortcut LookRotation takes for a forward
+  // (x, +0, z) on the ground with up (+0, 1, +0): the same bits, or false
+  // where it leaves the case to the general formula.
+  static Quat LookRotationFull(Vec3 forward, Vec3 up = Vec3::Up());
+  static bool LookRotationOnGround(float x, float z, Quat& out);
   static Quat Slerp(Quat a, Quat b, float t);
   // Turns `from` towards `to` by at most maxDegrees.
   static Quat RotateTowards(Quat from, Quat to, float maxDegrees);
@@ -92,9 +97,17 @@ struct Quat {
   Quat Inverse() const { return {-x, -y, -z, w}; }
   // Divided by its length, unless that is 1 (where dividing would give the same bits).
   Quat Normalized() const {
+    bool unit;
+    return Normalized(unit);
+  }
+  // The same, telling whether the result is known to have length 1 as
+  // computed here (so that normalizing it again returns it as it is).
+  Quat Normalized(bool& unit) const {
     const float m = std::sqrt(x * x + y * y + z * z + w * w);
+    unit = true;
     if (m < 1e-9f) return Identity();
     if (m == 1.0f) return *this;
+    unit = false;
     return {x / m, y / m, z / m, w / m};
   }
 

@@ -70,16 +70,24 @@ void Transform::SetPosition(Vec3 world) {
 }
 
 Quat Transform::KeepRotation(uint64_t v) const {
-  worldRotation_ = (parent_->Rotation() * localRotation_).Normalized();
+  const Quat parent = parent_->Rotation();
+  const Quat world = parent * localRotation_;
+  // Turned by the identity, a finite quaternion keeps each component's size
+  // (a zero may change its sign), and so its length: one of length 1 needs
+  // no normalizing.
+  worldRotation_ = unitRotation_ && Same(parent, Quat::Identity()) ? world : world.Normalized();
   rotationKeptAt_ = v;
   return worldRotation_;
 }
 
-void Transform::SetRotation(Quat world) {
-  const Quat local = parent_ ? (parent_->Rotation().Inverse() * world).Normalized() : world.Normalized();
-  if (Same(localRotation_, local)) return;
+bool Transform::SetRotation(Quat world) {
+  bool unit;
+  const Quat local = parent_ ? (parent_->Rotation().Inverse() * world).Normalized(unit) : world.Normalized(unit);
+  if (Same(localRotation_, local)) return false;
   localRotation_ = local;
+  unitRotation_ = unit;
   Reshaped();
+  return true;
 }
 
 Vec3 Transform::ToParent(Vec3 local) const {

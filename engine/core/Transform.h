@@ -42,9 +42,11 @@ class Transform {
   }
   Quat LocalRotation() const { return localRotation_; }
   void SetLocalRotation(Quat q) {
-    q = q.Normalized();
+    bool unit;
+    q = q.Normalized(unit);
     if (Same(localRotation_, q)) return;
     localRotation_ = q;
+    unitRotation_ = unit;
     Reshaped();
   }
   Vec3 LocalScale() const { return localScale_; }
@@ -56,21 +58,24 @@ class Transform {
   Vec3 LocalEulerAngles() const { return localRotation_.ToEuler(); }
   void SetLocalEulerAngles(Vec3 deg) {
     localRotation_ = Quat::Euler(deg);
+    unitRotation_ = false;
     Reshaped();
   }
 
-  Vec3 Position() const {
+  Vec3 Position() const { return parent_ ? PositionAt(Version()) : localPosition_; }
+  void SetPosition(Vec3 world);
+  Quat Rotation() const { return parent_ ? RotationAt(Version()) : localRotation_; }
+  // Position() and Rotation() for the Version() v just read (nothing written since).
+  Vec3 PositionAt(uint64_t v) const {
     if (!parent_) return localPosition_;
-    const uint64_t v = Version();
     return positionKeptAt_ == v ? worldPosition_ : KeepPosition(v);
   }
-  void SetPosition(Vec3 world);
-  Quat Rotation() const {
+  Quat RotationAt(uint64_t v) const {
     if (!parent_) return localRotation_;
-    const uint64_t v = Version();
     return rotationKeptAt_ == v ? worldRotation_ : KeepRotation(v);
   }
-  void SetRotation(Quat world);
+  // False when the local rotation came out as it was (nothing changed).
+  bool SetRotation(Quat world);
   Vec3 EulerAngles() const { return Rotation().ToEuler(); }
   void SetEulerAngles(Vec3 deg) { SetRotation(Quat::Euler(deg)); }
   Vec3 LossyScale() const {
@@ -101,7 +106,7 @@ class Transform {
   void LookAt(Vec3 worldTarget, Vec3 up = Vec3::Up());
   void Translate(Vec3 worldDelta) { SetPosition(Position() + worldDelta); }
   void Rotate(Vec3 eulerDegrees) {
-    localRotation_ = (localRotation_ * Quat::Euler(eulerDegrees)).Normalized();
+    localRotation_ = (localRotation_ * Quat::Euler(eulerDegrees)).Normalized(unitRotation_);
     Reshaped();
   }
 
@@ -174,6 +179,7 @@ class Transform {
   Vec3 localScale_{1, 1, 1};
   bool unitScale_ = true;  // localScale_ is (1, 1, 1)
   bool plain_ = true;      // and localRotation_ the identity, bit for bit
+  bool unitRotation_ = true;  // localRotation_'s length, as Quat::Normalized computes it, is 1
   mutable Vec3 worldPosition_{};
   mutable Quat worldRotation_{};
   mutable uint64_t positionKeptAt_ = 0;  // Version() when kept (0: never)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -318,6 +321,59 @@ TEST(AnimatorControllerTest, BadControllersNameTheField) {
   EXPECT_FALSE(AnimatorController::ParseText("{\"states\": [", "c", &error));
   EXPECT_EQ(error.rfind("c: not valid JSON (", 0), 0u) << error;
   EXPECT_NE(error.find("line 1"), std::string::npos) << error;
+}
+
+// The events each update fires, against a walk over every loop from the one
+// before the start (std::floor, nothing skipped): clips that loop and one that
+// holds, events at 0, between and at 1, starts on and off the seams, steps
+// that cross several loops, end exactly on an event or do not move the clock.
+TEST_F(AnimatorTest, EventsMatchAWalkOverEveryLoop) {
+  std::string error;
+  auto seams = AnimatorController::ParseText(R"({"states": [
+    {"name": "Seams", "length": 0.25, "loop": true, "events": [
+      {"time": 0, "function": "Start"}, {"time": 0.5, "function": "Half"}, {"time": 1, "function": "End"}]},
+    {"name": "Hit", "length": 1.2, "loop": true, "events": [
+      {"time": 0.6, "function": "Hit"}, {"time": 1, "function": "Done"}]},
+    {"name": "Once", "length": 0.5, "events": [{"time": 0, "function": "Begin"}, {"time": 1, "function": "Over"}]}
+  ]})", "seams", &error);
+  ASSERT_TRUE(seams) << error;
+  Animator* a = engine.scene().CreateObject("walked")->AddComponent<Animator>(seams);
+  std::vector<std::string> got, want;
+  subs += a->EventFired.Subscribe([&](const AnimationEvent& e) { got.push_back(e.function); });
+  std::mt19937 rng(21);
+  const float starts[] = {0, 1, 2, 0.5f, 1.5f, 0.25f, 3, 0.99999994f, 1.0000001f};
+  const float steps[] = {0, 1.0f / 60, 0.125f, 0.0625f, 0.25f, 0.3f, 1.0f, 2.5f, 1e-7f};
+  for (int round = 0; round < 600; ++round) {
+    const AnimatorState& st = seams->states()[static_cast<size_t>(round % 3)];
+    a->Play(st.name, starts[rng() % std::size(starts)]);
+    a->speed = round % 7 == 0 ? 0.0f : 1 + static_cast<float>(rng() % 3);
+    bool fresh = true;
+    for (int step = 0; step < 12; ++step) {
+      if (step == 6 && round % 2) a->speed *= 1.5f;  // the speed changed in the state
+      const float dt = steps[rng() % std::size(steps)];
+      const double from = a->NormalizedTime();
+      const bool wasFresh = fresh;
+      got.clear();
+      a->Update(dt);
+      const double to = a->NormalizedTime();
+      // The clock moved by the speeds over the clip's length, which holds at 1 unless it loops.
+      double expected = from + static_cast<double>(dt) * (std::max(0.0f, a->speed) * st.speed / st.length);
+      if (!st.loop) expected = std::min(expected, 1.0);
+      if (dt > 0 && expected > from) ASSERT_EQ(to, expected) << st.name << " from " << from;
+      want.clear();
+      if (dt > 0 && to > from) {
+        for (double k = std::min(std::max(0.0, std::floor(from) - 1), st.loop ? std::floor(to) : 0);
+             k <= (st.loop ? std::floor(to) : 0); ++k)
+          for (const AnimationEvent& e : st.events) {
+            const double at = k + e.time;
+            if (at > to) break;
+            if (at > from || (at == from && fresh)) want.push_back(e.function);
+          }
+        fresh = false;
+      }
+      ASSERT_EQ(got, want) << st.name << " from " << from << " to " << to << (wasFresh ? " (fresh)" : "");
+    }
+  }
 }
 
 }  // namespace

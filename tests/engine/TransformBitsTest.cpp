@@ -205,6 +205,41 @@ TEST(TransformBitsTest, PartOfAPooledObjectFollowsItsUnitAndLevel) {
   EXPECT_SAME_BITS(unit->transform().Position(), FullTransformPoint(level->transform(), unit->transform().LocalPosition()));
 }
 
+// A kept world rotation under parents with no turn skips normalizing a local
+// rotation already of length 1: the same bits as the full formula, for
+// rotations written every way (world, local, Euler angles, Rotate), of
+// length 1 and not, with zeros of either sign, under plain and turned parents.
+TEST(TransformBitsTest, KeptRotationsUnderPlainParentsMatchTheFullFormula) {
+  Engine engine;
+  Scene& scene = engine.scene();
+  GameObject* level = scene.CreateObject("level");
+  GameObject* box = scene.CreateObject("box", &level->transform());
+  GameObject* turned = scene.CreateObject("turned");
+  turned->transform().SetLocalEulerAngles({0, 33, 0});
+  GameObject* unit = scene.CreateObject("unit", &box->transform());
+  GameObject* under = scene.CreateObject("under", &turned->transform());
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> deg(-180, 180), any(-2, 2);
+  std::vector<Quat> rotations = {Quat::Identity(), {-0.0f, 0.6f, -0.0f, 0.8f}, {0, -0.8f, -0.0f, 0.6f},
+                                 {0, 0, 0, -1}, {0.5f, 0.5f, 0.5f, 0.5000001f}, {0, 2, 0, 0}};
+  for (int i = 0; i < 300; ++i) {
+    rotations.push_back(Quat::Slerp(Quat::Euler(0, deg(rng), 0), Quat::LookRotation({deg(rng), 0, deg(rng)}), 0.25f));
+    rotations.push_back({any(rng), any(rng), any(rng), any(rng)});
+  }
+  int step = 0;
+  for (const Quat& q : rotations)
+    for (GameObject* go : {unit, under}) {
+      Transform& t = go->transform();
+      switch (step++ % 4) {
+        case 0: t.SetRotation(q); break;
+        case 1: t.SetLocalRotation(q); break;
+        case 2: t.SetLocalEulerAngles(q.ToEuler()); break;
+        default: t.Rotate({0, deg(rng), 0}); break;
+      }
+      ExpectFullPose(t, HexBits(q));
+    }
+}
+
 // Length 1 exactly: the same bits back; any other length: divided.
 TEST(TransformBitsTest, NormalizedLeavesUnitQuaternionsAsTheyAre) {
   const Quat cases[] = {
@@ -245,4 +280,139 @@ TEST(TransformBitsTest, RotateTowardsMatchesAngleThenSlerp) {
   }
 }
 
+namespace {
+
+// The slerp with nothing skipped: every weight from its sines, every result divided by its length.
+Quat FullSlerp(Quat a, Quat b, float t) {
+  t = Clamp01(t);
+  float cosom = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+  if (cosom < 0) {
+    cosom = -cosom;
+    b = {-b.x, -b.y, -b.z, -b.w};
+  }
+  float s0 = 1.0f - t, s1 = t;
+  if (1.0f - cosom > 1e-6f) {
+    const float omega = std::acos(std::min(cosom, 1.0f));
+    const float sinom = std::sin(omega);
+    s0 = std::sin((1.0f - t) * omega) / sinom;
+    s1 = std::sin(t * omega) / sinom;
+  }
+  return FullNormalized({s0 * a.x + s1 * b.x, s0 * a.y + s1 * b.y, s0 * a.z + s1 * b.z, s0 * a.w + s1 * b.w});
+}
+
+// EXPECT_SAME_BITS that formats its values only when they differ (for many cases).
+#define EXPECT_FAST_SAME_BITS(a, b, input)                                                  \
+  do {                                                                                      \
+    const auto fastA = (a), fastB = (b);                                                    \
+    if (std::memcmp(&fastA, &fastB, sizeof fastA) != 0)                                     \
+      ADD_FAILURE() << HexBits(fastA) << " against " << HexBits(fastB) << " for " << HexBits(input); \
+  } while (0)
+
+float FloatFromBits(uint32_t b) {
+  float f;
+  std::memcpy(&f, &b, sizeof f);
+  return f;
+}
+
+}  // namespace
+
+// The look rotation of a direction on the ground (y +0, up the y axis) takes
+// a shortcut that must give the general formula's bits: over the whole circle
+// and next to its axes and the half-turn edge of the matrix-to-quaternion
+// code (the trace changes sign at 120 degrees either side), for zeros of
+// either sign, subnormal, tiny, huge and overflowing components, infinities,
+// NaN and random bit patterns. Directions with y -0, another y or another up
+// keep the general formula.
+TEST(TransformBitsTest, LookRotationOnTheGroundMatchesTheGeneralFormula) {
+  const float kMax = std::numeric_limits<float>::max(), kNaN = std::numeric_limits<float>::quiet_NaN();
+  std::vector<std::pair<float, float>> cases;
+  const float specials[] = {0.0f,   -0.0f, kSubnormal, -kSubnormal, 1e-38f, 1e-20f, 7.0e-7f, 7.1e-7f, 1e-6f,
+                            -1e-6f, 0.5f,  -0.5f,      1,           -1,     3,      -7.25f, 1e19f,   1.8e19f,
+                            -1.9e19f, 1e30f, kMax,      -kMax,       kPlusInf, -kPlusInf, kNaN};
+  for (float x : specials)
+    for (float z : specials) cases.push_back({x, z});
+  const int kSteps = 20000;
+  int ordinary = 0;
+  for (int i = 0; i < kSteps; ++i) {
+    const double a = 2 * 3.14159265358979323846 * i / kSteps;
+    cases.push_back({static_cast<float>(std::sin(a)), static_cast<float>(std::cos(a))});
+    ++ordinary;
+  }
+  // Next to the edges: 0, 90, 120, 180, 240 and 270 degrees, a few ulps either side.
+  for (double deg : {0.0, 90.0, 120.0, 180.0, 240.0, 270.0, -120.0}) {
+    const double a = deg * 3.14159265358979323846 / 180;
+    float x = static_cast<float>(std::sin(a)), z = static_cast<float>(std::cos(a));
+    for (int dx = -40; dx <= 40; ++dx) {
+      float px = x, pz = z;
+      for (int k = 0; k < std::abs(dx); ++k) {
+        px = std::nextafter(px, dx < 0 ? -kPlusInf : kPlusInf);
+        pz = std::nextafter(pz, dx < 0 ? kPlusInf : -kPlusInf);
+      }
+      cases.push_back({px, z});
+      cases.push_back({x, pz});
+      cases.push_back({px, pz});
+      ordinary += 3;
+    }
+  }
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> angle(-4, 4), exponent(-9, 19);
+  for (int i = 0; i < 20000; ++i) {
+    const float a = angle(rng), m = std::pow(10.0f, exponent(rng));
+    cases.push_back({std::sin(a) * m, std::cos(a) * m});
+    ++ordinary;
+  }
+  for (int i = 0; i < 20000; ++i) cases.push_back({FloatFromBits(rng()), FloatFromBits(rng())});
+  int taken = 0;
+  for (auto [x, z] : cases) {
+    const Vec3 forward{x, 0, z};
+    const Quat full = Quat::LookRotationFull(forward);
+    EXPECT_FAST_SAME_BITS(Quat::LookRotation(forward), full, forward);
+    Quat ground;
+    if (Quat::LookRotationOnGround(x, z, ground)) {
+      ++taken;
+      EXPECT_FAST_SAME_BITS(ground, full, forward);
+    }
+    for (Vec3 other : {Vec3{x, -0.0f, z}, Vec3{x, 0.25f, z}})
+      EXPECT_FAST_SAME_BITS(Quat::LookRotation(other), Quat::LookRotationFull(other), other);
+    EXPECT_FAST_SAME_BITS(Quat::LookRotation(forward, {-0.0f, 1, 0}), Quat::LookRotationFull(forward, {-0.0f, 1, 0}),
+                          forward);
+  }
+  // Every ordinary direction took the shortcut (and the random bit patterns some).
+  EXPECT_GE(taken, ordinary);
+}
+
+// Slerp at either end of t skips its sines; RotateTowards reaching its target
+// (t 1) too: the same bits as the formula with nothing skipped, for turns on
+// the ground and off it, short and long, either sign of the dot product, and
+// t of -0, 0, 1, beyond both ends and between.
+TEST(TransformBitsTest, SlerpAtItsEndsMatchesTheFullFormula) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> deg(-180, 180), tilt(-30, 30);
+  std::vector<std::pair<Quat, Quat>> pairs = {
+      {Quat::Identity(), Quat::Euler(0, 90, 0)},
+      {Quat::Euler(0, 10, 0), {-0.0f, -0.9961947f, -0.0f, -0.0871557f}},
+      {Quat::Identity(), Quat::Euler(0, 0.01f, 0)},
+      {{0, 0.6f, 0, 0.8f}, {0, -0.8f, 0, 0.6f}},
+      {{0, 0.6f, 0, 0.8f}, {-0.0f, 0.6f, -0.0f, 0.8f}},
+  };
+  for (int i = 0; i < 300; ++i) {
+    pairs.push_back({Quat::Euler(0, deg(rng), 0), Quat::LookRotation({deg(rng), 0, deg(rng)})});
+    pairs.push_back({Quat::Euler(tilt(rng), deg(rng), tilt(rng)), Quat::Euler(tilt(rng), deg(rng), 0)});
+  }
+  for (const auto& [a, b] : pairs)
+    for (float t : {-0.0f, 0.0f, 1.0f, -1.0f, 2.0f, 0.5f, 1.0f / 6, 0.99999994f, 1e-30f}) {
+      SCOPED_TRACE(HexBits(a) + " to " + HexBits(b) + " at " + HexBits(t));
+      EXPECT_SAME_BITS(Quat::Slerp(a, b, t), FullSlerp(a, b, t));
+    }
+  for (const auto& [a, b] : pairs) {
+    const float angle = Quat::Angle(a, b);
+    for (float maxDegrees : {0.0f, 1.0f, angle, 400.0f}) {
+      SCOPED_TRACE(HexBits(a) + " to " + HexBits(b) + " by " + std::to_string(maxDegrees));
+      const Quat full = angle <= 1e-5f ? b : FullSlerp(a, b, std::min(1.0f, maxDegrees / angle));
+      EXPECT_SAME_BITS(Quat::RotateTowards(a, b, maxDegrees), full);
+    }
+  }
+}
+
+#undef EXPECT_FAST_SAME_BITS
 #undef EXPECT_SAME_BITS
