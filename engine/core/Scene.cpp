@@ -9,12 +9,7 @@ namespace fh {
 
 // ---- Component ----
 
-Transform* Component::transform() const { return &owner_->transform(); }
 Scene& Component::scene() const { return owner_->scene(); }
-
-bool Component::IsActiveAndEnabled() const {
-  return enabled_ && !destroyed_ && owner_ && owner_->ActiveInHierarchy();
-}
 
 void Component::SetEnabled(bool on) {
   if (enabled_ == on) return;
@@ -64,10 +59,20 @@ GameObject::GameObject(Scene* scene, std::string name)
 
 GameObject::~GameObject() = default;
 
-bool GameObject::ActiveInHierarchy() const {
-  for (const Transform* t = &transform_; t; t = t->Parent())
-    if (!t->gameObject()->active_) return false;
-  return true;
+void GameObject::SyncActive() {
+  const Transform* up = transform_.parent_;
+  const bool now = active_ && (!up || !up->owner_ || up->owner_->activeInHierarchy_);
+  if (now == activeInHierarchy_) return;
+  activeInHierarchy_ = now;
+  // Those below follow it (the list's empty slots are skipped, not closed up).
+  for (Transform* ch : transform_.children_)
+    if (ch && ch->owner_) ch->owner_->SyncActive();
+}
+
+void GameObject::Reparented(bool wasActive) {
+  SyncActive();
+  // Active now through its new parent: what waited out of the frame passes may run.
+  if (!wasActive && activeInHierarchy_) scene_->UnparkHierarchy(this);
 }
 
 void GameObject::CollectHierarchy(std::vector<GameObject*>& out) {
@@ -77,17 +82,17 @@ void GameObject::CollectHierarchy(std::vector<GameObject*>& out) {
 
 void GameObject::SetActive(bool on) {
   if (active_ == on) return;
-  bool was = ActiveInHierarchy();
+  bool was = activeInHierarchy_;
   active_ = on;
+  SyncActive();
   RefreshActive(was);
 }
 
 void GameObject::RefreshActive(bool wasActive) {
   bool now = ActiveInHierarchy();
   if (now == wasActive) return;
-  std::vector<GameObject*> all;
-  CollectHierarchy(all);
-  for (GameObject* go : all) {
+  const Scene::HierarchyList all(*scene_, this);
+  for (GameObject* go : all.objects()) {
     if (go->pendingDestroy_) continue;
     bool goActive = go->ActiveInHierarchy();
     // Index loop: a handler may add components.
@@ -128,6 +133,8 @@ bool GameObject::Persistent() const {
 void GameObject::Attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->owner_ = this;
+  raw->transform_ = &transform_;
+  raw->ownerActive_ = &activeInHierarchy_;
   components_.push_back(std::move(c));
   scene_->Register(raw);
 }
@@ -183,10 +190,24 @@ void Scene::Wake(Component* c) {
 
 void Scene::Destroy(GameObject* go) {
   if (!go || go->pendingDestroy_) return;
-  std::vector<GameObject*> all;
-  go->CollectHierarchy(all);
-  for (GameObject* g : all) g->pendingDestroy_ = true;
+  const HierarchyList all(*this, go);
+  for (GameObject* g : all.objects()) g->pendingDestroy_ = true;
   hasDestroyed_ = true;
+}
+
+Scene::HierarchyList::HierarchyList(Scene& s, GameObject* root) : scene_(s) {
+  if (s.spareLists_.empty()) {
+    list_ = std::make_unique<std::vector<GameObject*>>();
+  } else {
+    list_ = std::move(s.spareLists_.back());
+    s.spareLists_.pop_back();
+  }
+  root->CollectHierarchy(*list_);
+}
+
+Scene::HierarchyList::~HierarchyList() {
+  list_->clear();
+  scene_.spareLists_.push_back(std::move(list_));
 }
 
 void Scene::Unpark(Component* c) {
@@ -201,9 +222,8 @@ void Scene::Unpark(Component* c) {
 }
 
 void Scene::UnparkHierarchy(GameObject* root) {
-  std::vector<GameObject*> all;
-  root->CollectHierarchy(all);
-  for (GameObject* go : all)
+  const HierarchyList all(*this, root);
+  for (GameObject* go : all.objects())
     for (auto& c : go->components_) Unpark(c.get());
 }
 
@@ -326,9 +346,11 @@ void Scene::ProcessDestroyed() {
     }
     for (GameObject* go : doomed) {
       go->transform_.DetachFromParent();
+      go->SyncActive();
       for (Transform* ch : go->transform_.Children()) {
         ch->parent_ = nullptr;
         ch->Changed();
+        ch->owner_->SyncActive();
       }
       go->transform_.children_.clear();
       go->transform_.holes_ = 0;

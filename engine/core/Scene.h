@@ -117,6 +117,22 @@ class Scene {
   void Unpark(Component* c);
   void UnparkHierarchy(GameObject* root);
 
+  // A hierarchy's objects listed for a walk that runs handlers, from buffers
+  // kept for reuse (a handler may list another hierarchy meanwhile).
+  class HierarchyList {
+   public:
+    HierarchyList(Scene& s, GameObject* root);
+    ~HierarchyList();
+    HierarchyList(const HierarchyList&) = delete;
+    HierarchyList& operator=(const HierarchyList&) = delete;
+    const std::vector<GameObject*>& objects() const { return *list_; }
+
+   private:
+    Scene& scene_;
+    std::unique_ptr<std::vector<GameObject*>> list_;
+  };
+  std::vector<std::unique_ptr<std::vector<GameObject*>>> spareLists_;
+
   PassList update_, lateUpdate_;
   uint64_t nextOrder_ = 0;
   std::vector<Component*> pendingAwake_;
