@@ -169,8 +169,8 @@ GameObject* Scene::CreateObject(std::string name, Transform* parent) {
 
 void Scene::Register(Component* c) {
   c->order_ = ++nextOrder_;
-  update_.items.push_back({c->order_, c});
-  lateUpdate_.items.push_back({c->order_, c});
+  update_.items.push_back({c->order_, c, c->owner_});
+  lateUpdate_.items.push_back({c->order_, c, c->owner_});
   if (buildDepth_ > 0) {
     pendingAwake_.push_back(c);
   } else if (c->owner_->ActiveInHierarchy()) {
@@ -213,11 +213,11 @@ Scene::HierarchyList::~HierarchyList() {
 void Scene::Unpark(Component* c) {
   if (c->parked_[0]) {
     c->parked_[0] = false;
-    update_.woken.push_back({c->order_, c});
+    update_.woken.push_back({c->order_, c, c->owner_});
   }
   if (c->parked_[1]) {
     c->parked_[1] = false;
-    lateUpdate_.woken.push_back({c->order_, c});
+    lateUpdate_.woken.push_back({c->order_, c, c->owner_});
   }
 }
 
@@ -231,10 +231,19 @@ void Scene::Merge(PassList& l) {
   if (l.woken.empty()) return;
   auto byOrder = [](const PassSlot& a, const PassSlot& b) { return a.order < b.order; };
   std::sort(l.woken.begin(), l.woken.end(), byOrder);
-  // Into a list kept from the last merge (the lists trade buffers), not a new one each frame.
-  l.merged.resize(l.items.size() + l.woken.size());
-  std::merge(l.items.begin(), l.items.end(), l.woken.begin(), l.woken.end(), l.merged.begin(), byOrder);
-  l.items.swap(l.merged);
+  // In place from the back: each woken one finds its place by a binary search
+  // and the run of entries after it moves up in one block.
+  size_t src = l.items.size();
+  l.items.resize(src + l.woken.size());
+  size_t dst = l.items.size();
+  for (size_t j = l.woken.size(); j-- > 0;) {
+    const auto at = std::upper_bound(l.items.begin(), l.items.begin() + static_cast<std::ptrdiff_t>(src), l.woken[j], byOrder);
+    const size_t from = static_cast<size_t>(at - l.items.begin());
+    std::move_backward(at, l.items.begin() + static_cast<std::ptrdiff_t>(src), l.items.begin() + static_cast<std::ptrdiff_t>(dst));
+    dst -= src - from;
+    src = from;
+    l.items[--dst] = l.woken[j];
+  }
   l.woken.clear();
 }
 
@@ -273,10 +282,11 @@ void Scene::RunPass(PassList& l, int which, F step) {
     if (!c) {
       if (i >= n) break;
       // Components and their objects lie all over the heap: ask for the
-      // ones a few steps ahead now.
-      if (i + 8 < n) __builtin_prefetch(l.items[i + 8].c);
-      if (i + 4 < n)
-        if (const Component* ahead = l.items[i + 4].c) __builtin_prefetch(ahead->owner_);
+      // ones a few steps ahead now (both listed here, neither read for it).
+      if (i + 8 < n) {
+        __builtin_prefetch(l.items[i + 8].c);
+        __builtin_prefetch(l.items[i + 8].owner);
+      }
       c = l.items[i++].c;
       fromItems = true;
     }
@@ -359,7 +369,7 @@ void Scene::ProcessDestroyed() {
     // attached to its parent and is handled by the next pass.
     std::unordered_set<GameObject*> gone(doomed.begin(), doomed.end());
     for (PassList* l : {&update_, &lateUpdate_}) {
-      auto doomedComponent = [&](const PassSlot& s) { return s.c && gone.count(s.c->owner_) != 0; };
+      auto doomedComponent = [&](const PassSlot& s) { return s.c && gone.count(s.owner) != 0; };
       std::erase_if(l->items, doomedComponent);
       std::erase_if(l->woken, doomedComponent);
       std::erase_if(l->taken, doomedComponent);

@@ -100,12 +100,12 @@ class Scene {
   struct PassSlot {
     uint64_t order;
     Component* c;
+    GameObject* owner;  // c's, for asking for it ahead
   };
   struct PassList {
     std::vector<PassSlot> items;  // by creation order
     std::vector<PassSlot> woken;  // back since the last merge
     std::vector<PassSlot> taken;  // woken ones a running pass has reached or passed
-    std::vector<PassSlot> merged;  // the merge's buffer, kept between merges
   };
   // Park: out until it may run again; Drop: out for good (its pass function
   // is the base one).
