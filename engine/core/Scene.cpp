@@ -264,8 +264,9 @@ void Scene::RunPass(PassList& l, int which, F step) {
   for (size_t i = 0;;) {
     Component* c = nullptr;
     bool fromItems = false;
-    for (; heaped < l.woken.size(); ++heaped) std::push_heap(l.woken.begin(), l.woken.begin() + static_cast<std::ptrdiff_t>(heaped) + 1, later);
+    // Mostly none came back: then none is heaped either.
     if (!l.woken.empty()) {
+      for (; heaped < l.woken.size(); ++heaped) std::push_heap(l.woken.begin(), l.woken.begin() + static_cast<std::ptrdiff_t>(heaped) + 1, later);
       const uint64_t limit = i < n ? l.items[i].order : UINT64_MAX;
       auto take = [&] {
         std::pop_heap(l.woken.begin(), l.woken.end(), later);
