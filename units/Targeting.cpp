@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 
 #include "battle/Building.h"
 #include "battle/Level.h"
@@ -46,6 +47,7 @@ struct Spot {
 class RankTable {
  public:
   void Clear() {
+    if (_count == 0) return;  // forgotten again before it was read
     std::fill(_slots.begin(), _slots.end(), Slot{});
     _count = 0;
   }
@@ -109,6 +111,7 @@ struct SpotGrid {
   std::vector<uint32_t> start;  // cell -> its first place in `items`
   std::vector<uint32_t> items;  // spot indices, ascending within a cell
   std::vector<uint32_t> loose;  // spots off the grid (not finite)
+  std::vector<uint32_t> cellOf, fill;  // the making's buffers, kept for the next
 };
 
 struct Snapshot {
@@ -249,7 +252,7 @@ void MakeGrid(const Snapshot& s) {
   g.nz = static_cast<int>((maxZ - minZ) * g.perCell) + 1;
   const size_t cells = static_cast<size_t>(g.nx) * static_cast<size_t>(g.nz);
   g.start.assign(cells + 1, 0);
-  std::vector<uint32_t>& cellOf = g.items;  // first the cell of each spot, then the items
+  std::vector<uint32_t>& cellOf = g.cellOf;
   cellOf.resize(g.size);
   auto cellIndex = [&](Vec3 p) {
     const int x = std::clamp(static_cast<int>((p.x - g.minX) * g.perCell), 0, g.nx - 1);
@@ -268,11 +271,10 @@ void MakeGrid(const Snapshot& s) {
     ++g.start[cellOf[i] + 1];
   }
   for (size_t c = 1; c <= cells; ++c) g.start[c] += g.start[c - 1];
-  std::vector<uint32_t> items(g.start[cells]);
-  std::vector<uint32_t> fill(g.start.begin(), g.start.end() - 1);
+  g.items.resize(g.start[cells]);
+  g.fill.assign(g.start.begin(), g.start.end() - 1);
   for (size_t i = 0; i < g.size; ++i)
-    if (cellOf[i] != kLoose) items[fill[cellOf[i]]++] = static_cast<uint32_t>(i);
-  g.items = std::move(items);
+    if (cellOf[i] != kLoose) g.items[g.fill[cellOf[i]]++] = static_cast<uint32_t>(i);
 }
 
 // The grid of a snapshot, made again if the snapshot changed since.
@@ -300,19 +302,26 @@ const std::vector<uint32_t>* SpotsWithin(const Snapshot& s, Vec3 from, float sqr
   const int z0 = std::max(0, cellAt(from.z - reach - g.minZ, g.nz) - 1);
   const int z1 = std::min(g.nz - 1, cellAt(from.z + reach - g.minZ, g.nz) + 1);
   static std::vector<uint32_t> near;
+  // The spots found, as bits by spot index, read out in ascending order.
+  static std::vector<uint64_t> found;
   near.clear();
+  const size_t n = s.spots.size();
+  found.resize((n + 63) / 64);
+  auto mark = [](uint32_t i) { found[i >> 6] |= uint64_t{1} << (i & 63); };
   if (x0 <= x1 && z0 <= z1) {
     const size_t cells = static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(z1 - z0 + 1);
     if (4 * cells > static_cast<size_t>(g.nx) * static_cast<size_t>(g.nz)) return nullptr;
     for (int z = z0; z <= z1; ++z) {
       const size_t row = static_cast<size_t>(z) * static_cast<size_t>(g.nx);
-      near.insert(near.end(), g.items.begin() + g.start[row + static_cast<size_t>(x0)],
-                  g.items.begin() + g.start[row + static_cast<size_t>(x1) + 1]);
+      for (uint32_t k = g.start[row + static_cast<size_t>(x0)], e = g.start[row + static_cast<size_t>(x1) + 1]; k < e; ++k)
+        mark(g.items[k]);
     }
   }
-  near.insert(near.end(), g.loose.begin(), g.loose.end());
-  for (size_t i = g.size; i < s.spots.size(); ++i) near.push_back(static_cast<uint32_t>(i));
-  std::sort(near.begin(), near.end());
+  for (uint32_t i : g.loose) mark(i);
+  for (size_t i = g.size; i < n; ++i) mark(static_cast<uint32_t>(i));
+  for (size_t w = 0; w < found.size(); ++w)
+    for (uint64_t bits = std::exchange(found[w], 0); bits; bits &= bits - 1)
+      near.push_back(static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits))));
   return &near;
 }
 

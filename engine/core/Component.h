@@ -22,12 +22,12 @@ class Component {
   Component& operator=(const Component&) = delete;
 
   GameObject* gameObject() const { return owner_; }
-  Transform* transform() const;
+  Transform* transform() const { return transform_; }
   Scene& scene() const;
 
   bool enabled() const { return enabled_; }
   void SetEnabled(bool on);
-  bool IsActiveAndEnabled() const;
+  bool IsActiveAndEnabled() const { return enabled_ && !destroyed_ && ownerActive_ && *ownerActive_; }
 
   // Routines run while the object is active, whether or not the component is
   // enabled; deactivating or destroying the object stops them.
@@ -60,6 +60,10 @@ class Component {
   friend class GameObject;
   friend class Scene;
   GameObject* owner_ = nullptr;
+  // The owner's transform and its kept active-in-hierarchy flag, read here
+  // without the owner's definition.
+  Transform* transform_ = nullptr;
+  const bool* ownerActive_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;

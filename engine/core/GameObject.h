@@ -32,7 +32,9 @@ class GameObject {
   Scene& scene() const { return *scene_; }
 
   bool activeSelf() const { return active_; }
-  bool ActiveInHierarchy() const;
+  // Kept by every change of activity (SetActive, a new parent, a parent
+  // destroyed): equal at all times to the walk up the parents.
+  bool ActiveInHierarchy() const { return activeInHierarchy_; }
   void SetActive(bool on);
 
   // Survives scene loads; applies to the object's root.
@@ -74,8 +76,13 @@ class GameObject {
  private:
   friend class Scene;
   friend class Component;
+  friend class Transform;
   void Attach(std::unique_ptr<Component> c);
   void RefreshActive(bool wasActive);  // deliver enable/disable after a change
+  // After a new parent: the kept flags, and what may run again.
+  void Reparented(bool wasActive);
+  // The kept flag from active_ and the parent's, carried down to the objects below.
+  void SyncActive();
   void CollectHierarchy(std::vector<GameObject*>& out);
 
   // What every frame reads (flags, transform, components) first; the names last.
@@ -83,6 +90,7 @@ class GameObject {
   uint64_t id_;
   int layer_ = 0;
   bool active_ = true;
+  bool activeInHierarchy_ = true;  // active_ and every parent's
   bool persistent_ = false;
   bool pendingDestroy_ = false;
   Transform transform_;

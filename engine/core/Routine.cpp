@@ -39,8 +39,33 @@ RoutineScheduler::Id RoutineScheduler::Start(const void* owner, Routine r) {
   r.Resume();  // runs up to its first wait, as a started routine does
   if (r.Done()) return id;
   entries_.push_back({id, owner, std::move(r)});
+  Note(entries_.back());
   owned_[owner].push_back(id);
   return id;
+}
+
+void RoutineScheduler::Note(Entry& e) {
+  e.done = e.routine.Done();
+  Routine::Handle h = e.routine.Innermost();
+  e.innerDone = !h || h.done();
+  if (e.innerDone) return;
+  const auto& p = h.promise();
+  e.wait = p.wait;
+  e.wakeAt = p.wakeAt;
+  e.frame = p.frame;
+}
+
+bool RoutineScheduler::Ready(const Entry& e) {
+  if (e.innerDone) return false;
+  using W = Routine::promise_type::Wait;
+  switch (e.wait) {
+    case W::None: return true;
+    case W::Frame: return Time::FrameCount() > e.frame;
+    case W::Seconds: return Time::GameTime() + 1e-9 >= e.wakeAt;
+    case W::RealSeconds: return Time::RealTime() + 1e-9 >= e.wakeAt;
+    case W::Until: return e.routine.Ready();  // the predicate, asked every frame
+  }
+  return false;
 }
 
 RoutineScheduler::Entry* RoutineScheduler::Find(Id id) {
@@ -94,12 +119,13 @@ void RoutineScheduler::Tick() {
   size_t n = entries_.size();
   for (size_t i = 0; i < n; ++i) {
     // Routines started during this pass wait for the next frame.
-    if (entries_[i].cancelled || entries_[i].routine.Done()) continue;
-    if (!entries_[i].routine.Ready()) continue;
+    if (entries_[i].cancelled || entries_[i].done) continue;
+    if (!Ready(entries_[i])) continue;
     // Move the routine out while it runs: it may start others (growing the vector).
     Routine r = std::move(entries_[i].routine);
     r.Resume();
     entries_[i].routine = std::move(r);
+    Note(entries_[i]);
   }
   --ticking_;
   if (ticking_ == 0) Compact();
@@ -120,7 +146,7 @@ void RoutineScheduler::Clear() {
 void RoutineScheduler::Compact() {
   std::erase_if(entries_, [this](const Entry& e) {
     if (e.cancelled) return true;
-    if (!e.routine.Done()) return false;
+    if (!e.done) return false;
     Forget(e.owner, e.id);
     return true;
   });

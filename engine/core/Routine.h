@@ -88,6 +88,7 @@ class Routine {
   Handle Release() { return std::exchange(h_, {}); }
 
  private:
+  friend class RoutineScheduler;
   Handle Innermost() const {
     Handle h = h_;
     while (h && h.promise().child) h = h.promise().child;
@@ -157,6 +158,13 @@ class RoutineScheduler {
     const void* owner;
     Routine routine;
     bool cancelled = false;
+    // The routine's state as its last step left it (only a step changes it),
+    // so that a frame's checks read this list and not every coroutine.
+    bool done = false;       // Done()
+    bool innerDone = false;  // its innermost wait's routine is over
+    Routine::promise_type::Wait wait = Routine::promise_type::Wait::None;
+    double wakeAt = 0;
+    int64_t frame = 0;
   };
   std::vector<Entry> entries_;  // by id (start order)
   // The ids of each owner's routines that are neither cancelled nor known to
@@ -167,6 +175,10 @@ class RoutineScheduler {
   Id nextId_ = 0;
   int ticking_ = 0;
   Entry* Find(Id id);
+  // Reads the routine's state after a step.
+  static void Note(Entry& e);
+  // Routine::Ready from the noted state.
+  static bool Ready(const Entry& e);
   // Marks a routine cancelled. Outside a tick it ends at once and the list
   // is closed up once half of it is cancelled; a tick closes it up at its end.
   void Cancel(Id id);

@@ -9,12 +9,7 @@ namespace fh {
 
 // ---- Component ----
 
-Transform* Component::transform() const { return &owner_->transform(); }
 Scene& Component::scene() const { return owner_->scene(); }
-
-bool Component::IsActiveAndEnabled() const {
-  return enabled_ && !destroyed_ && owner_ && owner_->ActiveInHierarchy();
-}
 
 void Component::SetEnabled(bool on) {
   if (enabled_ == on) return;
@@ -64,10 +59,20 @@ GameObject::GameObject(Scene* scene, std::string name)
 
 GameObject::~GameObject() = default;
 
-bool GameObject::ActiveInHierarchy() const {
-  for (const Transform* t = &transform_; t; t = t->Parent())
-    if (!t->gameObject()->active_) return false;
-  return true;
+void GameObject::SyncActive() {
+  const Transform* up = transform_.parent_;
+  const bool now = active_ && (!up || !up->owner_ || up->owner_->activeInHierarchy_);
+  if (now == activeInHierarchy_) return;
+  activeInHierarchy_ = now;
+  // Those below follow it (the list's empty slots are skipped, not closed up).
+  for (Transform* ch : transform_.children_)
+    if (ch && ch->owner_) ch->owner_->SyncActive();
+}
+
+void GameObject::Reparented(bool wasActive) {
+  SyncActive();
+  // Active now through its new parent: what waited out of the frame passes may run.
+  if (!wasActive && activeInHierarchy_) scene_->UnparkHierarchy(this);
 }
 
 void GameObject::CollectHierarchy(std::vector<GameObject*>& out) {
@@ -77,17 +82,17 @@ void GameObject::CollectHierarchy(std::vector<GameObject*>& out) {
 
 void GameObject::SetActive(bool on) {
   if (active_ == on) return;
-  bool was = ActiveInHierarchy();
+  bool was = activeInHierarchy_;
   active_ = on;
+  SyncActive();
   RefreshActive(was);
 }
 
 void GameObject::RefreshActive(bool wasActive) {
   bool now = ActiveInHierarchy();
   if (now == wasActive) return;
-  std::vector<GameObject*> all;
-  CollectHierarchy(all);
-  for (GameObject* go : all) {
+  const Scene::HierarchyList all(*scene_, this);
+  for (GameObject* go : all.objects()) {
     if (go->pendingDestroy_) continue;
     bool goActive = go->ActiveInHierarchy();
     // Index loop: a handler may add components.
@@ -128,6 +133,8 @@ bool GameObject::Persistent() const {
 void GameObject::Attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->owner_ = this;
+  raw->transform_ = &transform_;
+  raw->ownerActive_ = &activeInHierarchy_;
   components_.push_back(std::move(c));
   scene_->Register(raw);
 }
@@ -162,8 +169,8 @@ GameObject* Scene::CreateObject(std::string name, Transform* parent) {
 
 void Scene::Register(Component* c) {
   c->order_ = ++nextOrder_;
-  update_.items.push_back({c->order_, c});
-  lateUpdate_.items.push_back({c->order_, c});
+  update_.items.push_back({c->order_, c, c->owner_});
+  lateUpdate_.items.push_back({c->order_, c, c->owner_});
   if (buildDepth_ > 0) {
     pendingAwake_.push_back(c);
   } else if (c->owner_->ActiveInHierarchy()) {
@@ -183,27 +190,40 @@ void Scene::Wake(Component* c) {
 
 void Scene::Destroy(GameObject* go) {
   if (!go || go->pendingDestroy_) return;
-  std::vector<GameObject*> all;
-  go->CollectHierarchy(all);
-  for (GameObject* g : all) g->pendingDestroy_ = true;
+  const HierarchyList all(*this, go);
+  for (GameObject* g : all.objects()) g->pendingDestroy_ = true;
   hasDestroyed_ = true;
+}
+
+Scene::HierarchyList::HierarchyList(Scene& s, GameObject* root) : scene_(s) {
+  if (s.spareLists_.empty()) {
+    list_ = std::make_unique<std::vector<GameObject*>>();
+  } else {
+    list_ = std::move(s.spareLists_.back());
+    s.spareLists_.pop_back();
+  }
+  root->CollectHierarchy(*list_);
+}
+
+Scene::HierarchyList::~HierarchyList() {
+  list_->clear();
+  scene_.spareLists_.push_back(std::move(list_));
 }
 
 void Scene::Unpark(Component* c) {
   if (c->parked_[0]) {
     c->parked_[0] = false;
-    update_.woken.push_back({c->order_, c});
+    update_.woken.push_back({c->order_, c, c->owner_});
   }
   if (c->parked_[1]) {
     c->parked_[1] = false;
-    lateUpdate_.woken.push_back({c->order_, c});
+    lateUpdate_.woken.push_back({c->order_, c, c->owner_});
   }
 }
 
 void Scene::UnparkHierarchy(GameObject* root) {
-  std::vector<GameObject*> all;
-  root->CollectHierarchy(all);
-  for (GameObject* go : all)
+  const HierarchyList all(*this, root);
+  for (GameObject* go : all.objects())
     for (auto& c : go->components_) Unpark(c.get());
 }
 
@@ -211,10 +231,19 @@ void Scene::Merge(PassList& l) {
   if (l.woken.empty()) return;
   auto byOrder = [](const PassSlot& a, const PassSlot& b) { return a.order < b.order; };
   std::sort(l.woken.begin(), l.woken.end(), byOrder);
-  // Into a list kept from the last merge (the lists trade buffers), not a new one each frame.
-  l.merged.resize(l.items.size() + l.woken.size());
-  std::merge(l.items.begin(), l.items.end(), l.woken.begin(), l.woken.end(), l.merged.begin(), byOrder);
-  l.items.swap(l.merged);
+  // In place from the back: each woken one finds its place by a binary search
+  // and the run of entries after it moves up in one block.
+  size_t src = l.items.size();
+  l.items.resize(src + l.woken.size());
+  size_t dst = l.items.size();
+  for (size_t j = l.woken.size(); j-- > 0;) {
+    const auto at = std::upper_bound(l.items.begin(), l.items.begin() + static_cast<std::ptrdiff_t>(src), l.woken[j], byOrder);
+    const size_t from = static_cast<size_t>(at - l.items.begin());
+    std::move_backward(at, l.items.begin() + static_cast<std::ptrdiff_t>(src), l.items.begin() + static_cast<std::ptrdiff_t>(dst));
+    dst -= src - from;
+    src = from;
+    l.items[--dst] = l.woken[j];
+  }
   l.woken.clear();
 }
 
@@ -235,8 +264,9 @@ void Scene::RunPass(PassList& l, int which, F step) {
   for (size_t i = 0;;) {
     Component* c = nullptr;
     bool fromItems = false;
-    for (; heaped < l.woken.size(); ++heaped) std::push_heap(l.woken.begin(), l.woken.begin() + static_cast<std::ptrdiff_t>(heaped) + 1, later);
+    // Mostly none came back: then none is heaped either.
     if (!l.woken.empty()) {
+      for (; heaped < l.woken.size(); ++heaped) std::push_heap(l.woken.begin(), l.woken.begin() + static_cast<std::ptrdiff_t>(heaped) + 1, later);
       const uint64_t limit = i < n ? l.items[i].order : UINT64_MAX;
       auto take = [&] {
         std::pop_heap(l.woken.begin(), l.woken.end(), later);
@@ -253,10 +283,11 @@ void Scene::RunPass(PassList& l, int which, F step) {
     if (!c) {
       if (i >= n) break;
       // Components and their objects lie all over the heap: ask for the
-      // ones a few steps ahead now.
-      if (i + 8 < n) __builtin_prefetch(l.items[i + 8].c);
-      if (i + 4 < n)
-        if (const Component* ahead = l.items[i + 4].c) __builtin_prefetch(ahead->owner_);
+      // ones a few steps ahead now (both listed here, neither read for it).
+      if (i + 8 < n) {
+        __builtin_prefetch(l.items[i + 8].c);
+        __builtin_prefetch(l.items[i + 8].owner);
+      }
       c = l.items[i++].c;
       fromItems = true;
     }
@@ -326,9 +357,11 @@ void Scene::ProcessDestroyed() {
     }
     for (GameObject* go : doomed) {
       go->transform_.DetachFromParent();
+      go->SyncActive();
       for (Transform* ch : go->transform_.Children()) {
         ch->parent_ = nullptr;
         ch->Changed();
+        ch->owner_->SyncActive();
       }
       go->transform_.children_.clear();
       go->transform_.holes_ = 0;
@@ -337,7 +370,7 @@ void Scene::ProcessDestroyed() {
     // attached to its parent and is handled by the next pass.
     std::unordered_set<GameObject*> gone(doomed.begin(), doomed.end());
     for (PassList* l : {&update_, &lateUpdate_}) {
-      auto doomedComponent = [&](const PassSlot& s) { return s.c && gone.count(s.c->owner_) != 0; };
+      auto doomedComponent = [&](const PassSlot& s) { return s.c && gone.count(s.owner) != 0; };
       std::erase_if(l->items, doomedComponent);
       std::erase_if(l->woken, doomedComponent);
       std::erase_if(l->taken, doomedComponent);

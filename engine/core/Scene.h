@@ -100,12 +100,12 @@ class Scene {
   struct PassSlot {
     uint64_t order;
     Component* c;
+    GameObject* owner;  // c's, for asking for it ahead
   };
   struct PassList {
     std::vector<PassSlot> items;  // by creation order
     std::vector<PassSlot> woken;  // back since the last merge
     std::vector<PassSlot> taken;  // woken ones a running pass has reached or passed
-    std::vector<PassSlot> merged;  // the merge's buffer, kept between merges
   };
   // Park: out until it may run again; Drop: out for good (its pass function
   // is the base one).
@@ -116,6 +116,22 @@ class Scene {
   // Called wherever a component may have become able to run.
   void Unpark(Component* c);
   void UnparkHierarchy(GameObject* root);
+
+  // A hierarchy's objects listed for a walk that runs handlers, from buffers
+  // kept for reuse (a handler may list another hierarchy meanwhile).
+  class HierarchyList {
+   public:
+    HierarchyList(Scene& s, GameObject* root);
+    ~HierarchyList();
+    HierarchyList(const HierarchyList&) = delete;
+    HierarchyList& operator=(const HierarchyList&) = delete;
+    const std::vector<GameObject*>& objects() const { return *list_; }
+
+   private:
+    Scene& scene_;
+    std::unique_ptr<std::vector<GameObject*>> list_;
+  };
+  std::vector<std::unique_ptr<std::vector<GameObject*>>> spareLists_;
 
   PassList update_, lateUpdate_;
   uint64_t nextOrder_ = 0;

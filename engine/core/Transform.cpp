@@ -52,8 +52,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
   }
   Reshaped();
-  // Active now through its new parent: what waited out of the frame passes may run.
-  if (owner_ && !wasActive && owner_->ActiveInHierarchy()) owner_->scene().UnparkHierarchy(owner_);
+  if (owner_) owner_->Reparented(wasActive);
 }
 
 Vec3 Transform::KeepPosition(uint64_t v) const {

@@ -1,6 +1,8 @@
 #include "engine/pool/ObjectPool.h"
 
 #include <algorithm>
+#include <deque>
+#include <typeinfo>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -10,7 +12,7 @@
 namespace fh {
 
 // Marks an object as made by a pool; each side forgets the other when it goes.
-class PoolMember : public Component {
+class PoolMember final : public Component {
  public:
   ~PoolMember() override {
     if (pool) pool->Forget(this);
@@ -56,15 +58,31 @@ class PoolMember : public Component {
 };
 
 namespace {
+// GetComponent<PoolMember>: the class is final, so the first component of
+// exactly its type is the one a cast would find, without a cast tried on
+// every component before it (the member is added after the template's parts).
+PoolMember* MemberOf(const GameObject* go) {
+  for (const auto& c : go->Components())
+    if (typeid(*c) == typeid(PoolMember)) return static_cast<PoolMember*>(c.get());
+  return nullptr;
+}
+
 void Notify(PoolMember* m, bool spawned) {
-  // A copy: a handler may change the hierarchy.
-  const std::vector<IPoolable*> targets = m->Poolables();
+  // A copy: a handler may change the hierarchy. The copies' buffers are
+  // kept, one for each depth of handlers that spawn or despawn in turn.
+  static std::deque<std::vector<IPoolable*>> copies;
+  static size_t depth = 0;
+  if (copies.size() == depth) copies.emplace_back();
+  std::vector<IPoolable*>& targets = copies[depth];
+  targets = m->Poolables();
+  ++depth;
   for (IPoolable* p : targets) {
     if (spawned)
       p->OnSpawned();
     else
       p->OnDespawned();
   }
+  --depth;
 }
 
 // A tween left running from an earlier life must not move the next one.
@@ -132,7 +150,7 @@ GameObject* ObjectPool::Spawn(Vec3 position, Quat rotation, Transform* parent) {
 
 bool ObjectPool::Despawn(GameObject* go) {
   if (!go) return false;
-  auto* m = go->GetComponent<PoolMember>();
+  auto* m = MemberOf(go);
   if (!m || m->pool != this) {
     Log::Error("pool \"", gameObject()->name(), "\": \"", go->name(), "\" does not belong to it");
     return false;
@@ -159,7 +177,7 @@ bool ObjectPool::Owns(const GameObject* go) const { return go && PoolOf(go) == t
 
 bool ObjectPool::IsSpawned(const GameObject* go) const {
   if (!go) return false;
-  auto* m = go->GetComponent<PoolMember>();
+  auto* m = MemberOf(go);
   return m && m->pool == this && m->spawned;
 }
 
@@ -172,7 +190,7 @@ std::vector<GameObject*> ObjectPool::Objects() const {
 
 ObjectPool* ObjectPool::PoolOf(const GameObject* go) {
   if (!go) return nullptr;
-  auto* m = go->GetComponent<PoolMember>();
+  auto* m = MemberOf(go);
   return m ? m->pool : nullptr;
 }
 

@@ -469,3 +469,112 @@ TEST(TransformTest, EulerRoundTripAndLookRotation) {
 }
 
 }  // namespace
+
+namespace {
+
+// Active in the hierarchy by walking up the parents: what the kept flag must say.
+bool WalkActive(const GameObject* go) {
+  for (const Transform* t = &go->transform(); t; t = t->Parent())
+    if (!t->gameObject()->activeSelf()) return false;
+  return true;
+}
+
+// Checks every object's kept flag against the walk whenever it is told of a
+// change of its own, so that a flag set late shows in the handlers too.
+class ActivityCheck : public Component {
+ public:
+  std::function<void(const char*)> check;
+
+ protected:
+  void OnEnable() override {
+    if (check) check("OnEnable");
+  }
+  void OnDisable() override {
+    if (check) check("OnDisable");
+  }
+  void OnDestroy() override {
+    if (check) check("OnDestroy");
+  }
+};
+
+}  // namespace
+
+// The flag each object keeps for ActiveInHierarchy and IsActiveAndEnabled
+// against the walk up its parents, after (and within the handlers of) every
+// change of activity: SetActive, a new parent with and without the world pose
+// kept, a parent destroyed (the children left behind become roots), objects
+// made under inactive parents, parents that are being destroyed.
+TEST_F(SceneTest, KeptActivityFollowsEveryChange) {
+  std::mt19937 rng(7);
+  std::vector<GameObject*> objects;
+  int mismatches = 0;
+  std::string first;
+  auto checkAll = [&](const std::string& where) {
+    for (GameObject* go : objects) {
+      if (go->ActiveInHierarchy() == WalkActive(go)) continue;
+      if (mismatches++ == 0) first = where + ": " + go->name();
+    }
+    for (GameObject* go : objects)
+      for (auto& c : go->Components())
+        if (c->IsActiveAndEnabled() != (c->enabled() && !go->Destroyed() && WalkActive(go)) && !go->Destroyed()) {
+          if (mismatches++ == 0) first = where + ": component of " + go->name();
+        }
+  };
+  auto make = [&](Transform* parent) {
+    GameObject* go = scene.CreateObject("o" + std::to_string(objects.size()), parent);
+    objects.push_back(go);
+    auto* c = go->AddComponent<ActivityCheck>();
+    c->check = [&checkAll, go](const char* what) { checkAll(std::string(what) + " of " + go->name()); };
+    checkAll("made " + go->name());
+    return go;
+  };
+  auto pick = [&]() -> GameObject* {
+    if (objects.empty()) return nullptr;
+    return objects[std::uniform_int_distribution<size_t>(0, objects.size() - 1)(rng)];
+  };
+  for (int i = 0; i < 6; ++i) make(nullptr);
+  for (int step = 0; step < 3000; ++step) {
+    const int op = std::uniform_int_distribution<int>(0, 9)(rng);
+    GameObject* a = pick();
+    GameObject* b = pick();
+    std::string what = "step " + std::to_string(step) + " op " + std::to_string(op);
+    if (op <= 2) {
+      a->SetActive(!a->activeSelf());
+    } else if (op <= 4) {
+      a->transform().SetParent(rng() % 4 == 0 ? nullptr : &b->transform(), rng() % 2 == 0);
+    } else if (op == 5) {
+      make(rng() % 3 == 0 ? nullptr : &a->transform());
+    } else if (op == 6) {
+      // Under an inactive parent from the start.
+      a->SetActive(false);
+      make(&a->transform());
+    } else if (op == 7) {
+      a->GetComponent<ActivityCheck>()->SetEnabled(!a->GetComponent<ActivityCheck>()->enabled());
+    } else if (op == 8 && objects.size() > 8) {
+      scene.Destroy(a);
+      // A new child of an object already doomed stays behind as a root.
+      if (a->Destroyed() && rng() % 2 == 0) make(&a->transform());
+      checkAll(what + " destroy marked");
+      engine.Step();
+      std::erase_if(objects, [&](GameObject* go) {
+        return std::none_of(scene.Objects().begin(), scene.Objects().end(),
+                            [go](const std::unique_ptr<GameObject>& o) { return o.get() == go; });
+      });
+    } else {
+      engine.Step();
+    }
+    checkAll(what);
+    if (objects.size() < 4) make(nullptr);
+  }
+  EXPECT_EQ(mismatches, 0) << "first at " << first;
+  // The counts below show that the walk met every kind of state.
+  int inactiveBelow = 0, roots = 0;
+  for (GameObject* go : objects) {
+    inactiveBelow += go->activeSelf() && !go->ActiveInHierarchy();
+    roots += go->transform().Parent() == nullptr;
+  }
+  EXPECT_GT(inactiveBelow, 0);
+  EXPECT_GT(roots, 0);
+  // The scene outlives this test's lists.
+  for (GameObject* go : objects) go->GetComponent<ActivityCheck>()->check = nullptr;
+}
