@@ -1,0 +1,206 @@
+#include "engine/nav/DiscSeparation.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace fh {
+
+namespace {
+
+constexpr size_t kDiscPad = 4;     // readable places after the last disc
+constexpr float kPushShare = 0.25f;  // of the overlap, to each side, per frame
+constexpr float kPushSide = 0.3f;    // sideways share, to each one's right
+// The first `left` of four lanes.
+constexpr unsigned kLanesLeft[5] = {0, 1, 3, 7, 15};
+
+// Disc i's reach for four discs at a time.
+struct Probe {
+#if defined(__SSE2__)
+  __m128 x, z, r;
+  __m128i index;
+  Probe(float px, float pz, float pr, int i)
+      : x(_mm_set1_ps(px)), z(_mm_set1_ps(pz)), r(_mm_set1_ps(pr)), index(_mm_set1_epi32(i)) {}
+#else
+  float x, z, r;
+  int index;
+  Probe(float px, float pz, float pr, int i) : x(px), z(pz), r(pr), index(i) {}
+#endif
+};
+
+// Bit k set when the disc at xs[k], zs[k], rs[k] is not clearly apart from the
+// probe's: !(d2 >= reach * reach), the test of PushPair, alike in each lane.
+inline unsigned Overlapping4(const Probe& p, const float* xs, const float* zs, const float* rs) {
+#if defined(__SSE2__)
+  const __m128 dx = _mm_sub_ps(p.x, _mm_loadu_ps(xs)), dz = _mm_sub_ps(p.z, _mm_loadu_ps(zs));
+  const __m128 reach = _mm_add_ps(p.r, _mm_loadu_ps(rs));
+  const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz));
+  return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpnge_ps(d2, _mm_mul_ps(reach, reach))));
+#else
+  unsigned m = 0;
+  for (int k = 0; k < 4; ++k) {
+    float dx = p.x - xs[k], dz = p.z - zs[k], reach = p.r + rs[k];
+    if (!(dx * dx + dz * dz >= reach * reach)) m |= 1u << k;
+  }
+  return m;
+#endif
+}
+
+// Bit k set when items[k] comes after the probe's disc.
+inline unsigned After4(const Probe& p, const int* items) {
+#if defined(__SSE2__)
+  const __m128i later = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items)), p.index);
+  return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(later)));
+#else
+  unsigned m = 0;
+  for (int k = 0; k < 4; ++k)
+    if (items[k] > p.index) m |= 1u << k;
+  return m;
+#endif
+}
+
+// The pair (i, j), whose discs overlap, pushed apart: the push is added to
+// i's and taken from j's.
+inline void PushPair(Vec3* pushes, size_t i, size_t j, float dx, float dz, float reach) {
+  const float d2 = dx * dx + dz * dz;
+  const float d = std::sqrt(d2);
+  Vec3 nrm;
+  if (d > 1e-5f) {
+    nrm = {dx / d, 0, dz / d};
+  } else {
+    // Same spot: a direction from the pair's indices.
+    float ang = static_cast<float>(i * 7 + j * 13) * 2.39996323f;
+    nrm = {std::cos(ang), 0, std::sin(ang)};
+  }
+  Vec3 right{nrm.z, 0, -nrm.x};
+  Vec3 push = (nrm + right * kPushSide) * ((reach - d) * kPushShare);
+  pushes[i] += push;
+  pushes[j] -= push;
+}
+
+}  // namespace
+
+void DiscSeparation::Reserve(size_t capacity) {
+  const size_t padded = capacity + kDiscPad;
+  if (x_.size() >= padded) return;
+  for (auto* v : {&x_, &z_, &r_, &sortedX_, &sortedZ_, &sortedR_}) v->resize(padded);
+  cellX_.resize(padded);
+  cellZ_.resize(padded);
+  items_.resize(padded);
+  pushes_.resize(capacity);
+  hits_.resize(capacity);
+}
+
+void DiscSeparation::Run(size_t n, size_t pairwise) {
+  if (n < 2) return;
+  float minx = INFINITY, minz = INFINITY, maxx = -INFINITY, maxz = -INFINITY, maxr = 0;
+  for (size_t i = 0; i < n; ++i) {
+    minx = std::min(minx, x_[i]);
+    maxx = std::max(maxx, x_[i]);
+    minz = std::min(minz, z_[i]);
+    maxz = std::max(maxz, z_[i]);
+    maxr = std::max(maxr, r_[i]);
+  }
+  // Uniform grid with cells of the widest diameter; neighbours are in the 3 x 3 block.
+  const float cs = std::max({2 * maxr, (maxx - minx) / 512.0f, (maxz - minz) / 512.0f, 1e-3f});
+  // At most 513 a side; the clamps only bite on discs that are not finite.
+  const int nx = std::clamp(static_cast<int>((maxx - minx) / cs) + 1, 1, 513);
+  const int nz = std::clamp(static_cast<int>((maxz - minz) / cs) + 1, 1, 513);
+  for (size_t i = 0; i < n; ++i) {
+    cellX_[i] = std::max(0, std::min(nx - 1, static_cast<int>((x_[i] - minx) / cs)));
+    cellZ_[i] = std::max(0, std::min(nz - 1, static_cast<int>((z_[i] - minz) / cs)));
+  }
+  // Four-wide reads past the last disc read numbers, left out by the lane masks.
+  for (size_t k = n; k < n + kDiscPad; ++k) x_[k] = z_[k] = r_[k] = 0;
+  if (n <= pairwise)
+    Pairwise(n);
+  else
+    Grid(n, nx, nz);
+}
+
+// Every later disc is tested; the overlapping ones of the block are sorted
+// into the block's order (by place, stable: each place's in index order).
+void DiscSeparation::Pairwise(size_t n) {
+  const float *xs = x_.data(), *zs = z_.data(), *rs = r_.data();
+  const int *cxs = cellX_.data(), *czs = cellZ_.data();
+  Vec3* pushes = pushes_.data();
+  Hit* hits = hits_.data();
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const float ax = xs[i], az = zs[i], ar = rs[i];
+    const int cx = cxs[i], cz = czs[i];
+    const Probe probe(ax, az, ar, static_cast<int>(i));
+    int count = 0;
+    for (size_t j = i + 1; j < n; j += 4) {
+      unsigned m = Overlapping4(probe, xs + j, zs + j, rs + j) & kLanesLeft[std::min<size_t>(n - j, 4)];
+      for (; m; m &= m - 1) {
+        const int k = static_cast<int>(j) + std::countr_zero(m);
+        const unsigned ox = static_cast<unsigned>(cxs[k] - cx + 1), oz = static_cast<unsigned>(czs[k] - cz + 1);
+        if (ox > 2 || oz > 2) continue;  // outside the block: never met
+        const int place = static_cast<int>(oz * 3 + ox);
+        int at = count++;
+        while (at > 0 && hits[at - 1].place > place) {
+          hits[at] = hits[at - 1];
+          --at;
+        }
+        hits[at] = {place, k};
+      }
+    }
+    for (int h = 0; h < count; ++h) {
+      const size_t j = static_cast<size_t>(hits[h].j);
+      PushPair(pushes, i, j, ax - xs[j], az - zs[j], ar + rs[j]);
+    }
+  }
+}
+
+// Through the grid: each disc reads its block row by row, a row's three cells
+// being one run of the cell-ordered arrays, and takes the later overlapping
+// discs in the run's order.
+void DiscSeparation::Grid(size_t n, int nx, int nz) {
+  // Counting sort by cell, each cell's discs in index order. Counted into
+  // place c + 2 and filled through place c + 1, cell c ends up at
+  // cellStart_[c] .. cellStart_[c + 1].
+  const size_t cells = static_cast<size_t>(nx) * static_cast<size_t>(nz);
+  cellStart_.assign(cells + 2, 0);
+  int* start = cellStart_.data();
+  const int *cxs = cellX_.data(), *czs = cellZ_.data();
+  for (size_t i = 0; i < n; ++i) ++start[static_cast<size_t>(czs[i]) * nx + cxs[i] + 2];
+  for (size_t c = 2; c < cells + 2; ++c) start[c] += start[c - 1];
+  float *sx = sortedX_.data(), *sz = sortedZ_.data(), *sr = sortedR_.data();
+  int* items = items_.data();
+  for (size_t i = 0; i < n; ++i) {
+    const int at = start[static_cast<size_t>(czs[i]) * nx + cxs[i] + 1]++;
+    items[at] = static_cast<int>(i);
+    sx[at] = x_[i];
+    sz[at] = z_[i];
+    sr[at] = r_[i];
+  }
+  for (size_t k = n; k < n + kDiscPad; ++k) sx[k] = sz[k] = sr[k] = 0, items[k] = -1;
+
+  const float *xs = x_.data(), *zs = z_.data(), *rs = r_.data();
+  Vec3* pushes = pushes_.data();
+  for (size_t i = 0; i < n; ++i) {
+    const float ax = xs[i], az = zs[i], ar = rs[i];
+    const int cx = cxs[i], cz = czs[i];
+    const int x0 = std::max(0, cx - 1), x1 = std::min(nx - 1, cx + 1);
+    const Probe probe(ax, az, ar, static_cast<int>(i));
+    for (int z = std::max(0, cz - 1); z <= std::min(nz - 1, cz + 1); ++z) {
+      const int* row = start + static_cast<size_t>(z) * nx;
+      const int end = row[x1 + 1];
+      for (int k = row[x0]; k < end; k += 4) {
+        unsigned m = Overlapping4(probe, sx + k, sz + k, sr + k) & After4(probe, items + k) &
+                     kLanesLeft[std::min(end - k, 4)];
+        for (; m; m &= m - 1) {
+          const int at = k + std::countr_zero(m);
+          PushPair(pushes, i, static_cast<size_t>(items[at]), ax - sx[at], az - sz[at], ar + sr[at]);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace fh
