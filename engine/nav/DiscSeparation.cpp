@@ -130,36 +130,40 @@ void DiscSeparation::Pairwise(size_t n) {
   const int *cxs = cellX_.data(), *czs = cellZ_.data();
   Vec3* pushes = pushes_.data();
   Hit* hits = hits_.data();
-  for (size_t i = 0; i + 1 < n; ++i) {
+  const int count = static_cast<int>(n);
+  for (int i = 0; i + 1 < count; ++i) {
     const float ax = xs[i], az = zs[i], ar = rs[i];
     const int cx = cxs[i], cz = czs[i];
-    const Probe probe(ax, az, ar, static_cast<int>(i));
-    int count = 0;
-    for (size_t j = i + 1; j < n; j += 4) {
-      unsigned m = Overlapping4(probe, xs + j, zs + j, rs + j) & kLanesLeft[std::min<size_t>(n - j, 4)];
+    const Probe probe(ax, az, ar, i);
+    int found = 0;
+    auto take = [&](unsigned m, int j) __attribute__((always_inline)) {
       for (; m; m &= m - 1) {
-        const int k = static_cast<int>(j) + std::countr_zero(m);
+        const int k = j + std::countr_zero(m);
         const unsigned ox = static_cast<unsigned>(cxs[k] - cx + 1), oz = static_cast<unsigned>(czs[k] - cz + 1);
         if (ox > 2 || oz > 2) continue;  // outside the block: never met
         const int place = static_cast<int>(oz * 3 + ox);
-        int at = count++;
+        int at = found++;
         while (at > 0 && hits[at - 1].place > place) {
           hits[at] = hits[at - 1];
           --at;
         }
         hits[at] = {place, k};
       }
-    }
-    for (int h = 0; h < count; ++h) {
-      const size_t j = static_cast<size_t>(hits[h].j);
-      PushPair(pushes, i, j, ax - xs[j], az - zs[j], ar + rs[j]);
+    };
+    int j = i + 1;
+    for (; j + 4 <= count; j += 4) take(Overlapping4(probe, xs + j, zs + j, rs + j), j);
+    if (j < count) take(Overlapping4(probe, xs + j, zs + j, rs + j) & kLanesLeft[count - j], j);
+    for (int h = 0; h < found; ++h) {
+      const int k = hits[h].j;
+      PushPair(pushes, static_cast<size_t>(i), static_cast<size_t>(k), ax - xs[k], az - zs[k], ar + rs[k]);
     }
   }
 }
 
 // Through the grid: each disc reads its block row by row, a row's three cells
 // being one run of the cell-ordered arrays, and takes the later overlapping
-// discs in the run's order.
+// discs in the run's order. The run starts after the discs of its first cell
+// already met (a cursor per cell, moved on as its discs take their turn).
 void DiscSeparation::Grid(size_t n, int nx, int nz) {
   // Counting sort by cell, each cell's discs in index order. Counted into
   // place c + 2 and filled through place c + 1, cell c ends up at
@@ -180,25 +184,32 @@ void DiscSeparation::Grid(size_t n, int nx, int nz) {
     sr[at] = r_[i];
   }
   for (size_t k = n; k < n + kDiscPad; ++k) sx[k] = sz[k] = sr[k] = 0, items[k] = -1;
+  cursor_.assign(start, start + cells);
 
   const float *xs = x_.data(), *zs = z_.data(), *rs = r_.data();
+  int* cursor = cursor_.data();
   Vec3* pushes = pushes_.data();
-  for (size_t i = 0; i < n; ++i) {
+  const int count = static_cast<int>(n);
+  for (int i = 0; i < count; ++i) {
     const float ax = xs[i], az = zs[i], ar = rs[i];
     const int cx = cxs[i], cz = czs[i];
+    ++cursor[static_cast<size_t>(cz) * nx + cx];  // i itself, the first of its cell not yet met
     const int x0 = std::max(0, cx - 1), x1 = std::min(nx - 1, cx + 1);
-    const Probe probe(ax, az, ar, static_cast<int>(i));
-    for (int z = std::max(0, cz - 1); z <= std::min(nz - 1, cz + 1); ++z) {
-      const int* row = start + static_cast<size_t>(z) * nx;
-      const int end = row[x1 + 1];
-      for (int k = row[x0]; k < end; k += 4) {
-        unsigned m = Overlapping4(probe, sx + k, sz + k, sr + k) & After4(probe, items + k) &
-                     kLanesLeft[std::min(end - k, 4)];
-        for (; m; m &= m - 1) {
-          const int at = k + std::countr_zero(m);
-          PushPair(pushes, i, static_cast<size_t>(items[at]), ax - sx[at], az - sz[at], ar + sr[at]);
-        }
+    const Probe probe(ax, az, ar, i);
+    auto take = [&](unsigned m, int k) __attribute__((always_inline)) {
+      for (; m; m &= m - 1) {
+        const int at = k + std::countr_zero(m);
+        PushPair(pushes, static_cast<size_t>(i), static_cast<size_t>(items[at]), ax - sx[at], az - sz[at], ar + sr[at]);
       }
+    };
+    const int z1 = std::min(nz - 1, cz + 1);
+    for (int z = std::max(0, cz - 1); z <= z1; ++z) {
+      const size_t row = static_cast<size_t>(z) * nx;
+      int k = cursor[row + x0];
+      const int end = start[row + x1 + 1];
+      for (; k + 4 <= end; k += 4) take(Overlapping4(probe, sx + k, sz + k, sr + k) & After4(probe, items + k), k);
+      if (k < end)
+        take(Overlapping4(probe, sx + k, sz + k, sr + k) & After4(probe, items + k) & kLanesLeft[end - k], k);
     }
   }
 }

@@ -39,6 +39,7 @@ class DiscSeparation {
   // The grid: cell c's discs are at places cellStart_[c] .. cellStart_[c + 1]
   // of the cell-ordered arrays (cells in rows, each cell's discs by index).
   std::vector<int> cellStart_, items_;
+  std::vector<int> cursor_;  // by cell: the first of its discs not yet met
   std::vector<float> sortedX_, sortedZ_, sortedR_;
   struct Hit {
     int place;  // of its cell in the block (rows, then columns)
