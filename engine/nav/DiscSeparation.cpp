@@ -19,6 +19,11 @@ constexpr float kPushSide = 0.3f;    // sideways share, to each one's right
 // The first `left` of four lanes.
 constexpr unsigned kLanesLeft[5] = {0, 1, 3, 7, 15};
 
+// v's whole part, for v in [0, top]; top above, 0 for less or not a number.
+inline int WholeUpTo(float v, int top) {
+  return v >= 0 ? (v < static_cast<float>(top) ? static_cast<int>(v) : top) : 0;
+}
+
 // Disc i's reach for four discs at a time.
 struct Probe {
 #if defined(__SSE2__)
@@ -108,12 +113,12 @@ void DiscSeparation::Run(size_t n, size_t pairwise) {
   }
   // Uniform grid with cells of the widest diameter; neighbours are in the 3 x 3 block.
   const float cs = std::max({2 * maxr, (maxx - minx) / 512.0f, (maxz - minz) / 512.0f, 1e-3f});
-  // At most 513 a side; the clamps only bite on discs that are not finite.
-  const int nx = std::clamp(static_cast<int>((maxx - minx) / cs) + 1, 1, 513);
-  const int nz = std::clamp(static_cast<int>((maxz - minz) / cs) + 1, 1, 513);
+  // At most 513 cells a side. The bounds only bite on discs that are not
+  // finite, which land in a corner cell instead of outside the grid.
+  const int nx = WholeUpTo((maxx - minx) / cs, 512) + 1, nz = WholeUpTo((maxz - minz) / cs, 512) + 1;
   for (size_t i = 0; i < n; ++i) {
-    cellX_[i] = std::max(0, std::min(nx - 1, static_cast<int>((x_[i] - minx) / cs)));
-    cellZ_[i] = std::max(0, std::min(nz - 1, static_cast<int>((z_[i] - minz) / cs)));
+    cellX_[i] = WholeUpTo((x_[i] - minx) / cs, nx - 1);
+    cellZ_[i] = WholeUpTo((z_[i] - minz) / cs, nz - 1);
   }
   // Four-wide reads past the last disc read numbers, left out by the lane masks.
   for (size_t k = n; k < n + kDiscPad; ++k) x_[k] = z_[k] = r_[k] = 0;
