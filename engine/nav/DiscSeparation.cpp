@@ -18,6 +18,12 @@ constexpr float kPushShare = 0.25f;  // of the overlap, to each side, per frame
 constexpr float kPushSide = 0.3f;    // sideways share, to each one's right
 // The first `left` of four lanes.
 constexpr unsigned kLanesLeft[5] = {0, 1, 3, 7, 15};
+// For each mask of four lanes: the lanes set, in order (0 after them), and how many.
+alignas(16) constexpr int kSetLanes[16][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0},
+                                              {2, 0, 0, 0}, {0, 2, 0, 0}, {1, 2, 0, 0}, {0, 1, 2, 0},
+                                              {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+                                              {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+constexpr int kSetCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 
 // v's whole part, for v in [0, top]; top above, 0 for less or not a number.
 inline int WholeUpTo(float v, int top) {
@@ -69,9 +75,9 @@ inline unsigned After4(const Probe& p, const int* items) {
 #endif
 }
 
-// The pair (i, j), whose discs overlap, pushed apart: the push is added to
-// i's and taken from j's.
-inline void PushPair(Vec3* pushes, size_t i, size_t j, float dx, float dz, float reach) {
+// The push of the pair (i, j), whose discs overlap, to be added to i's and
+// taken from j's.
+inline Vec3 PairPush(size_t i, size_t j, float dx, float dz, float reach) {
   const float d2 = dx * dx + dz * dz;
   const float d = std::sqrt(d2);
   Vec3 nrm;
@@ -83,12 +89,59 @@ inline void PushPair(Vec3* pushes, size_t i, size_t j, float dx, float dz, float
     nrm = {std::cos(ang), 0, std::sin(ang)};
   }
   Vec3 right{nrm.z, 0, -nrm.x};
-  Vec3 push = (nrm + right * kPushSide) * ((reach - d) * kPushShare);
-  pushes[i] += push;
-  pushes[j] -= push;
+  return (nrm + right * kPushSide) * ((reach - d) * kPushShare);
 }
 
 }  // namespace
+
+// Disc i pushed against the discs at the first `count` hit places of the
+// cell-ordered arrays, in that order. Four pushes are computed at a time, each
+// lane with PairPush's operations in its order (a pair on one spot takes
+// PairPush itself); they are summed one by one.
+void DiscSeparation::PushHits(size_t i, int count) {
+  const float ax = x_[i], az = z_[i], ar = r_[i];
+  const float *sx = sortedX_.data(), *sz = sortedZ_.data(), *sr = sortedR_.data();
+  const int *places = hitPlaces_.data(), *items = items_.data();
+  Vec3* pushes = pushes_.data();
+  Vec3 sum = pushes[i];
+#if defined(__SSE2__)
+  alignas(16) float px[4], py[4], pz[4];
+  const __m128 side = _mm_set1_ps(kPushSide), share = _mm_set1_ps(kPushShare);
+  const __m128 vx = _mm_set1_ps(ax), vz = _mm_set1_ps(az), vr = _mm_set1_ps(ar);
+  for (int g = 0; g < count; g += 4) {
+    // Places past the count are left from before, still within the arrays.
+    const int *at = places + g;
+    const __m128 dx = _mm_sub_ps(vx, _mm_setr_ps(sx[at[0]], sx[at[1]], sx[at[2]], sx[at[3]]));
+    const __m128 dz = _mm_sub_ps(vz, _mm_setr_ps(sz[at[0]], sz[at[1]], sz[at[2]], sz[at[3]]));
+    const __m128 reach = _mm_add_ps(vr, _mm_setr_ps(sr[at[0]], sr[at[1]], sr[at[2]], sr[at[3]]));
+    const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz)));
+    const unsigned apart = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(d, _mm_set1_ps(1e-5f))));
+    const __m128 nx = _mm_div_ps(dx, d), nz = _mm_div_ps(dz, d);
+    const __m128 s = _mm_mul_ps(_mm_sub_ps(reach, d), share);
+    // (nrm + right * side) * s, right = (nrm.z, 0, -nrm.x).
+    _mm_store_ps(px, _mm_mul_ps(_mm_add_ps(nx, _mm_mul_ps(nz, side)), s));
+    _mm_store_ps(py, _mm_mul_ps(_mm_setzero_ps(), s));
+    _mm_store_ps(pz, _mm_mul_ps(_mm_add_ps(nz, _mm_mul_ps(_mm_xor_ps(nx, _mm_set1_ps(-0.0f)), side)), s));
+    const int lanes = std::min(4, count - g);
+    for (int l = 0; l < lanes; ++l) {
+      const size_t j = static_cast<size_t>(items[at[l]]);
+      const Vec3 push = (apart >> l & 1) ? Vec3{px[l], py[l], pz[l]}
+                                         : PairPush(i, j, ax - sx[at[l]], az - sz[at[l]], ar + sr[at[l]]);
+      sum += push;
+      pushes[j] -= push;
+    }
+  }
+#else
+  for (int h = 0; h < count; ++h) {
+    const int at = places[h];
+    const size_t j = static_cast<size_t>(items[at]);
+    const Vec3 push = PairPush(i, j, ax - sx[at], az - sz[at], ar + sr[at]);
+    sum += push;
+    pushes[j] -= push;
+  }
+#endif
+  pushes[i] = sum;
+}
 
 void DiscSeparation::Reserve(size_t capacity) {
   const size_t padded = capacity + kDiscPad;
@@ -99,6 +152,7 @@ void DiscSeparation::Reserve(size_t capacity) {
   items_.resize(padded);
   pushes_.resize(capacity);
   hits_.resize(capacity);
+  hitPlaces_.resize(padded);
 }
 
 void DiscSeparation::Run(size_t n, size_t pairwise) {
@@ -158,10 +212,14 @@ void DiscSeparation::Pairwise(size_t n) {
     int j = i + 1;
     for (; j + 4 <= count; j += 4) take(Overlapping4(probe, xs + j, zs + j, rs + j), j);
     if (j < count) take(Overlapping4(probe, xs + j, zs + j, rs + j) & kLanesLeft[count - j], j);
+    Vec3 sum = pushes[i];
     for (int h = 0; h < found; ++h) {
       const int k = hits[h].j;
-      PushPair(pushes, static_cast<size_t>(i), static_cast<size_t>(k), ax - xs[k], az - zs[k], ar + rs[k]);
+      const Vec3 push = PairPush(static_cast<size_t>(i), static_cast<size_t>(k), ax - xs[k], az - zs[k], ar + rs[k]);
+      sum += push;
+      pushes[k] -= push;
     }
+    pushes[i] = sum;
   }
 }
 
@@ -193,7 +251,7 @@ void DiscSeparation::Grid(size_t n, int nx, int nz) {
 
   const float *xs = x_.data(), *zs = z_.data(), *rs = r_.data();
   int* cursor = cursor_.data();
-  Vec3* pushes = pushes_.data();
+  int* places = hitPlaces_.data();
   const int count = static_cast<int>(n);
   for (int i = 0; i < count; ++i) {
     const float ax = xs[i], az = zs[i], ar = rs[i];
@@ -201,11 +259,16 @@ void DiscSeparation::Grid(size_t n, int nx, int nz) {
     ++cursor[static_cast<size_t>(cz) * nx + cx];  // i itself, the first of its cell not yet met
     const int x0 = std::max(0, cx - 1), x1 = std::min(nx - 1, cx + 1);
     const Probe probe(ax, az, ar, i);
+    int found = 0;
+    // The places of the lanes set in m, in lane order, appended without a branch.
     auto take = [&](unsigned m, int k) __attribute__((always_inline)) {
-      for (; m; m &= m - 1) {
-        const int at = k + std::countr_zero(m);
-        PushPair(pushes, static_cast<size_t>(i), static_cast<size_t>(items[at]), ax - sx[at], az - sz[at], ar + sr[at]);
-      }
+#if defined(__SSE2__)
+      const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(kSetLanes[m]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(places + found), _mm_add_epi32(lanes, _mm_set1_epi32(k)));
+#else
+      for (int l = 0; l < 4; ++l) places[found + l] = k + kSetLanes[m][l];
+#endif
+      found += kSetCount[m];
     };
     const int z1 = std::min(nz - 1, cz + 1);
     for (int z = std::max(0, cz - 1); z <= z1; ++z) {
@@ -216,6 +279,7 @@ void DiscSeparation::Grid(size_t n, int nx, int nz) {
       if (k < end)
         take(Overlapping4(probe, sx + k, sz + k, sr + k) & After4(probe, items + k) & kLanesLeft[end - k], k);
     }
+    if (found) PushHits(static_cast<size_t>(i), found);
   }
 }
 

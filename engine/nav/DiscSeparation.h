@@ -32,6 +32,7 @@ class DiscSeparation {
  private:
   void Pairwise(size_t n);
   void Grid(size_t n, int nx, int nz);
+  void PushHits(size_t i, int count);
 
   std::vector<float> x_, z_, r_;  // by disc, padded for four-wide reads
   std::vector<Vec3> pushes_;
@@ -46,6 +47,9 @@ class DiscSeparation {
     int j;
   };
   std::vector<Hit> hits_;  // one disc's, in the pairwise pass
+  // One disc's overlaps in the grid pass, in the order they are pushed: their
+  // places in the cell-ordered arrays.
+  std::vector<int> hitPlaces_;
 };
 
 }  // namespace fh
