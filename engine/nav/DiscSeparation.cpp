@@ -158,7 +158,34 @@ void DiscSeparation::Reserve(size_t capacity) {
 void DiscSeparation::Run(size_t n, size_t pairwise) {
   if (n < 2) return;
   float minx = INFINITY, minz = INFINITY, maxx = -INFINITY, maxz = -INFINITY, maxr = 0;
-  for (size_t i = 0; i < n; ++i) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Four at a time; minps(x, m) is std::min(m, x) and maxps(x, m) std::max(m, x),
+  // a NaN left out alike. Which zero a bound keeps does not change any cell.
+  __m128 lox = _mm_set1_ps(minx), loz = lox, hix = _mm_set1_ps(maxx), hiz = hix, hir = _mm_setzero_ps();
+  for (; i + 4 <= n; i += 4) {
+    const __m128 x = _mm_loadu_ps(&x_[i]), z = _mm_loadu_ps(&z_[i]);
+    lox = _mm_min_ps(x, lox);
+    hix = _mm_max_ps(x, hix);
+    loz = _mm_min_ps(z, loz);
+    hiz = _mm_max_ps(z, hiz);
+    hir = _mm_max_ps(_mm_loadu_ps(&r_[i]), hir);
+  }
+  alignas(16) float lanes[5][4];
+  _mm_store_ps(lanes[0], lox);
+  _mm_store_ps(lanes[1], hix);
+  _mm_store_ps(lanes[2], loz);
+  _mm_store_ps(lanes[3], hiz);
+  _mm_store_ps(lanes[4], hir);
+  for (int l = 0; l < 4; ++l) {
+    minx = std::min(minx, lanes[0][l]);
+    maxx = std::max(maxx, lanes[1][l]);
+    minz = std::min(minz, lanes[2][l]);
+    maxz = std::max(maxz, lanes[3][l]);
+    maxr = std::max(maxr, lanes[4][l]);
+  }
+#endif
+  for (; i < n; ++i) {
     minx = std::min(minx, x_[i]);
     maxx = std::max(maxx, x_[i]);
     minz = std::min(minz, z_[i]);
@@ -170,7 +197,22 @@ void DiscSeparation::Run(size_t n, size_t pairwise) {
   // At most 513 cells a side. The bounds only bite on discs that are not
   // finite, which land in a corner cell instead of outside the grid.
   const int nx = WholeUpTo((maxx - minx) / cs, 512) + 1, nz = WholeUpTo((maxz - minz) / cs, 512) + 1;
-  for (size_t i = 0; i < n; ++i) {
+  i = 0;
+#if defined(__SSE2__)
+  // WholeUpTo four at a time (places past n get cells never read).
+  auto cells4 = [cs](__m128 v, __m128 lo, int top) __attribute__((always_inline)) {
+    v = _mm_div_ps(_mm_sub_ps(v, lo), _mm_set1_ps(cs));
+    const __m128i below = _mm_castps_si128(_mm_cmplt_ps(v, _mm_set1_ps(static_cast<float>(top))));
+    const __m128i whole = _mm_or_si128(_mm_and_si128(below, _mm_cvttps_epi32(v)), _mm_andnot_si128(below, _mm_set1_epi32(top)));
+    return _mm_and_si128(whole, _mm_castps_si128(_mm_cmpge_ps(v, _mm_setzero_ps())));
+  };
+  const __m128 lx = _mm_set1_ps(minx), lz = _mm_set1_ps(minz);
+  for (; i + 4 <= n; i += 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&cellX_[i]), cells4(_mm_loadu_ps(&x_[i]), lx, nx - 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&cellZ_[i]), cells4(_mm_loadu_ps(&z_[i]), lz, nz - 1));
+  }
+#endif
+  for (; i < n; ++i) {
     cellX_[i] = WholeUpTo((x_[i] - minx) / cs, nx - 1);
     cellZ_[i] = WholeUpTo((z_[i] - minz) / cs, nz - 1);
   }
