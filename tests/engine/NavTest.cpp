@@ -410,7 +410,7 @@ TEST_F(NavTest, AMeshBuiltAgainIsTheSameAndAChangedInputIsBuiltAnew) {
 
 // Separation tests every pair of a small crowd and goes through a grid of
 // cells for a large one: both must push alike to the bit, also for a pile
-// where each disc overlaps more others than the pairwise pass sorts at once.
+// where each disc overlaps dozens of others.
 TEST(NavSeparation, PairwiseAndGridPassesPushAlike) {
   struct Case {
     const char* name;
