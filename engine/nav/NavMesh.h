@@ -11,6 +11,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
+#include "engine/nav/DiscSeparation.h"
 
 namespace fh {
 
@@ -112,16 +113,9 @@ class NavSystem : public EngineSystem {
   std::unique_ptr<Impl> impl_;
   std::vector<NavMeshAgent*> agents_;  // removed ones leave a null until the next tick
   size_t holes_ = 0;
-  // Reused by SeparateAgents.
-  struct SeparationDisc {
-    NavMeshAgent* agent;
-    float x, z, r;
-  };
-  std::vector<SeparationDisc> discs_;
-  std::vector<int> cellStart_, cellItems_, cellOf_, cellFill_;
-  std::vector<float> cellX_, cellZ_, cellR_;  // the discs in cell order (or index order)
-  std::vector<Vec3> pushes_;                  // by disc
-  bool overflow_ = false;  // a disc overlapped too many others to be sorted on the stack
+  // Reused by SeparateAgents: the pushable agents' discs, and the agents by disc.
+  DiscSeparation separation_;
+  std::vector<NavMeshAgent*> separated_;
   NavBuildSettings settings_;
   uint64_t version_ = 0;
 };

@@ -765,185 +765,33 @@ namespace fh {
 
 void NavSystem::SeparateAgents(float dt) {
   // Pushable agents: on the current mesh and moving their object.
-  std::vector<SeparationDisc>& discs = discs_;
-  discs.clear();
-  float minx = INFINITY, minz = INFINITY, maxx = -INFINITY, maxz = -INFINITY, maxr = 0;
+  DiscSeparation& sep = separation_;
+  sep.Reserve(agents_.size());
+  separated_.resize(std::max(separated_.size(), agents_.size()));
+  float *xs = sep.X(), *zs = sep.Z(), *rs = sep.R();
+  Vec3* pushes = sep.Pushes();
+  size_t n = 0;
   for (NavMeshAgent* a : agents_) {
     const NavMeshAgent::State& s = *a->s_;
     if (!s.placed || s.meshVersion != version_ || !a->updatePosition || !(a->radius > 0)) continue;
-    discs.push_back({a, s.pos.x, s.pos.z, a->radius});
-    minx = std::min(minx, s.pos.x);
-    maxx = std::max(maxx, s.pos.x);
-    minz = std::min(minz, s.pos.z);
-    maxz = std::max(maxz, s.pos.z);
-    maxr = std::max(maxr, a->radius);
+    separated_[n] = a;
+    xs[n] = s.pos.x;
+    zs[n] = s.pos.z;
+    rs[n] = a->radius;
+    pushes[n] = s.push;
+    ++n;
   }
-  const size_t n = discs.size();
   if (n < 2) return;
-  // Uniform grid with cells of the widest diameter; neighbours are in the 3 x 3 block.
-  const float cs = std::max({2 * maxr, (maxx - minx) / 512.0f, (maxz - minz) / 512.0f, 1e-3f});
-  const int nx = static_cast<int>((maxx - minx) / cs) + 1, nz = static_cast<int>((maxz - minz) / cs) + 1;
-  cellOf_.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    int cx = std::min(nx - 1, static_cast<int>((discs[i].x - minx) / cs));
-    int cz = std::min(nz - 1, static_cast<int>((discs[i].z - minz) / cs));
-    cellOf_[i] = cz * nx + cx;
-  }
-  pushes_.resize(n);
-  for (size_t i = 0; i < n; ++i) pushes_[i] = discs[i].agent->s_->push;
-  constexpr float kShare = 0.25f;  // of the overlap, to each side, per frame
-  constexpr float kSide = 0.3f;    // sideways share, to each one's right
-  constexpr size_t kMaxPairwise = 4096;  // the sort key below stays within an int
-  // The pair (i, j), whose discs overlap at squared distance d2, pushed apart.
-  auto Push = [&](size_t i, size_t j, float dx, float dz, float reach, float d2) __attribute__((always_inline)) {
-    float d = std::sqrt(d2);
-    Vec3 nrm;
-    if (d > 1e-5f) {
-      nrm = {dx / d, 0, dz / d};
-    } else {
-      // Same spot: a direction from the pair's indices.
-      float ang = static_cast<float>(i * 7 + j * 13) * 2.39996323f;
-      nrm = {std::cos(ang), 0, std::sin(ang)};
-    }
-    Vec3 right{nrm.z, 0, -nrm.x};
-    Vec3 push = (nrm + right * kSide) * ((reach - d) * kShare);
-    pushes_[i] += push;
-    pushes_[j] -= push;
-  };
-  // Each pair once (i < j), in a fixed order: deterministic. Disc i meets the
-  // discs after it in the cells of its 3 x 3 block, cell by cell (rows, then
-  // columns), each cell's in index order; the pushes are summed in that order.
-  if (n <= pairwiseSeparation && n <= kMaxPairwise) {
-    // A small crowd: every later disc is tested, and the overlapping ones of
-    // the block are taken in the block's order.
-    cellX_.resize(n);
-    cellZ_.resize(n);
-    cellR_.resize(n);
-    for (size_t k = 0; k < n; ++k) cellX_[k] = discs[k].x, cellZ_[k] = discs[k].z, cellR_[k] = discs[k].r;
-    const float *xs = cellX_.data(), *zs = cellZ_.data(), *rs = cellR_.data();
-    struct Hit {
-      int order;  // the place of its cell in the block, then its index
-      float dx, dz, reach, d2;
-    };
-    Hit hits[64];
-    for (size_t i = 0; i + 1 < n; ++i) {
-      const float ax = xs[i], az = zs[i], ar = rs[i];
-      const int cx = cellOf_[i] % nx, cz = cellOf_[i] / nx;
-      int count = 0;
-      auto test = [&](size_t j) __attribute__((always_inline)) {
-        float dx = ax - xs[j], dz = az - zs[j], reach = ar + rs[j];
-        float d2 = dx * dx + dz * dz;
-        if (d2 >= reach * reach) return;
-        const int ox = cellOf_[j] % nx - cx + 1, oz = cellOf_[j] / nx - cz + 1;
-        if (ox < 0 || ox > 2 || oz < 0 || oz > 2) return;  // outside the block: never met
-        Hit h{(oz * 3 + ox) * static_cast<int>(n) + static_cast<int>(j), dx, dz, reach, d2};
-        if (count < 64) {
-          // Insertion in block order (a disc has few overlaps).
-          int at = count++;
-          while (at > 0 && hits[at - 1].order > h.order) {
-            hits[at] = hits[at - 1];
-            --at;
-          }
-          hits[at] = h;
-        } else {
-          overflow_ = true;
-        }
-      };
-      size_t j = i + 1;
-#if defined(__SSE2__)
-      // Four candidates at a time: the test above, alike in each lane.
-      const __m128 vx = _mm_set1_ps(ax), vz = _mm_set1_ps(az), vr = _mm_set1_ps(ar);
-      for (; j + 4 <= n; j += 4) {
-        const __m128 dx = _mm_sub_ps(vx, _mm_loadu_ps(xs + j)), dz = _mm_sub_ps(vz, _mm_loadu_ps(zs + j));
-        const __m128 reach = _mm_add_ps(vr, _mm_loadu_ps(rs + j));
-        const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz));
-        unsigned m = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpnge_ps(d2, _mm_mul_ps(reach, reach))));
-        for (; m; m &= m - 1) test(j + static_cast<size_t>(std::countr_zero(m)));
-      }
-#endif
-      for (; j < n; ++j) test(j);
-      if (overflow_) break;
-      for (int h = 0; h < count; ++h)
-        Push(i, static_cast<size_t>(hits[h].order % static_cast<int>(n)), hits[h].dx, hits[h].dz,
-             hits[h].reach, hits[h].d2);
-    }
-  }
-  if (n > pairwiseSeparation || n > kMaxPairwise || overflow_) {
-    if (overflow_) {
-      overflow_ = false;
-      for (size_t i = 0; i < n; ++i) pushes_[i] = discs[i].agent->s_->push;
-    }
-    // Through the grid: each disc reads the part after it of each cell of its block.
-    cellStart_.assign(static_cast<size_t>(nx) * nz + 1, 0);
-    for (size_t i = 0; i < n; ++i) ++cellStart_[static_cast<size_t>(cellOf_[i]) + 1];
-    for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
-    cellItems_.resize(n);
-    cellFill_.assign(cellStart_.begin(), cellStart_.end() - 1);
-    for (size_t i = 0; i < n; ++i)
-      cellItems_[static_cast<size_t>(cellFill_[static_cast<size_t>(cellOf_[i])]++)] = static_cast<int>(i);
-    // The discs again in cell order, so that a cell's neighbours are read in one run.
-    cellX_.resize(n);
-    cellZ_.resize(n);
-    cellR_.resize(n);
-    for (size_t k = 0; k < n; ++k) {
-      const SeparationDisc& d = discs[static_cast<size_t>(cellItems_[k])];
-      cellX_[k] = d.x;
-      cellZ_[k] = d.z;
-      cellR_[k] = d.r;
-    }
-    const int* items = cellItems_.data();
-    const float *xs = cellX_.data(), *zs = cellZ_.data(), *rs = cellR_.data();
-    // The pair (i, the disc at cell place k), pushed apart when they overlap.
-    auto Overlap = [&](size_t i, int k) __attribute__((always_inline)) {
-      const SeparationDisc& a = discs[i];
-      float dx = a.x - xs[k], dz = a.z - zs[k], reach = a.r + rs[k];
-      float d2 = dx * dx + dz * dz;
-      if (d2 >= reach * reach) return;
-      Push(i, static_cast<size_t>(items[k]), dx, dz, reach, d2);
-    };
-    for (size_t i = 0; i < n; ++i) {
-      const SeparationDisc& a = discs[i];
-      const int cx = cellOf_[i] % nx, cz = cellOf_[i] / nx;
-      for (int z = std::max(0, cz - 1); z <= std::min(nz - 1, cz + 1); ++z)
-        for (int x = std::max(0, cx - 1); x <= std::min(nx - 1, cx + 1); ++x) {
-          const size_t cell = static_cast<size_t>(z) * nx + x;
-          const int end = cellStart_[cell + 1];
-          int k = static_cast<int>(std::upper_bound(items + cellStart_[cell], items + end, static_cast<int>(i)) - items);
-#if defined(__SSE2__)
-          // Four candidates at a time; the test is the one in Overlap, done
-          // alike in each lane, and the overlapping ones are taken in order.
-          unsigned hits = 0;
-          int base = k;
-          const __m128 ax = _mm_set1_ps(a.x), az = _mm_set1_ps(a.z), ar = _mm_set1_ps(a.r);
-          for (;;) {
-            if (hits == 0) {
-              if (k + 4 > end) break;
-              const __m128 dx = _mm_sub_ps(ax, _mm_loadu_ps(xs + k)), dz = _mm_sub_ps(az, _mm_loadu_ps(zs + k));
-              const __m128 reach = _mm_add_ps(ar, _mm_loadu_ps(rs + k));
-              const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz));
-              hits = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpnge_ps(d2, _mm_mul_ps(reach, reach))));
-              base = k;
-              k += 4;
-              continue;
-            }
-            const int at = base + std::countr_zero(hits);
-            hits &= hits - 1;
-            Overlap(i, at);
-          }
-#endif
-          for (; k < end; ++k) Overlap(i, k);
-        }
-    }
-  }
+  sep.Run(n, pairwiseSeparation);
   // No faster than the agent walks (a crowd spreads, it does not burst), and
   // never more than half a radius in one step.
   constexpr float kMinPushSpeed = 1.0f;
   for (size_t i = 0; i < n; ++i) {
-    const SeparationDisc& d = discs[i];
-    Vec3 p = pushes_[i];
-    float m = p.Magnitude(), cap = std::min(d.r * 0.5f, std::max(d.agent->speed, kMinPushSpeed) * dt);
+    NavMeshAgent* a = separated_[i];
+    Vec3 p = pushes[i];
+    float m = p.Magnitude(), cap = std::min(rs[i] * 0.5f, std::max(a->speed, kMinPushSpeed) * dt);
     if (m > cap) p = p * (cap / m);
-    d.agent->s_->push = p;
+    a->s_->push = p;
   }
 }
 

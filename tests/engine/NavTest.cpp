@@ -410,7 +410,7 @@ TEST_F(NavTest, AMeshBuiltAgainIsTheSameAndAChangedInputIsBuiltAnew) {
 
 // Separation tests every pair of a small crowd and goes through a grid of
 // cells for a large one: both must push alike to the bit, also for a pile
-// where each disc overlaps more others than the pairwise pass sorts at once.
+// where each disc overlaps dozens of others.
 TEST(NavSeparation, PairwiseAndGridPassesPushAlike) {
   struct Case {
     const char* name;
@@ -448,6 +448,49 @@ TEST(NavSeparation, PairwiseAndGridPassesPushAlike) {
     // The crowd did move apart, so the pushes were exercised.
     EXPECT_NE(0, std::memcmp(pairwise.data(), pairwise.data() + c.count * 200, c.count * sizeof(Vec3))) << c.name;
   }
+}
+
+// A crowd that grows and shrinks across the pairwise limit between frames
+// (agents added, disabled, enabled again and destroyed): the pass chosen each
+// frame by the limit pushes as either pass alone does.
+TEST(NavSeparation, ACrowdCrossingThePairwiseLimitPushesAlike) {
+  auto run = [](size_t pairwise) {
+    Engine engine;
+    NavSystem& nav = NavSystem::Get();
+    nav.pairwiseSeparation = pairwise;
+    nav.Build(WalledField());
+    std::vector<NavMeshAgent*> agents;
+    auto add = [&](int i) {
+      GameObject* go = engine.scene().CreateObject("a");
+      go->transform().SetPosition({-8.0f + 0.2f * static_cast<float>(i % 15), 0, -5.0f + 0.25f * static_cast<float>(i / 15 % 12)});
+      auto* a = go->AddComponent<NavMeshAgent>();
+      a->speed = 1.5f + 0.03f * static_cast<float>(i % 7);
+      a->radius = 0.15f + 0.05f * static_cast<float>(i % 5);
+      a->SetDestination({-2.0f + static_cast<float>(i % 4), 0, 3});
+      agents.push_back(a);
+    };
+    for (int i = 0; i < 90; ++i) add(i);
+    GameObject* resting = nullptr;
+    std::vector<Vec3> out;
+    for (int f = 0; f < 200; ++f) {
+      // Up to 120 agents and back down to about 80.
+      if (f < 60 && f % 2 == 0) add(90 + f);
+      if (f >= 60 && f % 3 == 0) {
+        engine.scene().Destroy(agents.front()->gameObject());
+        agents.erase(agents.begin());
+      }
+      if (f % 25 == 5) (resting = agents[agents.size() / 2]->gameObject())->SetActive(false);
+      if (f % 25 == 15) resting->SetActive(true);
+      engine.Step();
+      for (auto* a : agents) out.push_back(a->nextPosition());
+    }
+    return out;
+  };
+  const std::vector<Vec3> limit = run(96), pairwise = run(4096), grid = run(0);
+  ASSERT_EQ(limit.size(), pairwise.size());
+  ASSERT_EQ(limit.size(), grid.size());
+  EXPECT_EQ(0, std::memcmp(limit.data(), pairwise.data(), limit.size() * sizeof(Vec3)));
+  EXPECT_EQ(0, std::memcmp(limit.data(), grid.data(), limit.size() * sizeof(Vec3)));
 }
 
 TEST_F(NavTest, SurfaceBuildsFromTileAndWallColliders) {
