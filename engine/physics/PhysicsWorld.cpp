@@ -55,6 +55,12 @@ bool Collider::ContainsPoint(Vec3 world) const {
   return phys::ContainsPoint(phys::ComputeShape(*this, false), world);
 }
 
+TriggerFlag& TriggerFlag::operator=(bool on) {
+  on_ = on;
+  if (PhysicsWorld* w = owner_->world_) w->kinds_[owner_->index_] = PhysicsWorld::KindOf(*owner_);
+  return *this;
+}
+
 GameObject* RaycastHit::gameObject() const { return collider ? collider->gameObject() : nullptr; }
 Transform* RaycastHit::transform() const { return collider ? collider->transform() : nullptr; }
 
@@ -104,6 +110,10 @@ bool Queried(const Collider& c, LayerMask mask, QueryTriggers triggers) {
 
 }  // namespace
 
+uint8_t PhysicsWorld::KindOf(const Collider& c) {
+  return static_cast<uint8_t>(ClampLayer(c.gameObject()->layer())) | (c.isTrigger ? kTriggerKind : 0);
+}
+
 PhysicsWorld::PhysicsWorld() { std::fill(std::begin(layerMatrix_), std::end(layerMatrix_), 0xFFFFFFFFu); }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -119,6 +129,7 @@ void PhysicsWorld::Add(Collider* c) {
   c->index_ = colliders_.size();
   c->partners_.clear();
   colliders_.push_back(c);
+  kinds_.push_back(KindOf(*c));
   c->grid_ = false;
   c->slot_ = others_.size();
   c->still_ = 0;
@@ -163,6 +174,8 @@ void PhysicsWorld::Remove(Collider* c, bool notify) {
     colliders_[i] = colliders_.back();
     colliders_[i]->index_ = i;
     colliders_.pop_back();
+    kinds_[i] = kinds_.back();
+    kinds_.pop_back();
   }
   c->world_ = nullptr;
   if (c->partners_.empty()) return;
@@ -255,6 +268,11 @@ void PhysicsWorld::UpdateContacts() {
   // Only layers some live trigger can touch need non-triggers, with their
   // state and shape: one pass takes those on the layers reached last time,
   // and is made again if this time's triggers reach further.
+  if (!kindsRead_ || layerWrites_ != GameObject::PhysicsLayerWrites()) {
+    for (size_t i = 0; i < n; ++i) kinds_[i] = KindOf(*colliders_[i]);
+    layerWrites_ = GameObject::PhysicsLayerWrites();
+    kindsRead_ = true;
+  }
   uint32_t reach = 0, guess = lastReach_, present = 0, solid = 0;
   int perLayer[32];
   for (;;) {
@@ -262,18 +280,26 @@ void PhysicsWorld::UpdateContacts() {
     probes_.clear();
     present = solid = 0;
     std::fill(std::begin(perLayer), std::end(perLayer), 0);
+    // The triggers, and the others on layers they may reach.
+    taken_.clear();
     for (size_t i = 0; i < n; ++i) {
+      const uint8_t k = kinds_[i];
+      if ((k & kTriggerKind) || ((guess >> (k & 31u)) & 1u)) taken_.push_back(static_cast<int>(i));
+    }
+    const size_t t = taken_.size();
+    for (size_t q = 0; q < t; ++q) {
       // Colliders and their objects lie all over the heap: ask for the ones
       // a few steps ahead now.
-      if (i + 8 < n) __builtin_prefetch(colliders_[i + 8]);
-      if (i + 4 < n) __builtin_prefetch(colliders_[i + 4]->gameObject());
+      if (q + 8 < t) __builtin_prefetch(colliders_[static_cast<size_t>(taken_[q + 8])]);
+      if (q + 4 < t) __builtin_prefetch(colliders_[static_cast<size_t>(taken_[q + 4])]->gameObject());
+      const size_t i = static_cast<size_t>(taken_[q]);
       Collider* c = colliders_[i];
-      const int layer = ClampLayer(c->gameObject()->layer());
-      const bool trigger = c->isTrigger;
+      const int layer = kinds_[i] & 31;
+      const bool trigger = (kinds_[i] & kTriggerKind) != 0;
       if (trigger) {
         if (!c->IsActiveAndEnabled()) continue;
         reach |= layerMatrix_[layer];
-      } else if (!((guess >> layer) & 1u) || !c->IsActiveAndEnabled()) {
+      } else if (!c->IsActiveAndEnabled()) {
         continue;
       }
       const WorldShape& shape = phys::CachedShape(*c);
