@@ -57,7 +57,10 @@ bool Collider::ContainsPoint(Vec3 world) const {
 
 TriggerFlag& TriggerFlag::operator=(bool on) {
   on_ = on;
-  if (PhysicsWorld* w = owner_->world_) w->kinds_[owner_->index_] = PhysicsWorld::KindOf(*owner_);
+  if (PhysicsWorld* w = owner_->world_) {
+    w->kinds_[owner_->index_] = PhysicsWorld::KindOf(*owner_);
+    w->takenStale_ = true;
+  }
   return *this;
 }
 
@@ -101,6 +104,16 @@ void NotifySide(Collider* self, Collider* other, bool enter) {
   }
 }
 
+// IsActiveAndEnabled() of a registered collider, inlined: such a collider is
+// enabled and not destroyed (it leaves when it is disabled, before it is
+// destroyed), so what is left to read is its object's activity.
+[[gnu::always_inline]] inline bool Live(const Collider& c) {
+  if (!c.enabled()) return false;
+  for (const Transform* t = &c.gameObject()->transform(); t; t = t->Parent())
+    if (!t->gameObject()->activeSelf()) return false;
+  return true;
+}
+
 // Whether a query with this mask and trigger rule looks at `c`.
 bool Queried(const Collider& c, LayerMask mask, QueryTriggers triggers) {
   if (!(mask & LayerBit(ClampLayer(c.gameObject()->layer())))) return false;
@@ -130,6 +143,7 @@ void PhysicsWorld::Add(Collider* c) {
   c->partners_.clear();
   colliders_.push_back(c);
   kinds_.push_back(KindOf(*c));
+  takenStale_ = true;
   c->grid_ = false;
   c->slot_ = others_.size();
   c->still_ = 0;
@@ -176,6 +190,7 @@ void PhysicsWorld::Remove(Collider* c, bool notify) {
     colliders_.pop_back();
     kinds_[i] = kinds_.back();
     kinds_.pop_back();
+    takenStale_ = true;
   }
   c->world_ = nullptr;
   if (c->partners_.empty()) return;
@@ -271,6 +286,7 @@ void PhysicsWorld::UpdateContacts() {
   if (!kindsRead_ || layerWrites_ != GameObject::PhysicsLayerWrites()) {
     for (size_t i = 0; i < n; ++i) kinds_[i] = KindOf(*colliders_[i]);
     layerWrites_ = GameObject::PhysicsLayerWrites();
+    takenStale_ = true;
     kindsRead_ = true;
   }
   uint32_t reach = 0, guess = lastReach_, present = 0, solid = 0;
@@ -280,11 +296,19 @@ void PhysicsWorld::UpdateContacts() {
     probes_.clear();
     present = solid = 0;
     std::fill(std::begin(perLayer), std::end(perLayer), 0);
-    // The triggers, and the others on layers they may reach.
-    taken_.clear();
-    for (size_t i = 0; i < n; ++i) {
-      const uint8_t k = kinds_[i];
-      if ((k & kTriggerKind) || ((guess >> (k & 31u)) & 1u)) taken_.push_back(static_cast<int>(i));
+    // The triggers, and the others on layers they may reach: the last
+    // pass's list while the colliders, their kinds and the layers stay.
+    if (takenStale_ || takenGuess_ != guess || taken_.size() > n) {
+      taken_.resize(n);
+      size_t t = 0;
+      for (size_t i = 0; i < n; ++i) {
+        const uint32_t k = kinds_[i];
+        taken_[t] = static_cast<int>(i);
+        t += ((k >> 7) | (guess >> (k & 31u))) & 1u;
+      }
+      taken_.resize(t);
+      takenGuess_ = guess;
+      takenStale_ = false;
     }
     const size_t t = taken_.size();
     for (size_t q = 0; q < t; ++q) {
@@ -296,12 +320,8 @@ void PhysicsWorld::UpdateContacts() {
       Collider* c = colliders_[i];
       const int layer = kinds_[i] & 31;
       const bool trigger = (kinds_[i] & kTriggerKind) != 0;
-      if (trigger) {
-        if (!c->IsActiveAndEnabled()) continue;
-        reach |= layerMatrix_[layer];
-      } else if (!c->IsActiveAndEnabled()) {
-        continue;
-      }
+      if (!Live(*c)) continue;
+      if (trigger) reach |= layerMatrix_[layer];
       const WorldShape& shape = phys::CachedShape(*c);
       if (!shape.valid) continue;
       Entry& e = entries_.emplace_back();
@@ -324,7 +344,8 @@ void PhysicsWorld::UpdateContacts() {
   }
   lastReach_ = reach;
 
-  found_.clear();
+  // found_ keeps its length from pass to pass; the first `found` are this pass's.
+  size_t found = 0;
   if (!probes_.empty()) {
     const size_t m = entries_.size();
     // Layers whose entries are all triggers and which collide neither with
@@ -471,9 +492,11 @@ void PhysicsWorld::UpdateContacts() {
         ct = {a.c->serial_, b.c->serial_, a.c, b.c, false};
       else
         ct = {b.c->serial_, a.c->serial_, b.c, a.c, false};
-      found_.push_back(ct);
+      found_[found++] = ct;
     };
     for (int p : probes_) {
+      // A probe meets each entry at most once.
+      if (found_.size() < found + m) found_.resize(found + m + 64);
       const size_t i = static_cast<size_t>(p);
       const Entry& a = entries_[i];
       if (a.oversize) {
@@ -498,23 +521,25 @@ void PhysicsWorld::UpdateContacts() {
       }
       for (int f : oversize_) test(a, i, static_cast<size_t>(filed_[static_cast<size_t>(f)]));
     }
-    std::sort(found_.begin(), found_.end(),
-              [](const Contact& x, const Contact& y) { return KeyLess(x.ka, x.kb, y.ka, y.kb); });
-    found_.erase(std::unique(found_.begin(), found_.end(),
-                             [](const Contact& x, const Contact& y) { return x.ka == y.ka && x.kb == y.kb; }),
-                 found_.end());
+    // Pairs of one key are alike in every field: the order among them does not show.
+    const auto first = found_.begin(), last = first + static_cast<std::ptrdiff_t>(found);
+    auto less = [](const Contact& x, const Contact& y) { return KeyLess(x.ka, x.kb, y.ka, y.kb); };
+    if (!std::is_sorted(first, last, less)) std::sort(first, last, less);
+    found = static_cast<size_t>(
+        std::unique(first, last, [](const Contact& x, const Contact& y) { return x.ka == y.ka && x.kb == y.kb; }) -
+        first);
   }
 
   // Compare with the previous contacts.
   next_.clear();
   pendingEnters_.clear();
   size_t i = 0, j = 0;
-  while (i < contacts_.size() || j < found_.size()) {
+  while (i < contacts_.size() || j < found) {
     if (i < contacts_.size() && contacts_[i].gone) {
       ++i;
       continue;
     }
-    if (j >= found_.size() ||
+    if (j >= found ||
         (i < contacts_.size() && KeyLess(contacts_[i].ka, contacts_[i].kb, found_[j].ka, found_[j].kb))) {
       Contact& old = contacts_[i++];
       if (old.entered)

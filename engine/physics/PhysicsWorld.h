@@ -122,6 +122,8 @@ class PhysicsWorld : public EngineSystem {
   uint64_t layerWrites_ = 0;
   bool kindsRead_ = false;
   std::vector<int> taken_;  // the colliders a pass looks at, by index
+  uint32_t takenGuess_ = 0;  // the layers taken_ holds the non-triggers of
+  bool takenStale_ = true;   // a collider came, went or changed kind since
   std::vector<Contact> contacts_;  // sorted by (ka, kb); gone_ of them gone
   size_t gone_ = 0;
   std::vector<std::pair<uint64_t, uint64_t>> pendingEnters_;
