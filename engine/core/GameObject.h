@@ -26,7 +26,9 @@ class GameObject {
   int layer() const { return layer_; }
   void SetLayer(int l) {
     layer_ = l;
-    ++layerWrites_;  // the physics world reads its colliders' layers again
+    // The physics world reads its colliders' layers again (an object without
+    // components has none yet: a collider reads the layer as it joins).
+    if (!components_.empty()) ++layerWrites_;
   }
   static uint64_t PhysicsLayerWrites() { return layerWrites_; }
   uint64_t id() const { return id_; }
