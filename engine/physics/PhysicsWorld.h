@@ -114,8 +114,8 @@ class PhysicsWorld : public EngineSystem {
   std::vector<Collider*> colliders_;
   // Beside each of colliders_: its layer (clamped) and trigger flag, so that
   // the contact pass reads neither collider nor object of the ones it skips.
-  // The flag is written through; the layers are read again after any
-  // object's layer was set.
+  // The flag is written through; the layers are read again after the layer
+  // of an object with components was set.
   static constexpr uint8_t kTriggerKind = 0x80;
   static uint8_t KindOf(const Collider& c);
   std::vector<uint8_t> kinds_;
