@@ -496,7 +496,7 @@ void PhysicsWorld::UpdateContacts() {
     };
     for (int p : probes_) {
       // A probe meets each entry at most once.
-      if (found_.size() < found + m) found_.resize(found + m + 64);
+      if (found_.size() < found + m) found_.resize(std::max(found + m, 2 * found_.size()));
       const size_t i = static_cast<size_t>(p);
       const Entry& a = entries_[i];
       if (a.oversize) {
