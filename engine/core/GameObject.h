@@ -24,7 +24,13 @@ class GameObject {
   void SetTag(std::string t) { tag_ = std::move(t); }
   bool CompareTag(const std::string& t) const { return tag_ == t; }
   int layer() const { return layer_; }
-  void SetLayer(int l) { layer_ = l; }
+  void SetLayer(int l) {
+    layer_ = l;
+    // The physics world reads its colliders' layers again (an object without
+    // components has none yet: a collider reads the layer as it joins).
+    if (!components_.empty()) ++layerWrites_;
+  }
+  static uint64_t PhysicsLayerWrites() { return layerWrites_; }
   uint64_t id() const { return id_; }
 
   Transform& transform() { return transform_; }
@@ -97,6 +103,7 @@ class GameObject {
   std::vector<std::unique_ptr<Component>> components_;
   std::string name_;
   std::string tag_ = "Untagged";
+  static inline uint64_t layerWrites_ = 0;
 };
 
 template <typename T>

@@ -73,12 +73,27 @@ enum class QueryTriggers { Collide, Ignore };
 
 enum class ColliderShape { Box, Sphere, Capsule, HexPrism };
 
+// A collider's trigger flag: reads and writes as a bool; a write reaches the
+// physics world's copy (the contact pass reads that one).
+class TriggerFlag {
+ public:
+  explicit TriggerFlag(Collider* owner) : owner_(owner) {}
+  TriggerFlag(const TriggerFlag&) = delete;
+  TriggerFlag& operator=(bool on);
+  TriggerFlag& operator=(const TriggerFlag& o) { return *this = static_cast<bool>(o); }
+  operator bool() const { return on_; }
+
+ private:
+  Collider* owner_;
+  bool on_ = false;
+};
+
 class Collider : public Component {
  public:
   ~Collider() override;
 
   Vec3 center{};  // local space
-  bool isTrigger = false;
+  TriggerFlag isTrigger{this};
 
   ColliderShape shape() const { return shape_; }
   int layer() const;
@@ -104,6 +119,7 @@ class Collider : public Component {
 
  private:
   friend class PhysicsWorld;
+  friend class TriggerFlag;
   ColliderShape shape_;
   PhysicsWorld* world_ = nullptr;
   uint64_t serial_ = 0;  // changes at every registration

@@ -55,6 +55,15 @@ bool Collider::ContainsPoint(Vec3 world) const {
   return phys::ContainsPoint(phys::ComputeShape(*this, false), world);
 }
 
+TriggerFlag& TriggerFlag::operator=(bool on) {
+  on_ = on;
+  if (PhysicsWorld* w = owner_->world_) {
+    w->kinds_[owner_->index_] = PhysicsWorld::KindOf(*owner_);
+    w->takenStale_ = true;
+  }
+  return *this;
+}
+
 GameObject* RaycastHit::gameObject() const { return collider ? collider->gameObject() : nullptr; }
 Transform* RaycastHit::transform() const { return collider ? collider->transform() : nullptr; }
 
@@ -95,6 +104,16 @@ void NotifySide(Collider* self, Collider* other, bool enter) {
   }
 }
 
+// IsActiveAndEnabled() of a registered collider, inlined: such a collider is
+// enabled and not destroyed (it leaves when it is disabled, before it is
+// destroyed), so what is left to read is its object's activity.
+[[gnu::always_inline]] inline bool Live(const Collider& c) {
+  if (!c.enabled()) return false;
+  for (const Transform* t = &c.gameObject()->transform(); t; t = t->Parent())
+    if (!t->gameObject()->activeSelf()) return false;
+  return true;
+}
+
 // Whether a query with this mask and trigger rule looks at `c`.
 bool Queried(const Collider& c, LayerMask mask, QueryTriggers triggers) {
   if (!(mask & LayerBit(ClampLayer(c.gameObject()->layer())))) return false;
@@ -103,6 +122,10 @@ bool Queried(const Collider& c, LayerMask mask, QueryTriggers triggers) {
 }
 
 }  // namespace
+
+uint8_t PhysicsWorld::KindOf(const Collider& c) {
+  return static_cast<uint8_t>(ClampLayer(c.gameObject()->layer())) | (c.isTrigger ? kTriggerKind : 0);
+}
 
 PhysicsWorld::PhysicsWorld() { std::fill(std::begin(layerMatrix_), std::end(layerMatrix_), 0xFFFFFFFFu); }
 
@@ -119,6 +142,8 @@ void PhysicsWorld::Add(Collider* c) {
   c->index_ = colliders_.size();
   c->partners_.clear();
   colliders_.push_back(c);
+  kinds_.push_back(KindOf(*c));
+  takenStale_ = true;
   c->grid_ = false;
   c->slot_ = others_.size();
   c->still_ = 0;
@@ -163,6 +188,9 @@ void PhysicsWorld::Remove(Collider* c, bool notify) {
     colliders_[i] = colliders_.back();
     colliders_[i]->index_ = i;
     colliders_.pop_back();
+    kinds_[i] = kinds_.back();
+    kinds_.pop_back();
+    takenStale_ = true;
   }
   c->world_ = nullptr;
   if (c->partners_.empty()) return;
@@ -255,6 +283,12 @@ void PhysicsWorld::UpdateContacts() {
   // Only layers some live trigger can touch need non-triggers, with their
   // state and shape: one pass takes those on the layers reached last time,
   // and is made again if this time's triggers reach further.
+  if (!kindsRead_ || layerWrites_ != GameObject::PhysicsLayerWrites()) {
+    for (size_t i = 0; i < n; ++i) kinds_[i] = KindOf(*colliders_[i]);
+    layerWrites_ = GameObject::PhysicsLayerWrites();
+    takenStale_ = true;
+    kindsRead_ = true;
+  }
   uint32_t reach = 0, guess = lastReach_, present = 0, solid = 0;
   int perLayer[32];
   for (;;) {
@@ -262,20 +296,32 @@ void PhysicsWorld::UpdateContacts() {
     probes_.clear();
     present = solid = 0;
     std::fill(std::begin(perLayer), std::end(perLayer), 0);
-    for (size_t i = 0; i < n; ++i) {
+    // The triggers, and the others on layers they may reach: the last
+    // pass's list while the colliders, their kinds and the layers stay.
+    if (takenStale_ || takenGuess_ != guess || taken_.size() > n) {
+      taken_.resize(n);
+      size_t t = 0;
+      for (size_t i = 0; i < n; ++i) {
+        const uint32_t k = kinds_[i];
+        taken_[t] = static_cast<int>(i);
+        t += ((k >> 7) | (guess >> (k & 31u))) & 1u;
+      }
+      taken_.resize(t);
+      takenGuess_ = guess;
+      takenStale_ = false;
+    }
+    const size_t t = taken_.size();
+    for (size_t q = 0; q < t; ++q) {
       // Colliders and their objects lie all over the heap: ask for the ones
       // a few steps ahead now.
-      if (i + 8 < n) __builtin_prefetch(colliders_[i + 8]);
-      if (i + 4 < n) __builtin_prefetch(colliders_[i + 4]->gameObject());
+      if (q + 8 < t) __builtin_prefetch(colliders_[static_cast<size_t>(taken_[q + 8])]);
+      if (q + 4 < t) __builtin_prefetch(colliders_[static_cast<size_t>(taken_[q + 4])]->gameObject());
+      const size_t i = static_cast<size_t>(taken_[q]);
       Collider* c = colliders_[i];
-      const int layer = ClampLayer(c->gameObject()->layer());
-      const bool trigger = c->isTrigger;
-      if (trigger) {
-        if (!c->IsActiveAndEnabled()) continue;
-        reach |= layerMatrix_[layer];
-      } else if (!((guess >> layer) & 1u) || !c->IsActiveAndEnabled()) {
-        continue;
-      }
+      const int layer = kinds_[i] & 31;
+      const bool trigger = (kinds_[i] & kTriggerKind) != 0;
+      if (!Live(*c)) continue;
+      if (trigger) reach |= layerMatrix_[layer];
       const WorldShape& shape = phys::CachedShape(*c);
       if (!shape.valid) continue;
       Entry& e = entries_.emplace_back();
@@ -298,7 +344,8 @@ void PhysicsWorld::UpdateContacts() {
   }
   lastReach_ = reach;
 
-  found_.clear();
+  // found_ keeps its length from pass to pass; the first `found` are this pass's.
+  size_t found = 0;
   if (!probes_.empty()) {
     const size_t m = entries_.size();
     // Layers whose entries are all triggers and which collide neither with
@@ -445,9 +492,11 @@ void PhysicsWorld::UpdateContacts() {
         ct = {a.c->serial_, b.c->serial_, a.c, b.c, false};
       else
         ct = {b.c->serial_, a.c->serial_, b.c, a.c, false};
-      found_.push_back(ct);
+      found_[found++] = ct;
     };
     for (int p : probes_) {
+      // A probe meets each entry at most once.
+      if (found_.size() < found + m) found_.resize(std::max(found + m, 2 * found_.size()));
       const size_t i = static_cast<size_t>(p);
       const Entry& a = entries_[i];
       if (a.oversize) {
@@ -472,23 +521,25 @@ void PhysicsWorld::UpdateContacts() {
       }
       for (int f : oversize_) test(a, i, static_cast<size_t>(filed_[static_cast<size_t>(f)]));
     }
-    std::sort(found_.begin(), found_.end(),
-              [](const Contact& x, const Contact& y) { return KeyLess(x.ka, x.kb, y.ka, y.kb); });
-    found_.erase(std::unique(found_.begin(), found_.end(),
-                             [](const Contact& x, const Contact& y) { return x.ka == y.ka && x.kb == y.kb; }),
-                 found_.end());
+    // Pairs of one key are alike in every field: the order among them does not show.
+    const auto first = found_.begin(), last = first + static_cast<std::ptrdiff_t>(found);
+    auto less = [](const Contact& x, const Contact& y) { return KeyLess(x.ka, x.kb, y.ka, y.kb); };
+    if (!std::is_sorted(first, last, less)) std::sort(first, last, less);
+    found = static_cast<size_t>(
+        std::unique(first, last, [](const Contact& x, const Contact& y) { return x.ka == y.ka && x.kb == y.kb; }) -
+        first);
   }
 
   // Compare with the previous contacts.
   next_.clear();
   pendingEnters_.clear();
   size_t i = 0, j = 0;
-  while (i < contacts_.size() || j < found_.size()) {
+  while (i < contacts_.size() || j < found) {
     if (i < contacts_.size() && contacts_[i].gone) {
       ++i;
       continue;
     }
-    if (j >= found_.size() ||
+    if (j >= found ||
         (i < contacts_.size() && KeyLess(contacts_[i].ka, contacts_[i].kb, found_[j].ka, found_[j].kb))) {
       Contact& old = contacts_[i++];
       if (old.entered)

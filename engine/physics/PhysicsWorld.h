@@ -82,6 +82,7 @@ class PhysicsWorld : public EngineSystem {
 
  private:
   friend class Collider;
+  friend class TriggerFlag;
   struct Contact {
     uint64_t ka, kb;  // serials, ka < kb
     Collider* a;
@@ -111,6 +112,18 @@ class PhysicsWorld : public EngineSystem {
                   QueryTriggers triggers) const;
 
   std::vector<Collider*> colliders_;
+  // Beside each of colliders_: its layer (clamped) and trigger flag, so that
+  // the contact pass reads neither collider nor object of the ones it skips.
+  // The flag is written through; the layers are read again after the layer
+  // of an object with components was set.
+  static constexpr uint8_t kTriggerKind = 0x80;
+  static uint8_t KindOf(const Collider& c);
+  std::vector<uint8_t> kinds_;
+  uint64_t layerWrites_ = 0;
+  bool kindsRead_ = false;
+  std::vector<int> taken_;  // the colliders a pass looks at, by index
+  uint32_t takenGuess_ = 0;  // the layers taken_ holds the non-triggers of
+  bool takenStale_ = true;   // a collider came, went or changed kind since
   std::vector<Contact> contacts_;  // sorted by (ka, kb); gone_ of them gone
   size_t gone_ = 0;
   std::vector<std::pair<uint64_t, uint64_t>> pendingEnters_;

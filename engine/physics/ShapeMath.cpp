@@ -435,12 +435,10 @@ void Compute(const Collider& c, bool corners, WorldShape& s, ShapeCache::Turn* t
 // the parent's pose, the local scale and the collider's settings are as they
 // were at the last full computation: its size stands, its origin is read,
 // and after a turn its rotation and the parts that hang on it.
-bool MoveRound(const ShapeKey& key, ShapeCache::Slot& slot) {
+// The caller has found the transform and the settings those of the slot.
+bool MoveRound(const Transform& tr, ShapeCache::Slot& slot) {
   ShapeCache::Turn& turn = slot.turn;
-  if (!slot.valid || !turn.ok || key.transform != slot.key.transform) return false;
-  for (int i = 0; i < 6; ++i)
-    if (key.settings[i] != slot.key.settings[i]) return false;
-  const Transform& tr = *key.transform;
+  if (!turn.ok) return false;
   const Transform* parent = tr.Parent();
   if (parent != turn.parent || (parent && parent->Version() != turn.parentVersion)) return false;
   if (!SameBits(tr.LocalScale(), turn.scale)) return false;
@@ -609,13 +607,25 @@ bool SameSettings(const ShapeKey& k, const Collider& c) {
 const WorldShape& CachedShape(const Collider& c, bool corners) {
   if (!c.shapeCache_) c.shapeCache_ = new ShapeCache();
   ShapeCache::Slot& slot = c.shapeCache_->slots[corners ? 1 : 0];
+  // The settings first, against the kept ones; then the pose's version. A
+  // kept shape of the same settings and transform that only moved is shifted.
   ShapeKey key;
-  ReadKey(key, c);
-  if (!slot.valid || !(key == slot.key)) {
-    if (!MoveRound(key, slot)) Compute(c, corners, slot.shape, &slot.turn);
-    slot.key = key;
-    slot.valid = true;
+  ReadSettings(key, c);
+  const Transform& tr = c.gameObject()->transform();
+  const uint64_t version = tr.Version();
+  if (slot.valid && &tr == slot.key.transform &&
+      std::memcmp(key.settings, slot.key.settings, sizeof key.settings) == 0) {
+    if (version == slot.key.version) return slot.shape;
+    if (MoveRound(tr, slot)) {
+      slot.key.version = version;
+      return slot.shape;
+    }
   }
+  Compute(c, corners, slot.shape, &slot.turn);
+  key.transform = &tr;
+  key.version = version;
+  slot.key = key;
+  slot.valid = true;
   return slot.shape;
 }
 

@@ -347,6 +347,59 @@ TEST_F(PhysicsTest, TriggerContactsFollowTheLayerMatrix) {
   EXPECT_EQ(probe->log, (std::vector<std::string>{"enter:b"}));
 }
 
+// The world keeps each collider's layer and trigger flag beside it: every
+// way of changing them, and colliders leaving (which moves others' slots),
+// must reach the next pass.
+TEST_F(PhysicsTest, ContactsFollowLayerAndTriggerWrites) {
+  constexpr int kLone = 6;  // collides with nothing
+  for (int l = 0; l < 32; ++l) world.SetLayerCollision(kLone, l, false);
+  auto* a = Make<SphereCollider>("a", {}, 1.0f);
+  auto* b = Make<BoxCollider>("b", {0.5f, 0, 0}, Vec3{1, 1, 1});
+  auto* c = Make<SphereCollider>("c", {0, 0, 0.5f}, 0.5f);
+  a->isTrigger = true;
+  auto* probe = a->gameObject()->AddComponent<TriggerProbe>();
+  struct Step {
+    const char* what;
+    std::function<void()> apply;
+    bool ab, ac;  // in contact afterwards
+  } steps[] = {
+      {"a trigger, b and c plain", [] {}, true, true},
+      {"b on a lone layer", [&] { b->gameObject()->SetLayer(kLone); }, false, true},
+      {"b back", [&] { b->gameObject()->SetLayer(0); }, true, true},
+      {"a plain", [&] { a->isTrigger = false; }, false, false},
+      {"a copies c's flag", [&] { a->isTrigger = c->isTrigger; }, false, false},
+      {"c trigger", [&] { c->isTrigger = true; }, false, true},
+      {"a copies c's flag again", [&] { a->isTrigger = c->isTrigger; }, true, true},
+      {"c plain while disabled, then enabled", [&] {
+         c->SetEnabled(false);
+         c->isTrigger = false;
+         c->SetEnabled(true);
+       }, true, true},
+      {"a on a lone layer while disabled", [&] {
+         a->SetEnabled(false);
+         a->gameObject()->SetLayer(kLone);
+       }, false, false},
+      {"a enabled there", [&] { a->SetEnabled(true); }, false, false},
+      {"a back", [&] { a->gameObject()->SetLayer(0); }, true, true},
+      {"a plain, b takes the slot of a removed one", [&] {
+         a->isTrigger = false;
+         b->isTrigger = true;
+         Make<SphereCollider>("d", {50, 0, 0}, 0.5f)->gameObject()->SetActive(false);
+       }, true, false},
+      {"b leaves and comes back as the last", [&] {
+         b->SetEnabled(false);
+         b->SetEnabled(true);
+       }, true, false},
+  };
+  for (const Step& s : steps) {
+    s.apply();
+    engine.Step();
+    EXPECT_EQ(world.InContact(*a, *b), s.ab) << s.what;
+    EXPECT_EQ(world.InContact(*a, *c), s.ac) << s.what;
+  }
+  EXPECT_FALSE(probe->log.empty());
+}
+
 TEST_F(PhysicsTest, LeavingTheSimulationEndsContactsAtOnce) {
   auto* trigger = Make<BoxCollider>("trigger", {}, Vec3{4, 4, 4});
   trigger->isTrigger = true;
