@@ -106,12 +106,9 @@ void NotifySide(Collider* self, Collider* other, bool enter) {
 
 // IsActiveAndEnabled() of a registered collider, inlined: such a collider is
 // enabled and not destroyed (it leaves when it is disabled, before it is
-// destroyed), so what is left to read is its object's activity.
+// destroyed), so what is left to read is its object's kept activity.
 [[gnu::always_inline]] inline bool Live(const Collider& c) {
-  if (!c.enabled()) return false;
-  for (const Transform* t = &c.gameObject()->transform(); t; t = t->Parent())
-    if (!t->gameObject()->activeSelf()) return false;
-  return true;
+  return c.enabled() && c.gameObject()->ActiveInHierarchy();
 }
 
 // Whether a query with this mask and trigger rule looks at `c`.
