@@ -537,13 +537,15 @@ void NavMeshAgent::Step(float dt) {
   } else {
     s.vel = desired;
   }
-  float stepLen = s.vel.Magnitude() * dt;
+  float speedNow = s.vel.Magnitude();  // the heading's length below
+  float stepLen = speedNow * dt;
   if (s.hasPath && autoBraking && !isStopped) {
     float left = std::max(0.0f, s.remaining - stoppingDistance);
     if (stepLen > left && stepLen > 0) {
       // Do not overshoot the end.
       s.vel = s.vel * (left / stepLen);
       stepLen = left;
+      speedNow = s.vel.Magnitude();
     }
   }
   const Vec3 heading = s.vel;
@@ -556,7 +558,7 @@ void NavMeshAgent::Step(float dt) {
     // neighbours' push moves the agent but gives it no speed of its own, and
     // the walk is never faster than it was before the step.
     Vec3 walked{(now.x - s.pos.x - push.x) / dt, 0, (now.z - s.pos.z - push.z) / dt};
-    float cap = heading.Magnitude(), m = walked.Magnitude();
+    float cap = speedNow, m = walked.Magnitude();
     s.vel = m > cap ? (m > 1e-9f ? walked * (cap / m) : Vec3{}) : walked;
     s.pos = now;
     // Remaining distance and the next corner as seen from where the agent now is.
