@@ -3,11 +3,6 @@
 #include <DetourCommon.h>
 #include <DetourPathCorridor.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#include <xmmintrin.h>
-#endif
-
 #include <algorithm>
 #include <bit>
 #include <cfloat>
@@ -422,6 +417,20 @@ bool NavMeshAgent::StraightCorners(const float* pos, float* cv, unsigned char* c
     int apexAt = 0, leftAt = 0, rightAt = 0;
     unsigned char leftType = 0, rightType = 0;
     dtPolyRef leftRef = path[0], rightRef = path[0];
+    // The funnel's apex moved to the end of one side, a corner: both sides
+    // start again from it. False once the list of corners is full.
+    auto moveApex = [&](const float* side, int sideAt, dtPolyRef sideRef, unsigned char sideType) {
+      dtVcopy(apex, side);
+      apexAt = sideAt;
+      const unsigned char flags = !sideRef                                      ? DT_STRAIGHTPATH_END
+                                  : sideType == DT_POLYTYPE_OFFMESH_CONNECTION ? DT_STRAIGHTPATH_OFFMESH_CONNECTION
+                                                                               : 0;
+      if (!add(apex, flags)) return false;
+      dtVcopy(leftSide, apex);
+      dtVcopy(rightSide, apex);
+      leftAt = rightAt = apexAt;
+      return true;
+    };
     for (int i = 0; i < n; ++i) {
       float l[3], r[3];
       unsigned char toType;
@@ -443,15 +452,7 @@ bool NavMeshAgent::StraightCorners(const float* pos, float* cv, unsigned char* c
           rightType = toType;
           rightAt = i;
         } else {
-          dtVcopy(apex, leftSide);
-          apexAt = leftAt;
-          const unsigned char flags = !leftRef ? DT_STRAIGHTPATH_END
-                                      : leftType == DT_POLYTYPE_OFFMESH_CONNECTION ? DT_STRAIGHTPATH_OFFMESH_CONNECTION
-                                                                                   : 0;
-          if (!add(apex, flags)) return true;
-          dtVcopy(leftSide, apex);
-          dtVcopy(rightSide, apex);
-          leftAt = rightAt = apexAt;
+          if (!moveApex(leftSide, leftAt, leftRef, leftType)) return true;
           i = apexAt;
           continue;
         }
@@ -463,15 +464,7 @@ bool NavMeshAgent::StraightCorners(const float* pos, float* cv, unsigned char* c
           leftType = toType;
           leftAt = i;
         } else {
-          dtVcopy(apex, rightSide);
-          apexAt = rightAt;
-          const unsigned char flags = !rightRef ? DT_STRAIGHTPATH_END
-                                      : rightType == DT_POLYTYPE_OFFMESH_CONNECTION ? DT_STRAIGHTPATH_OFFMESH_CONNECTION
-                                                                                    : 0;
-          if (!add(apex, flags)) return true;
-          dtVcopy(leftSide, apex);
-          dtVcopy(rightSide, apex);
-          leftAt = rightAt = apexAt;
+          if (!moveApex(rightSide, rightAt, rightRef, rightType)) return true;
           i = apexAt;
           continue;
         }
@@ -644,7 +637,7 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
       const unsigned short include = im.filter.getIncludeFlags(), exclude = im.filter.getExcludeFlags();
       dtPolyRef ring[DT_VERTS_PER_POLYGON];
       int nring = 0;
-      float nearest = FLT_MAX, onWall[3];
+      float nearest = FLT_MAX, onWall[3] = {0, 0, 0};
       bool wall = false;
       const int nv = poly->vertCount;
       for (int i = 0, j = nv - 1; i < nv; j = i++) {
