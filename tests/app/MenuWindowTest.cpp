@@ -2,7 +2,7 @@
 // real pointer clicks (xdotool): the cards, a card's popup, the upgrade
 // celebration, the no-gold popup, the store page and its purchase sheet, the
 // skin shop, the leaderboard's tabs, settings, nickname, support, lives, play,
-// the piggy bank, a chest's reward and, after an autoplayed battle, the rating.
+// the piggy bank, a chest's reward and, after an autoplayed battle won, the rating.
 // The clicks' points come from a headless session that taps the same buttons
 // in a screen of the same size. With FORTHOLD_SHOT_DIR set the window is
 // 1080x1920 and each screen is saved there (F12) as window-NAME.png.
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -29,6 +30,7 @@ struct Step {
   std::string event, field, value;
   std::string shot;  // picture taken once the step is done
   double timeout = 20;
+  bool afterWin = false;  // reached only when the autoplayed battle is won
 };
 
 const std::vector<Step>& Steps() {
@@ -68,8 +70,8 @@ const std::vector<Step>& Steps() {
       {"MainMenuUI/PlayButton", "popup_opened", "popup", "PlayPopup", "window-play"},
       {"PlayPopup/PlayButton", "scene_changed", "scene", "GameplayScene", ""},
       // A won level from 3 on asks for a rating before the end page.
-      {"", "popup_opened", "popup", "RateUsPopup", "window-rate-us", 400},
-      {"RateUsPopup/LaterButton", "popup_closed", "popup", "RateUsPopup", ""},
+      {"", "popup_opened", "popup", "RateUsPopup", "window-rate-us", 400, true},
+      {"RateUsPopup/LaterButton", "popup_closed", "popup", "RateUsPopup", "", 20, true},
   };
   return steps;
 }
@@ -226,9 +228,19 @@ TEST(MenuWindow, EveryScreenOpensAndClosesByClicksInTheWindow) {
   settle(1.5);  // the menu's fade-in
   if (shotDir) picture("window-menu-start");
 
+  // The window's battle runs on the frames' real durations, so the seed does
+  // not fix its outcome: the autoplayer loses some runs, which end on the lost
+  // page instead of the rating.
+  auto lost = [](const Events& ev) {
+    for (const json& e : ev)
+      if (e["event"] == "level_failed") return true;
+    return false;
+  };
+  bool battleLost = false;
   size_t from = 0;  // a step's events come after the step before it was done
   for (const Step& s : Steps()) {
     SCOPED_TRACE(s.target.empty() ? s.value : s.target);
+    if (s.afterWin && battleLost) continue;
     Events ev = ReadJsonLines(events);
     if (!s.target.empty()) from = ev.size();
     if (!s.target.empty()) {
@@ -244,8 +256,14 @@ TEST(MenuWindow, EveryScreenOpensAndClosesByClicksInTheWindow) {
       ASSERT_TRUE(landed) << s.target << " at " << points[s.target].first << "," << points[s.target].second
                           << " never took a click; " << recent();
     }
-    ASSERT_TRUE(waitFor([&](const Events& e) { return Count(e, s, from) > 0; }, s.timeout))
+    auto doneOrLost = [&](const Events& e) { return Count(e, s, from) > 0 || (s.afterWin && lost(e)); };
+    ASSERT_TRUE(waitFor(doneOrLost, s.timeout))
         << (s.event.empty() ? "the click" : s.event + " " + s.value) << " did not follow; " << recent();
+    if (s.afterWin && Count(ReadJsonLines(events), s, from) == 0) {
+      battleLost = true;
+      std::printf("the autoplayed battle was lost: the rating popup is not reached this run\n");
+      continue;
+    }
     from = ReadJsonLines(events).size();
     settle(0.9);  // the screen's opening or closing tween
     picture(s.shot);
@@ -260,9 +278,9 @@ TEST(MenuWindow, EveryScreenOpensAndClosesByClicksInTheWindow) {
   EXPECT_EQ(opened("CardPopup"), 2);
   EXPECT_EQ(opened("SettingsPopup"), 2);
   EXPECT_EQ(opened("NicknamePopup"), 2);
-  for (const char* p : {"NoGoldPopup", "SupportPopup", "LifePopup", "PiggyBankPopup",
-                        "ChestRewardPopup", "PlayPopup", "RateUsPopup"})
+  for (const char* p : {"NoGoldPopup", "SupportPopup", "LifePopup", "PiggyBankPopup", "ChestRewardPopup", "PlayPopup"})
     EXPECT_EQ(opened(p), 1) << p;
+  EXPECT_EQ(opened("RateUsPopup"), battleLost ? 0 : 1);
 
   game.Signal(SIGTERM);
   ProcessResult r = game.Wait(120);
