@@ -764,16 +764,26 @@ void NavSystem::SeparateAgents(float dt) {
   sep.Reserve(agents_.size());
   separated_.resize(std::max(separated_.size(), agents_.size()));
   float *xs = sep.X(), *zs = sep.Z(), *rs = sep.R();
-  Vec3* pushes = sep.Pushes();
   size_t n = 0;
-  for (NavMeshAgent* a : agents_) {
+  const size_t count = agents_.size();
+  NavMeshAgent* const* agents = agents_.data();
+  for (size_t k = 0; k < count; ++k) {
+    // The agents and their states lie all over the heap: asked for ahead
+    // (the agent eight places on, the state's lines read here four on).
+    if (k + 8 < count) __builtin_prefetch(agents[k + 8]);
+    if (k + 4 < count) {
+      const NavMeshAgent::State* ahead = agents[k + 4]->s_.get();
+      __builtin_prefetch(&ahead->pos);
+      __builtin_prefetch(&ahead->push);
+    }
+    NavMeshAgent* a = agents[k];
     const NavMeshAgent::State& s = *a->s_;
     if (!s.placed || s.meshVersion != version_ || !a->updatePosition || !(a->radius > 0)) continue;
     separated_[n] = a;
     xs[n] = s.pos.x;
     zs[n] = s.pos.z;
     rs[n] = a->radius;
-    pushes[n] = s.push;
+    sep.SetPush(n, s.push);
     ++n;
   }
   if (n < 2) return;
@@ -782,8 +792,9 @@ void NavSystem::SeparateAgents(float dt) {
   // never more than half a radius in one step.
   constexpr float kMinPushSpeed = 1.0f;
   for (size_t i = 0; i < n; ++i) {
+    if (i + 8 < n) __builtin_prefetch(&separated_[i + 8]->s_->push, 1);
     NavMeshAgent* a = separated_[i];
-    Vec3 p = pushes[i];
+    Vec3 p = sep.Push(i);
     float m = p.Magnitude(), cap = std::min(rs[i] * 0.5f, std::max(a->speed, kMinPushSpeed) * dt);
     if (m > cap) p = p * (cap / m);
     a->s_->push = p;
