@@ -48,8 +48,10 @@ struct Probe {
 // probe's: !(d2 >= reach * reach), the test of PushPair, alike in each lane.
 inline unsigned Overlapping4(const Probe& p, const float* xs, const float* zs, const float* rs) {
 #if defined(__SSE2__)
-  const __m128 dx = _mm_sub_ps(p.x, _mm_loadu_ps(xs)), dz = _mm_sub_ps(p.z, _mm_loadu_ps(zs));
-  const __m128 reach = _mm_add_ps(p.r, _mm_loadu_ps(rs));
+  // The differences taken the other way round: the same magnitudes, so the
+  // same squares (and no copy of the probe's registers).
+  const __m128 dx = _mm_sub_ps(_mm_loadu_ps(xs), p.x), dz = _mm_sub_ps(_mm_loadu_ps(zs), p.z);
+  const __m128 reach = _mm_add_ps(_mm_loadu_ps(rs), p.r);
   const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz));
   return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpnge_ps(d2, _mm_mul_ps(reach, reach))));
 #else
@@ -75,6 +77,28 @@ inline unsigned After4(const Probe& p, const int* items) {
 #endif
 }
 
+#if defined(__SSE2__)
+using Places4 = __m128i;  // a group's first place, in each lane
+inline Places4 PlacesAt(int k) { return _mm_set1_epi32(k); }
+inline Places4 NextGroup(Places4 at) { return _mm_add_epi32(at, _mm_set1_epi32(4)); }
+#else
+using Places4 = int;
+inline Places4 PlacesAt(int k) { return k; }
+inline Places4 NextGroup(Places4 at) { return at + 4; }
+#endif
+
+// The places of the lanes set in m (of the group at `at`), in lane order,
+// written at out[count] on without a branch (four always written); the new count.
+inline int Append(int* out, int count, unsigned m, Places4 at) {
+#if defined(__SSE2__)
+  const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(kSetLanes[m]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count), _mm_add_epi32(lanes, at));
+#else
+  for (int l = 0; l < 4; ++l) out[count + l] = at + kSetLanes[m][l];
+#endif
+  return count + kSetCount[m];
+}
+
 // The push of the pair (i, j), whose discs overlap, to be added to i's and
 // taken from j's.
 inline Vec3 PairPush(size_t i, size_t j, float dx, float dz, float reach) {
@@ -92,20 +116,33 @@ inline Vec3 PairPush(size_t i, size_t j, float dx, float dz, float reach) {
   return (nrm + right * kPushSide) * ((reach - d) * kPushShare);
 }
 
+// Disc i's push (four floats a disc: x, y, z and a 0 beside them), read and
+// written whole; lane by lane, sums of them are the sums of their Vec3s.
+#if defined(__SSE2__)
+inline __m128 LoadPush(const float* pushes, size_t i) { return _mm_loadu_ps(pushes + 4 * i); }
+inline void StorePush(float* pushes, size_t i, __m128 p) { _mm_storeu_ps(pushes + 4 * i, p); }
+inline __m128 PushOf(Vec3 p) { return _mm_setr_ps(p.x, p.y, p.z, 0); }
+#else
+inline Vec3 LoadPush(const float* pushes, size_t i) { return {pushes[4 * i], pushes[4 * i + 1], pushes[4 * i + 2]}; }
+inline void StorePush(float* pushes, size_t i, Vec3 p) {
+  pushes[4 * i] = p.x, pushes[4 * i + 1] = p.y, pushes[4 * i + 2] = p.z;
+}
+inline Vec3 PushOf(Vec3 p) { return p; }
+#endif
+
 }  // namespace
 
 // Disc i pushed against the discs at the first `count` hit places of the
 // cell-ordered arrays, in that order. Four pushes are computed at a time, each
 // lane with PairPush's operations in its order (a pair on one spot takes
-// PairPush itself); they are summed one by one.
+// PairPush itself); they are summed one by one, x, y and z side by side.
 void DiscSeparation::PushHits(size_t i, int count) {
   const float ax = x_[i], az = z_[i], ar = r_[i];
   const float *sx = sortedX_.data(), *sz = sortedZ_.data(), *sr = sortedR_.data();
   const int *places = hitPlaces_.data(), *items = items_.data();
-  Vec3* pushes = pushes_.data();
-  Vec3 sum = pushes[i];
+  float* pushes = pushes_.data();
 #if defined(__SSE2__)
-  alignas(16) float px[4], py[4], pz[4];
+  __m128 sum = LoadPush(pushes, i);
   const __m128 side = _mm_set1_ps(kPushSide), share = _mm_set1_ps(kPushShare);
   const __m128 vx = _mm_set1_ps(ax), vz = _mm_set1_ps(az), vr = _mm_set1_ps(ar);
   for (int g = 0; g < count; g += 4) {
@@ -118,29 +155,35 @@ void DiscSeparation::PushHits(size_t i, int count) {
     const unsigned apart = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(d, _mm_set1_ps(1e-5f))));
     const __m128 nx = _mm_div_ps(dx, d), nz = _mm_div_ps(dz, d);
     const __m128 s = _mm_mul_ps(_mm_sub_ps(reach, d), share);
-    // (nrm + right * side) * s, right = (nrm.z, 0, -nrm.x).
-    _mm_store_ps(px, _mm_mul_ps(_mm_add_ps(nx, _mm_mul_ps(nz, side)), s));
-    _mm_store_ps(py, _mm_mul_ps(_mm_setzero_ps(), s));
-    _mm_store_ps(pz, _mm_mul_ps(_mm_add_ps(nz, _mm_mul_ps(_mm_xor_ps(nx, _mm_set1_ps(-0.0f)), side)), s));
+    // (nrm + right * side) * s, right = (nrm.z, 0, -nrm.x); turned into one
+    // push (x, y, z, 0) a lane.
+    __m128 p0 = _mm_mul_ps(_mm_add_ps(nx, _mm_mul_ps(nz, side)), s);
+    __m128 p1 = _mm_mul_ps(_mm_setzero_ps(), s);
+    __m128 p2 = _mm_mul_ps(_mm_add_ps(nz, _mm_mul_ps(_mm_xor_ps(nx, _mm_set1_ps(-0.0f)), side)), s);
+    __m128 p3 = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+    const __m128 lane[4] = {p0, p1, p2, p3};
     const int lanes = std::min(4, count - g);
     for (int l = 0; l < lanes; ++l) {
       const size_t j = static_cast<size_t>(items[at[l]]);
-      const Vec3 push = (apart >> l & 1) ? Vec3{px[l], py[l], pz[l]}
-                                         : PairPush(i, j, ax - sx[at[l]], az - sz[at[l]], ar + sr[at[l]]);
-      sum += push;
-      pushes[j] -= push;
+      const __m128 push =
+          (apart >> l & 1) ? lane[l] : PushOf(PairPush(i, j, ax - sx[at[l]], az - sz[at[l]], ar + sr[at[l]]));
+      sum = _mm_add_ps(sum, push);
+      StorePush(pushes, j, _mm_sub_ps(LoadPush(pushes, j), push));
     }
   }
+  StorePush(pushes, i, sum);
 #else
+  Vec3 sum = LoadPush(pushes, i);
   for (int h = 0; h < count; ++h) {
     const int at = places[h];
     const size_t j = static_cast<size_t>(items[at]);
     const Vec3 push = PairPush(i, j, ax - sx[at], az - sz[at], ar + sr[at]);
     sum += push;
-    pushes[j] -= push;
+    StorePush(pushes, j, LoadPush(pushes, j) - push);
   }
+  StorePush(pushes, i, sum);
 #endif
-  pushes[i] = sum;
 }
 
 void DiscSeparation::Reserve(size_t capacity) {
@@ -150,7 +193,8 @@ void DiscSeparation::Reserve(size_t capacity) {
   cellX_.resize(padded);
   cellZ_.resize(padded);
   items_.resize(padded);
-  pushes_.resize(capacity);
+  placeOf_.resize(capacity);
+  pushes_.resize(4 * capacity);
   hits_.resize(capacity);
   hitPlaces_.resize(padded);
 }
@@ -229,7 +273,7 @@ void DiscSeparation::Run(size_t n, size_t pairwise) {
 void DiscSeparation::Pairwise(size_t n) {
   const float *xs = x_.data(), *zs = z_.data(), *rs = r_.data();
   const int *cxs = cellX_.data(), *czs = cellZ_.data();
-  Vec3* pushes = pushes_.data();
+  float* pushes = pushes_.data();
   Hit* hits = hits_.data();
   const int count = static_cast<int>(n);
   for (int i = 0; i + 1 < count; ++i) {
@@ -251,17 +295,24 @@ void DiscSeparation::Pairwise(size_t n) {
         hits[at] = {place, k};
       }
     };
+    // Eight at a time: one test of the two groups' lanes together (overlaps
+    // are few here).
     int j = i + 1;
-    for (; j + 4 <= count; j += 4) take(Overlapping4(probe, xs + j, zs + j, rs + j), j);
-    if (j < count) take(Overlapping4(probe, xs + j, zs + j, rs + j) & kLanesLeft[count - j], j);
-    Vec3 sum = pushes[i];
-    for (int h = 0; h < found; ++h) {
-      const int k = hits[h].j;
-      const Vec3 push = PairPush(static_cast<size_t>(i), static_cast<size_t>(k), ax - xs[k], az - zs[k], ar + rs[k]);
-      sum += push;
-      pushes[k] -= push;
+    for (; j + 8 <= count; j += 8)
+      take(Overlapping4(probe, xs + j, zs + j, rs + j) | Overlapping4(probe, xs + j + 4, zs + j + 4, rs + j + 4) << 4, j);
+    if (j + 4 <= count) {
+      take(Overlapping4(probe, xs + j, zs + j, rs + j), j);
+      j += 4;
     }
-    pushes[i] = sum;
+    if (j < count) take(Overlapping4(probe, xs + j, zs + j, rs + j) & kLanesLeft[count - j], j);
+    auto sum = LoadPush(pushes, static_cast<size_t>(i));
+    for (int h = 0; h < found; ++h) {
+      const size_t k = static_cast<size_t>(hits[h].j);
+      const auto push = PushOf(PairPush(static_cast<size_t>(i), k, ax - xs[k], az - zs[k], ar + rs[k]));
+      sum = sum + push;
+      StorePush(pushes, k, LoadPush(pushes, k) - push);
+    }
+    StorePush(pushes, static_cast<size_t>(i), sum);
   }
 }
 
@@ -284,6 +335,7 @@ void DiscSeparation::Grid(size_t n, int nx, int nz) {
   for (size_t i = 0; i < n; ++i) {
     const int at = start[static_cast<size_t>(czs[i]) * nx + cxs[i] + 1]++;
     items[at] = static_cast<int>(i);
+    placeOf_[i] = at;
     sx[at] = x_[i];
     sz[at] = z_[i];
     sr[at] = r_[i];
@@ -292,6 +344,7 @@ void DiscSeparation::Grid(size_t n, int nx, int nz) {
   cursor_.assign(start, start + cells);
 
   const float *xs = x_.data(), *zs = z_.data(), *rs = r_.data();
+  const int* placeOf = placeOf_.data();
   int* cursor = cursor_.data();
   int* places = hitPlaces_.data();
   const int count = static_cast<int>(n);
@@ -299,27 +352,35 @@ void DiscSeparation::Grid(size_t n, int nx, int nz) {
     const float ax = xs[i], az = zs[i], ar = rs[i];
     const int cx = cxs[i], cz = czs[i];
     ++cursor[static_cast<size_t>(cz) * nx + cx];  // i itself, the first of its cell not yet met
+    // Met: from here on i reads as far from every disc with a finite centre
+    // and a radius (the difference infinite, its square too, never below a
+    // reach's square), so such a disc's runs need no test of the order.
+    const int own = placeOf[i];
+    sx[own] = sz[own] = INFINITY;
+    sr[own] = 0;
+    const bool finite = std::isfinite(ax) && std::isfinite(az) && !std::isnan(ar);
     const int x0 = std::max(0, cx - 1), x1 = std::min(nx - 1, cx + 1);
     const Probe probe(ax, az, ar, i);
     int found = 0;
-    // The places of the lanes set in m, in lane order, appended without a branch.
-    auto take = [&](unsigned m, int k) __attribute__((always_inline)) {
-#if defined(__SSE2__)
-      const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(kSetLanes[m]));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(places + found), _mm_add_epi32(lanes, _mm_set1_epi32(k)));
-#else
-      for (int l = 0; l < 4; ++l) places[found + l] = k + kSetLanes[m][l];
-#endif
-      found += kSetCount[m];
+    // A row's run, four at a time: the later overlapping discs' places
+    // appended. The run of a probe that is not finite also holds earlier
+    // discs that test as overlapping, left out by their indices.
+    auto scan = [&]<bool kByIndex>(int k, int end) __attribute__((always_inline)) {
+      auto near = [&](int k) __attribute__((always_inline)) {
+        const unsigned m = Overlapping4(probe, sx + k, sz + k, sr + k);
+        return kByIndex ? m & After4(probe, items + k) : m;
+      };
+      Places4 at = PlacesAt(k);
+      for (; k + 4 <= end; k += 4, at = NextGroup(at)) found = Append(places, found, near(k), at);
+      if (k < end) found = Append(places, found, near(k) & kLanesLeft[end - k], at);
     };
     const int z1 = std::min(nz - 1, cz + 1);
     for (int z = std::max(0, cz - 1); z <= z1; ++z) {
       const size_t row = static_cast<size_t>(z) * nx;
-      int k = cursor[row + x0];
-      const int end = start[row + x1 + 1];
-      for (; k + 4 <= end; k += 4) take(Overlapping4(probe, sx + k, sz + k, sr + k) & After4(probe, items + k), k);
-      if (k < end)
-        take(Overlapping4(probe, sx + k, sz + k, sr + k) & After4(probe, items + k) & kLanesLeft[end - k], k);
+      if (finite)
+        scan.template operator()<false>(cursor[row + x0], start[row + x1 + 1]);
+      else
+        scan.template operator()<true>(cursor[row + x0], start[row + x1 + 1]);
     }
     if (found) PushHits(static_cast<size_t>(i), found);
   }

@@ -17,12 +17,16 @@ namespace fh {
 class DiscSeparation {
  public:
   // Room for `capacity` discs. Then write the first n of X, Z, R (radius > 0)
-  // and Pushes (the values the pushes are added to), and Run(n).
+  // and the pushes (the values the pushes are added to), and Run(n).
   void Reserve(size_t capacity);
   float* X() { return x_.data(); }
   float* Z() { return z_.data(); }
   float* R() { return r_.data(); }
-  Vec3* Pushes() { return pushes_.data(); }
+  void SetPush(size_t i, Vec3 p) {
+    float* at = &pushes_[4 * i];
+    at[0] = p.x, at[1] = p.y, at[2] = p.z, at[3] = 0;
+  }
+  Vec3 Push(size_t i) const { return {pushes_[4 * i], pushes_[4 * i + 1], pushes_[4 * i + 2]}; }
 
   // Up to `pairwise` discs every pair is tested and the overlapping ones of
   // each block are taken in the block's order; more go through the grid,
@@ -35,11 +39,12 @@ class DiscSeparation {
   void PushHits(size_t i, int count);
 
   std::vector<float> x_, z_, r_;  // by disc, padded for four-wide reads
-  std::vector<Vec3> pushes_;
+  std::vector<float> pushes_;  // by disc: x, y, z and 0, read and written four at a time
   std::vector<int> cellX_, cellZ_;  // each disc's cell
   // The grid: cell c's discs are at places cellStart_[c] .. cellStart_[c + 1]
   // of the cell-ordered arrays (cells in rows, each cell's discs by index).
   std::vector<int> cellStart_, items_;
+  std::vector<int> placeOf_;  // by disc: its place in them
   std::vector<int> cursor_;  // by cell: the first of its discs not yet met
   std::vector<float> sortedX_, sortedZ_, sortedR_;
   struct Hit {

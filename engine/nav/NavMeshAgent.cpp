@@ -759,31 +759,46 @@ void NavMeshAgent::WriteTransform(float dt, Vec3 heading) {
 namespace fh {
 
 void NavSystem::SeparateAgents(float dt) {
+  constexpr size_t kPrefetchedCrowd = 256;
   // Pushable agents: on the current mesh and moving their object.
   DiscSeparation& sep = separation_;
   sep.Reserve(agents_.size());
   separated_.resize(std::max(separated_.size(), agents_.size()));
   float *xs = sep.X(), *zs = sep.Z(), *rs = sep.R();
-  Vec3* pushes = sep.Pushes();
   size_t n = 0;
-  for (NavMeshAgent* a : agents_) {
+  auto gather = [&](NavMeshAgent* a) __attribute__((always_inline)) {
     const NavMeshAgent::State& s = *a->s_;
-    if (!s.placed || s.meshVersion != version_ || !a->updatePosition || !(a->radius > 0)) continue;
+    if (!s.placed || s.meshVersion != version_ || !a->updatePosition || !(a->radius > 0)) return;
     separated_[n] = a;
     xs[n] = s.pos.x;
     zs[n] = s.pos.z;
     rs[n] = a->radius;
-    pushes[n] = s.push;
+    sep.SetPush(n, s.push);
     ++n;
-  }
+  };
+  const size_t count = agents_.size();
+  NavMeshAgent* const* agents = agents_.data();
+  size_t k = 0;
+  // A large crowd's agents and states lie all over the heap: asked for ahead
+  // (the agent eight places on, the lines of its state read here four on).
+  if (count >= kPrefetchedCrowd)
+    for (; k + 8 < count; ++k) {
+      __builtin_prefetch(agents[k + 8]);
+      const NavMeshAgent::State* ahead = agents[k + 4]->s_.get();
+      __builtin_prefetch(&ahead->pos);
+      __builtin_prefetch(&ahead->push);
+      gather(agents[k]);
+    }
+  for (; k < count; ++k) gather(agents[k]);
   if (n < 2) return;
   sep.Run(n, pairwiseSeparation);
   // No faster than the agent walks (a crowd spreads, it does not burst), and
   // never more than half a radius in one step.
   constexpr float kMinPushSpeed = 1.0f;
   for (size_t i = 0; i < n; ++i) {
+    if (n >= kPrefetchedCrowd && i + 8 < n) __builtin_prefetch(&separated_[i + 8]->s_->push, 1);
     NavMeshAgent* a = separated_[i];
-    Vec3 p = pushes[i];
+    Vec3 p = sep.Push(i);
     float m = p.Magnitude(), cap = std::min(rs[i] * 0.5f, std::max(a->speed, kMinPushSpeed) * dt);
     if (m > cap) p = p * (cap / m);
     a->s_->push = p;

@@ -87,9 +87,11 @@ std::vector<Vec3> PassPushes(DiscSeparation& sep, const Discs& d, size_t pairwis
   std::copy(d.x.begin(), d.x.end(), sep.X());
   std::copy(d.z.begin(), d.z.end(), sep.Z());
   std::copy(d.r.begin(), d.r.end(), sep.R());
-  std::copy(d.pushes.begin(), d.pushes.end(), sep.Pushes());
+  for (size_t i = 0; i < n; ++i) sep.SetPush(i, d.pushes[i]);
   sep.Run(n, pairwise);
-  return {sep.Pushes(), sep.Pushes() + n};
+  std::vector<Vec3> out(n);
+  for (size_t i = 0; i < n; ++i) out[i] = sep.Push(i);
+  return out;
 }
 
 Discs Crowd(uint32_t seed, int n, float side, float minR, float maxR) {
@@ -106,8 +108,9 @@ Discs Crowd(uint32_t seed, int n, float side, float minR, float maxR) {
 // edge cases: discs exactly on cell borders, on one spot, wider than their
 // cells' share, spread so far that cells outgrow the discs, sizes around the
 // lane width and the pairwise limit, leftover pushes (signed zeros among
-// them), and discs that are not finite. One object serves every case, so each
-// also runs over what the larger ones before it left in its arrays.
+// them), and discs that are not finite or have a radius without bound. One
+// object serves every case, so each also runs over what the larger ones
+// before it left in its arrays.
 TEST(DiscSeparation, BothPassesSumThePushesInTheBlocksOrder) {
   struct Case {
     const char* name;
@@ -152,6 +155,13 @@ TEST(DiscSeparation, BothPassesSumThePushesInTheBlocksOrder) {
     d.z[40] = INFINITY;
     d.Add(-INFINITY, 1, 0.3f);
     cases.push_back({"discs not finite", d});
+  }
+  {
+    // A radius without bound: one cell for all, every disc overlapping it,
+    // and discs already met reading as apart from it all the same.
+    Discs d = Crowd(11, 60, 4, 0.2f, 0.4f);
+    d.r[30] = INFINITY;
+    cases.push_back({"a radius without bound", d});
   }
   DiscSeparation sep;
   for (const Case& c : cases) {
