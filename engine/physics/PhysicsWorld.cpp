@@ -315,9 +315,19 @@ void PhysicsWorld::UpdateContacts() {
     if (entries_.size() < t) entries_.resize(t);
     for (size_t q = 0; q < t; ++q) {
       // Colliders and their objects lie all over the heap: ask for the ones
-      // a few steps ahead now.
-      if (q + 8 < t) __builtin_prefetch(colliders_[static_cast<size_t>(taken_[q + 8])]);
-      if (q + 4 < t) __builtin_prefetch(colliders_[static_cast<size_t>(taken_[q + 4])]->gameObject());
+      // a few steps ahead now: the collider's first line and the one of its
+      // shape's settings; then its object, transform and kept shape.
+      if (q + 8 < t) {
+        const Collider* ahead = colliders_[static_cast<size_t>(taken_[q + 8])];
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(&ahead->shapeCache_);
+      }
+      if (q + 4 < t) {
+        const Collider* ahead = colliders_[static_cast<size_t>(taken_[q + 4])];
+        __builtin_prefetch(ahead->gameObject());
+        __builtin_prefetch(ahead->transform());
+        __builtin_prefetch(ahead->shapeCache_ ? &ahead->shapeCache_->slots[1] : nullptr);
+      }
       const size_t i = static_cast<size_t>(taken_[q]);
       Collider* c = colliders_[i];
       const int layer = kinds_[i] & 31;
