@@ -89,6 +89,10 @@ namespace {
 
 int ClampLayer(int l) { return l < 0 ? 0 : (l > 31 ? 31 : l); }
 
+// The contact grid spans the filed entries' box edges up to this far from the
+// origin (so that its width stays finite).
+constexpr float kFarEdge = 1e30f;
+
 bool KeyLess(uint64_t a1, uint64_t b1, uint64_t a2, uint64_t b2) { return a1 < a2 || (a1 == a2 && b1 < b2); }
 
 // Calls the handler on every enabled component of `self`'s object.
@@ -382,14 +386,18 @@ void PhysicsWorld::UpdateContacts() {
     // against every trigger. Entries on layers no trigger collides with are
     // probes only; a probe beyond the grid walks its border cells.
     const uint32_t gridLayers = present & reach & ~walkers;
+    // Edges beyond kFarEdge, infinite or NaN leave the grid's extent alone
+    // (an infinite one made the cell count NaN): their entries are filed in
+    // the border cells, as probes beyond the grid walk them.
     float minx = INFINITY, minz = INFINITY, maxx = -INFINITY, maxz = -INFINITY;
+    auto near = [](float v) { return std::fabs(v) <= kFarEdge; };
     for (size_t k = 0; k < m; ++k) {
       const Entry& e = entries_[k];
       if (!((gridLayers >> e.layer) & 1u)) continue;
-      minx = std::min(minx, e.box.min.x);
-      minz = std::min(minz, e.box.min.z);
-      maxx = std::max(maxx, e.box.max.x);
-      maxz = std::max(maxz, e.box.max.z);
+      if (near(e.box.min.x)) minx = std::min(minx, e.box.min.x);
+      if (near(e.box.min.z)) minz = std::min(minz, e.box.min.z);
+      if (near(e.box.max.x)) maxx = std::max(maxx, e.box.max.x);
+      if (near(e.box.max.z)) maxz = std::max(maxz, e.box.max.z);
     }
     if (!(minx <= maxx && minz <= maxz)) minx = minz = maxx = maxz = 0;  // nothing filed: one empty cell
     float cs = std::max(cellSize_, std::max(maxx - minx, maxz - minz) / 256.0f);
