@@ -115,11 +115,15 @@ class Transform {
   // A stamp that changes whenever this transform's world pose may have
   // changed (its own local values, its parent link, or any parent's): the
   // newest change along the chain (stamps only grow).
-  uint64_t Version() const {
-    uint64_t v = stamp_;
+  uint64_t Version() const { return VersionOver(ParentVersion()); }
+  // The newest change along the parents alone (0 without a parent), and
+  // Version() from it: one walk up the chain for both.
+  uint64_t ParentVersion() const {
+    uint64_t v = 0;
     for (const Transform* t = parent_; t; t = t->parent_) v = t->stamp_ > v ? t->stamp_ : v;
     return v;
   }
+  uint64_t VersionOver(uint64_t parentVersion) const { return stamp_ > parentVersion ? stamp_ : parentVersion; }
 
   // For caches of world poses (the physics grid of still colliders): a
   // transform marked in the current watch round counts every change of its

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "engine/core/GameObject.h"
 #include "engine/physics/ShapeMath.h"
 
@@ -86,6 +88,10 @@ struct PhysicsWorld::Entry {
 namespace {
 
 int ClampLayer(int l) { return l < 0 ? 0 : (l > 31 ? 31 : l); }
+
+// The contact grid spans the filed entries' box edges up to this far from the
+// origin (so that its width stays finite).
+constexpr float kFarEdge = 1e30f;
 
 bool KeyLess(uint64_t a1, uint64_t b1, uint64_t a2, uint64_t b2) { return a1 < a2 || (a1 == a2 && b1 < b2); }
 
@@ -288,8 +294,10 @@ void PhysicsWorld::UpdateContacts() {
   }
   uint32_t reach = 0, guess = lastReach_, present = 0, solid = 0;
   int perLayer[32];
+  // entries_ keeps its length from pass to pass; the first m are this pass's.
+  size_t m = 0;
   for (;;) {
-    entries_.clear();
+    m = 0;
     probes_.clear();
     present = solid = 0;
     std::fill(std::begin(perLayer), std::end(perLayer), 0);
@@ -308,11 +316,22 @@ void PhysicsWorld::UpdateContacts() {
       takenStale_ = false;
     }
     const size_t t = taken_.size();
+    if (entries_.size() < t) entries_.resize(t);
     for (size_t q = 0; q < t; ++q) {
       // Colliders and their objects lie all over the heap: ask for the ones
-      // a few steps ahead now.
-      if (q + 8 < t) __builtin_prefetch(colliders_[static_cast<size_t>(taken_[q + 8])]);
-      if (q + 4 < t) __builtin_prefetch(colliders_[static_cast<size_t>(taken_[q + 4])]->gameObject());
+      // a few steps ahead now: the collider's first line and the one of its
+      // shape's settings; then its object, transform and kept shape.
+      if (q + 8 < t) {
+        const Collider* ahead = colliders_[static_cast<size_t>(taken_[q + 8])];
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(&ahead->shapeCache_);
+      }
+      if (q + 4 < t) {
+        const Collider* ahead = colliders_[static_cast<size_t>(taken_[q + 4])];
+        __builtin_prefetch(ahead->gameObject());
+        __builtin_prefetch(ahead->transform());
+        __builtin_prefetch(ahead->shapeCache_ ? &ahead->shapeCache_->slots[1] : nullptr);
+      }
       const size_t i = static_cast<size_t>(taken_[q]);
       Collider* c = colliders_[i];
       const int layer = kinds_[i] & 31;
@@ -321,7 +340,7 @@ void PhysicsWorld::UpdateContacts() {
       if (trigger) reach |= layerMatrix_[layer];
       const WorldShape& shape = phys::CachedShape(*c);
       if (!shape.valid) continue;
-      Entry& e = entries_.emplace_back();
+      Entry& e = entries_[m++];
       e.box = shape.box;
       e.mask = layerMatrix_[layer];
       e.layer = layer;
@@ -330,7 +349,7 @@ void PhysicsWorld::UpdateContacts() {
       e.go = c->gameObject();
       e.c = c;
       e.shape = &shape;
-      if (trigger) probes_.push_back(static_cast<int>(entries_.size() - 1));
+      if (trigger) probes_.push_back(static_cast<int>(m - 1));
       present |= 1u << layer;
       if (!trigger) solid |= 1u << layer;
       ++perLayer[layer];
@@ -344,7 +363,6 @@ void PhysicsWorld::UpdateContacts() {
   // found_ keeps its length from pass to pass; the first `found` are this pass's.
   size_t found = 0;
   if (!probes_.empty()) {
-    const size_t m = entries_.size();
     // Layers whose entries are all triggers and which collide neither with
     // themselves nor with each other stay out of the cells: their entries
     // find every pair they make by walking the cells (the units, which
@@ -368,13 +386,18 @@ void PhysicsWorld::UpdateContacts() {
     // against every trigger. Entries on layers no trigger collides with are
     // probes only; a probe beyond the grid walks its border cells.
     const uint32_t gridLayers = present & reach & ~walkers;
+    // Edges beyond kFarEdge, infinite or NaN leave the grid's extent alone
+    // (an infinite one made the cell count NaN): their entries are filed in
+    // the border cells, as probes beyond the grid walk them.
     float minx = INFINITY, minz = INFINITY, maxx = -INFINITY, maxz = -INFINITY;
-    for (const Entry& e : entries_) {
+    auto near = [](float v) { return std::fabs(v) <= kFarEdge; };
+    for (size_t k = 0; k < m; ++k) {
+      const Entry& e = entries_[k];
       if (!((gridLayers >> e.layer) & 1u)) continue;
-      minx = std::min(minx, e.box.min.x);
-      minz = std::min(minz, e.box.min.z);
-      maxx = std::max(maxx, e.box.max.x);
-      maxz = std::max(maxz, e.box.max.z);
+      if (near(e.box.min.x)) minx = std::min(minx, e.box.min.x);
+      if (near(e.box.min.z)) minz = std::min(minz, e.box.min.z);
+      if (near(e.box.max.x)) maxx = std::max(maxx, e.box.max.x);
+      if (near(e.box.max.z)) maxz = std::max(maxz, e.box.max.z);
     }
     if (!(minx <= maxx && minz <= maxz)) minx = minz = maxx = maxz = 0;  // nothing filed: one empty cell
     float cs = std::max(cellSize_, std::max(maxx - minx, maxz - minz) / 256.0f);
@@ -382,10 +405,6 @@ void PhysicsWorld::UpdateContacts() {
     const int nz = static_cast<int>((maxz - minz) / cs) + 1;
     const size_t cells = static_cast<size_t>(nx) * nz;
     const float perCell = 1.0f / cs;
-    auto cellOf = [&](float v, float lo, int count) {
-      int c = static_cast<int>((v - lo) * perCell);
-      return c < 0 ? 0 : (c >= count ? count - 1 : c);
-    };
     int slotOf[32] = {};
     size_t slots = static_cast<size_t>(std::popcount(gridLayers));
     if (slots > 1 && (slots - 1) * cells > 4 * m + 4096) slots = 1;  // too many cells: one bucket for all
@@ -396,12 +415,24 @@ void PhysicsWorld::UpdateContacts() {
     }
     slots = std::max<size_t>(slots, 1);
     filed_.clear();
+    // Each entry's cells: (edge - grid edge) * perCell truncated, clamped to
+    // the grid; the four edges at once (a lane's sums are the scalar ones; out
+    // of range or NaN truncates to INT_MIN, which the clamp takes to 0).
+    const __m128 lo4 = _mm_setr_ps(minx, minx, minz, minz), per4 = _mm_set1_ps(perCell);
+    const __m128i last4 = _mm_setr_epi32(nx - 1, nx - 1, nz - 1, nz - 1);
     for (size_t k = 0; k < m; ++k) {
       Entry& e = entries_[k];
-      e.x0 = cellOf(e.box.min.x, minx, nx);
-      e.x1 = cellOf(e.box.max.x, minx, nx);
-      e.z0 = cellOf(e.box.min.z, minz, nz);
-      e.z1 = cellOf(e.box.max.z, minz, nz);
+      const __m128 v = _mm_setr_ps(e.box.min.x, e.box.max.x, e.box.min.z, e.box.max.z);
+      __m128i c = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(v, lo4), per4));
+      c = _mm_andnot_si128(_mm_srai_epi32(c, 31), c);  // below 0: 0
+      const __m128i over = _mm_cmpgt_epi32(c, last4);
+      c = _mm_or_si128(_mm_and_si128(over, last4), _mm_andnot_si128(over, c));
+      alignas(16) int span[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(span), c);
+      e.x0 = span[0];
+      e.x1 = span[1];
+      e.z0 = span[2];
+      e.z1 = span[3];
       e.oversize = (e.x1 - e.x0 + 1) * (e.z1 - e.z0 + 1) > 64;
       if ((gridLayers >> e.layer) & 1u) filed_.push_back(static_cast<int>(k));
     }

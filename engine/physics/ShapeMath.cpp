@@ -341,16 +341,24 @@ template <typename T>
 void CopyBits(const T& v, uint32_t* out) {
   std::memcpy(out, &v, sizeof(T));
 }
+// Word by word, inlined (a call of memcmp costs more than the words).
 template <typename T>
-bool SameBits(const T& v, const uint32_t* bits) {
-  return std::memcmp(&v, bits, sizeof(T)) == 0;
+[[gnu::always_inline]] inline bool SameBits(const T& v, const uint32_t* bits) {
+  static_assert(sizeof(T) == 12 || sizeof(T) == 16);
+  uint32_t w[4] = {};
+  std::memcpy(w, &v, sizeof(T));
+  uint32_t diff = (w[0] ^ bits[0]) | (w[1] ^ bits[1]) | (w[2] ^ bits[2]);
+  if constexpr (sizeof(T) == 16) diff |= w[3] ^ bits[3];
+  return diff == 0;
 }
 
-void Compute(const Collider& c, bool corners, WorldShape& s, ShapeCache::Turn* turn) {
+// `parentVersion` and `version`: the transform's ParentVersion() and Version() now.
+void Compute(const Collider& c, bool corners, WorldShape& s, ShapeCache::Turn* turn, uint64_t parentVersion,
+             uint64_t version) {
   const Transform& tr = *c.transform();
   s.kind = c.shape();
-  s.origin = tr.Position();
-  s.rot = tr.Rotation();
+  s.origin = tr.PositionAt(version);
+  s.rot = tr.RotationAt(version);
   s.scale = tr.LossyScale();
   s.lcenter = c.center;
   Vec3 as = Abs(s.scale);
@@ -360,7 +368,7 @@ void Compute(const Collider& c, bool corners, WorldShape& s, ShapeCache::Turn* t
     const Transform* parent = tr.Parent();
     turn->ok = true;
     turn->parent = parent;
-    turn->parentVersion = parent ? parent->Version() : 0;
+    turn->parentVersion = parentVersion;
     CopyBits(tr.LocalRotation(), turn->rotation);
     CopyBits(tr.LocalScale(), turn->scale);
     turn->offset = offset;
@@ -435,18 +443,19 @@ void Compute(const Collider& c, bool corners, WorldShape& s, ShapeCache::Turn* t
 // the parent's pose, the local scale and the collider's settings are as they
 // were at the last full computation: its size stands, its origin is read,
 // and after a turn its rotation and the parts that hang on it.
-// The caller has found the transform and the settings those of the slot.
-bool MoveRound(const Transform& tr, ShapeCache::Slot& slot) {
+// The caller has found the transform and the settings those of the slot, and
+// read the transform's ParentVersion() and Version().
+bool MoveRound(const Transform& tr, ShapeCache::Slot& slot, uint64_t parentVersion, uint64_t version) {
   ShapeCache::Turn& turn = slot.turn;
   if (!turn.ok) return false;
-  const Transform* parent = tr.Parent();
-  if (parent != turn.parent || (parent && parent->Version() != turn.parentVersion)) return false;
+  // Without a parent both versions are 0.
+  if (tr.Parent() != turn.parent || parentVersion != turn.parentVersion) return false;
   if (!SameBits(tr.LocalScale(), turn.scale)) return false;
   WorldShape& s = slot.shape;
-  s.origin = tr.Position();
+  s.origin = tr.PositionAt(version);
   const Quat local = tr.LocalRotation();
   if (!SameBits(local, turn.rotation)) {
-    s.rot = tr.Rotation();
+    s.rot = tr.RotationAt(version);
     turn.offset = s.rot * Scale(s.scale, s.lcenter);
     if (s.kind == ColliderShape::Capsule) turn.half = (s.rot * UnitAxis(turn.axis)) * turn.halfLength;
     CopyBits(local, turn.rotation);
@@ -457,7 +466,10 @@ bool MoveRound(const Transform& tr, ShapeCache::Slot& slot) {
 
 }  // namespace
 
-void ComputeShapeInto(const Collider& c, bool corners, WorldShape& s) { Compute(c, corners, s, nullptr); }
+void ComputeShapeInto(const Collider& c, bool corners, WorldShape& s) {
+  const uint64_t parentVersion = c.transform()->ParentVersion();
+  Compute(c, corners, s, nullptr, parentVersion, c.transform()->VersionOver(parentVersion));
+}
 
 bool RaycastShape(const WorldShape& s, Vec3 o, Vec3 dir, float maxDistance, float& t, Vec3& normal) {
   if (!s.valid) return false;
@@ -604,29 +616,65 @@ bool SameSettings(const ShapeKey& k, const Collider& c) {
   return true;
 }
 
-const WorldShape& CachedShape(const Collider& c, bool corners) {
-  if (!c.shapeCache_) c.shapeCache_ = new ShapeCache();
-  ShapeCache::Slot& slot = c.shapeCache_->slots[corners ? 1 : 0];
-  // The settings first, against the kept ones; then the pose's version. A
-  // kept shape of the same settings and transform that only moved is shifted.
-  ShapeKey key;
-  ReadSettings(key, c);
-  const Transform& tr = c.gameObject()->transform();
-  const uint64_t version = tr.Version();
-  if (slot.valid && &tr == slot.key.transform &&
-      std::memcmp(key.settings, slot.key.settings, sizeof key.settings) == 0) {
-    if (version == slot.key.version) return slot.shape;
-    if (MoveRound(tr, slot)) {
-      slot.key.version = version;
-      return slot.shape;
+namespace {
+
+// Whether the collider's settings are those a ReadSettings into a fresh key
+// gave: the words its kind does not use are zero in both, and so are not read.
+[[gnu::always_inline]] inline bool SameSettingsAs(const uint32_t* k, const Collider& c) {
+  auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  if (bits(c.center.x) != k[0] || bits(c.center.y) != k[1] || bits(c.center.z) != k[2]) return false;
+  switch (c.shape()) {
+    case ColliderShape::Sphere:
+      return bits(static_cast<const SphereCollider&>(c).radius) == k[3];
+    case ColliderShape::Capsule: {
+      const auto& cp = static_cast<const CapsuleCollider&>(c);
+      return bits(cp.radius) == k[3] && bits(cp.height) == k[4] && static_cast<uint32_t>(cp.direction) == k[5];
+    }
+    case ColliderShape::Box: {
+      const Vec3 size = static_cast<const BoxCollider&>(c).size;
+      return bits(size.x) == k[3] && bits(size.y) == k[4] && bits(size.z) == k[5];
+    }
+    case ColliderShape::HexPrism: {
+      const auto& hx = static_cast<const HexPrismCollider&>(c);
+      return bits(hx.radius) == k[3] && bits(hx.height) == k[4] && static_cast<uint32_t>(hx.pointyTop) == k[5];
     }
   }
-  Compute(c, corners, slot.shape, &slot.turn);
+  return false;
+}
+
+// The kept shape shifted, or computed again (out of line: the check before it
+// is what nearly every call does).
+[[gnu::noinline]] const WorldShape& Refresh(const Collider& c, ShapeCache::Slot& slot, bool corners,
+                                            uint64_t parentVersion, uint64_t version) {
+  const Transform& tr = *c.transform();
+  // A kept shape of the same settings and transform that only moved is shifted.
+  if (slot.valid && &tr == slot.key.transform && SameSettingsAs(slot.key.settings, c) &&
+      MoveRound(tr, slot, parentVersion, version)) {
+    slot.key.version = version;
+    return slot.shape;
+  }
+  Compute(c, corners, slot.shape, &slot.turn, parentVersion, version);
+  ShapeKey key;
+  ReadSettings(key, c);
   key.transform = &tr;
   key.version = version;
   slot.key = key;
   slot.valid = true;
   return slot.shape;
+}
+
+}  // namespace
+
+const WorldShape& CachedShape(const Collider& c, bool corners) {
+  if (!c.shapeCache_) c.shapeCache_ = new ShapeCache();
+  ShapeCache::Slot& slot = c.shapeCache_->slots[corners ? 1 : 0];
+  // One walk up the parents for every version read here and in Refresh.
+  const Transform& tr = *c.transform();
+  const uint64_t parentVersion = tr.ParentVersion();
+  const uint64_t version = tr.VersionOver(parentVersion);
+  if (slot.valid && version == slot.key.version && &tr == slot.key.transform && SameSettingsAs(slot.key.settings, c))
+    return slot.shape;
+  return Refresh(c, slot, corners, parentVersion, version);
 }
 
 }  // namespace fh::phys

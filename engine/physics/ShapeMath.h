@@ -48,11 +48,13 @@ struct ShapeCache {
     int axis = 0;                               // a capsule's, with its core's half length
     float halfLength = 0;
   };
+  // The turn before the shape: what a shift reads lies in a few lines
+  // (the shape's own fields that it reads come first in WorldShape).
   struct Slot {
     bool valid = false;
     ShapeKey key;
-    WorldShape shape;
     Turn turn;
+    WorldShape shape;
   };
   Slot slots[2];  // without and with corners
 };

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <set>
@@ -557,6 +559,66 @@ TEST_F(PhysicsTest, BroadPhaseMatchesBruteForceOnARandomField) {
       auto expected = bruteForce();
       EXPECT_GT(expected.size(), 50u);
       EXPECT_EQ(grid, expected) << "cell " << cell << " frame " << frame;
+    }
+  }
+}
+
+// Probes whose boxes reach past the filed ones' grid on any side, lie far
+// off, or are not finite are taken to the border cells (or to none): they
+// still meet what they touch at the border and nothing else.
+TEST_F(PhysicsTest, ProbesBeyondTheGridMeetWhatTheyTouch) {
+  const int kWalkers = 5;  // triggers only, not touching each other: they walk the cells
+  world.SetLayerCollision(kWalkers, kWalkers, false);
+  std::vector<Collider*> all;
+  for (int x = -2; x <= 2; ++x)
+    for (int z = -2; z <= 2; ++z) all.push_back(Make<BoxCollider>("wall", {x * 2.0f, 0, z * 2.0f}, Vec3{1.5f, 1, 1.5f}));
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const Vec3 spots[] = {{5.2f, 0, 0},    {-5.2f, 0, 1},  {0, 0, 5.3f},      {1, 0, -5.3f},     {5.1f, 0, 5.1f},
+                        {-5.6f, 0, -4},  {30, 0, 0},     {0, 0, -30},       {1e20f, 0, 1e20f}, {-1e20f, 0, 3},
+                        {4, 0, 1e30f},   {-2.1f, 0, 2},  {inf, 0, 0},       {0, 0, -inf},      {nan, 0, 0},
+                        {0, nan, 0},     {0.5f, 0, nan}, {1e-30f, 0, -0.0f}};
+  std::vector<Collider*> probes;
+  for (const Vec3& p : spots) {
+    auto* c = Make<CapsuleCollider>("probe", p, 0.5f, 2.0f);
+    c->isTrigger = true;
+    c->gameObject()->SetLayer(kWalkers);
+    all.push_back(c);
+    probes.push_back(c);
+  }
+  // A wide trigger across the whole field (many cells: the oversize list).
+  auto* sweep = Make<BoxCollider>("sweep", {0, 0, 6}, Vec3{40, 1, 1});
+  sweep->isTrigger = true;
+  all.push_back(sweep);
+
+  auto bruteForce = [&] {
+    std::set<std::pair<Collider*, Collider*>> out;
+    for (size_t i = 0; i < all.size(); ++i)
+      for (size_t j = i + 1; j < all.size(); ++j) {
+        Collider *a = all[i], *b = all[j];
+        if (!a->isTrigger && !b->isTrigger) continue;
+        if (!world.LayersCollide(a->layer(), b->layer())) continue;
+        if (a->Overlaps(*b)) out.insert(std::minmax(a, b));
+      }
+    return out;
+  };
+  for (bool walkers : {true, false}) {
+    world.SetContactWalkers(walkers);
+    for (float cell : {2.0f, 0.3f, 9.0f}) {
+      world.SetCellSize(cell);
+      for (int frame = 0; frame < 3; ++frame) {
+        // The finite probes near the field creep inwards.
+        for (Collider* c : probes) {
+          const Vec3 p = c->transform()->Position();
+          if (std::isfinite(p.x) && std::isfinite(p.z) && std::fabs(p.x) < 10 && std::fabs(p.z) < 10)
+            c->transform()->SetPosition({p.x * 0.97f, p.y, p.z * 0.97f});
+        }
+        engine.Step();
+        std::set<std::pair<Collider*, Collider*>> grid;
+        for (auto& pr : world.Contacts()) grid.insert(std::minmax(pr.first, pr.second));
+        auto expected = bruteForce();
+        EXPECT_GE(expected.size(), 8u);
+        EXPECT_EQ(grid, expected) << "walkers " << walkers << " cell " << cell << " frame " << frame;
+      }
     }
   }
 }

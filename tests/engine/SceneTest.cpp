@@ -380,24 +380,30 @@ TEST(TransformTest, KeptWorldPoseFollowsEveryChangeAbove) {
   struct Change {
     const char* what;
     std::function<void()> apply;
+    bool above;  // a change of a parent (or of the parent link), not of the leaf's own values
   } changes[] = {
-      {"top moved", [&] { top->transform().SetPosition({1, 2, 3}); }},
-      {"top turned", [&] { top->transform().SetEulerAngles({0, 90, 0}); }},
-      {"top scaled", [&] { top->transform().SetLocalScale({2, 2, 2}); }},
-      {"mid moved", [&] { mid->transform().SetLocalPosition({0.5f, 0, -1}); }},
-      {"mid turned", [&] { mid->transform().Rotate({0, 30, 0}); }},
-      {"leaf moved in the world", [&] { t.SetPosition({4, 0, 4}); }},
-      {"leaf turned in the world", [&] { t.SetEulerAngles({0, 45, 0}); }},
-      {"mid moved to another parent", [&] { mid->transform().SetParent(&other->transform(), false); }},
-      {"mid to the root, keeping its pose", [&] { mid->transform().SetParent(nullptr, true); }},
-      {"leaf to the root", [&] { t.SetParent(nullptr, false); }},
+      {"top moved", [&] { top->transform().SetPosition({1, 2, 3}); }, true},
+      {"top turned", [&] { top->transform().SetEulerAngles({0, 90, 0}); }, true},
+      {"top scaled", [&] { top->transform().SetLocalScale({2, 2, 2}); }, true},
+      {"mid moved", [&] { mid->transform().SetLocalPosition({0.5f, 0, -1}); }, true},
+      {"mid turned", [&] { mid->transform().Rotate({0, 30, 0}); }, true},
+      {"leaf moved in the world", [&] { t.SetPosition({4, 0, 4}); }, false},
+      {"leaf turned in the world", [&] { t.SetEulerAngles({0, 45, 0}); }, false},
+      {"mid moved to another parent", [&] { mid->transform().SetParent(&other->transform(), false); }, true},
+      {"mid to the root, keeping its pose", [&] { mid->transform().SetParent(nullptr, true); }, true},
+      {"leaf to the root", [&] { t.SetParent(nullptr, false); }, true},
   };
   for (const Change& c : changes) {
     (void)t.Position();
     (void)t.Rotation();
-    uint64_t before = t.Version();
+    uint64_t before = t.Version(), parentBefore = t.ParentVersion();
     c.apply();
     EXPECT_NE(t.Version(), before) << c.what;
+    // The parents' part alone: what a parent's Version() says, 0 at the root;
+    // a change of the leaf's own values leaves it.
+    EXPECT_EQ(t.ParentVersion(), t.Parent() ? t.Parent()->Version() : 0u) << c.what;
+    EXPECT_EQ(t.VersionOver(t.ParentVersion()), t.Version()) << c.what;
+    EXPECT_EQ(t.ParentVersion() != parentBefore, c.above) << c.what;
     EXPECT_TRUE(NearlyEqual(t.Position(), freshPosition())) << c.what;
     Quat q = t.Rotation(), f = freshRotation();
     EXPECT_NEAR(std::fabs(q.x * f.x + q.y * f.y + q.z * f.z + q.w * f.w), 1.0f, 1e-4f) << c.what;
