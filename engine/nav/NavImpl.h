@@ -21,6 +21,17 @@ struct NavSystem::Impl {
   std::vector<float> levelHeight;
   ~Impl() { Reset(); }
   void FindLevelPolygons();
+  // The tile's ground polygons by cell of a square grid on x/z, each listed
+  // in every cell its box touches: a first guess at the polygon under a point.
+  float cellMinX = 0, cellMinZ = 0, cellSize = 1;
+  int cellsX = 0, cellsZ = 0;
+  std::vector<int> cellFirst;  // per cell, where its run of cellPolygons starts (and one past the last)
+  std::vector<int> cellPolygons;
+  void FindPolygonCells();
+  // A polygon of the tile passing the filter and listed in the cell of (x, z):
+  // one holding the point by Detour's point-in-polygon test, else the one whose
+  // box is nearest; 0 for an empty cell or a point off the grid.
+  dtPolyRef PolygonNear(const float* p) const;
   // findNearestPoly's answer to the bit, the same polygons tried in the same
   // order; those that cannot come nearer than the nearest so far are not measured.
   dtStatus NearestPoly(const float* center, const float* halfExtents, dtPolyRef* ref, float* nearest) const;
@@ -41,6 +52,9 @@ struct NavSystem::Impl {
     polygons = 0;
     tile = nullptr;
     levelHeight.clear();
+    cellsX = cellsZ = 0;
+    cellFirst.clear();
+    cellPolygons.clear();
     keptNearestCount = keptNearestNext = 0;
   }
 };
