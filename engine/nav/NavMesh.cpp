@@ -181,6 +181,8 @@ struct RecastScratch {
 
 void NavSystem::Impl::FindLevelPolygons() {
   levelHeight.assign(tile && tile->header ? static_cast<size_t>(tile->header->polyCount) : 0, NAN);
+  edgeLinesKnown.assign(levelHeight.size(), 0);
+  edgeLines.assign(levelHeight.size() * DT_VERTS_PER_POLYGON * 3, 0.0f);
   for (size_t i = 0; i < levelHeight.size(); ++i) {
     const dtPoly& p = tile->polys[i];
     if (p.getType() != DT_POLYTYPE_GROUND || p.vertCount == 0) continue;
@@ -258,7 +260,7 @@ dtPolyRef NavSystem::Impl::PolygonNear(const float* p) const {
     }
     const float dx = std::max({minx - p[0], p[0] - maxx, 0.0f}), dz = std::max({minz - p[2], p[2] - maxz, 0.0f});
     if (dx * dx + dz * dz >= least) continue;
-    if (dx == 0 && dz == 0 && dtPointInPolygon(p, verts, poly.vertCount)) {
+    if (dx == 0 && dz == 0 && NavPointInPolygon(p, verts, poly.vertCount)) {
       nearest = index;
       break;
     }

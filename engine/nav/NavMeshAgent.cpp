@@ -438,7 +438,7 @@ bool NavMeshAgent::StraightCorners(const float* pos, float* cv, unsigned char* c
         if (!portal(i, l, r, toType)) return false;
         // Starting on the first portal: it is passed.
         float t;
-        if (i == 0 && dtDistancePtSegSqr2D(apex, l, r, t) < dtSqr(0.001f)) continue;
+        if (i == 0 && NavDistancePtSegSqr2D(apex, l, r, t) < dtSqr(0.001f)) continue;
       } else {
         dtVcopy(l, end);
         dtVcopy(r, end);
@@ -579,10 +579,20 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
     s.firstMesh = mesh;
     s.firstTile = tile;
     s.firstData = poly;
-    s.firstEdges = KeepEdges(s.firstVerts, poly->vertCount, s.firstEdge);
     s.anchorReach = 0;
     const size_t index = static_cast<size_t>(poly - tile->polys);
-    s.firstLevel = tile == im.tile && index < im.levelHeight.size() ? im.levelHeight[index] : NAN;
+    const bool known = tile == im.tile && index < im.levelHeight.size();
+    s.firstLevel = known ? im.levelHeight[index] : NAN;
+    if (!known) {
+      s.firstEdges = KeepEdges(s.firstVerts, poly->vertCount, s.firstEdge);
+    } else {
+      // Found once a mesh, for every agent that enters the polygon.
+      float* lines = &im.edgeLines[index * DT_VERTS_PER_POLYGON * 3];
+      signed char& found = im.edgeLinesKnown[index];
+      if (found == 0) found = KeepEdges(s.firstVerts, poly->vertCount, lines) ? 1 : -1;
+      s.firstEdges = found > 0;
+      if (s.firstEdges) std::memcpy(s.firstEdge, lines, sizeof(float) * 3 * poly->vertCount);
+    }
     return true;
   };
   if ((first != s.firstPoly || s.firstMesh != mesh) && !lookUp(first)) return s.pos;
@@ -612,7 +622,7 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
       }
     }
   }
-  if (inside > 0 || (inside == 0 && dtPointInPolygon(target, s.firstVerts, poly->vertCount))) {
+  if (inside > 0 || (inside == 0 && NavPointInPolygon(target, s.firstVerts, poly->vertCount))) {
     // Still inside the first polygon (nearly every step): the corridor stays.
     dtVcopy(result, target);
     foundInside(first);
@@ -648,7 +658,7 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
         float t;
         const dtPoly* np = nei ? &tile->polys[nei - 1u] : nullptr;
         if (!np || (np->flags & include) == 0 || (np->flags & exclude) != 0) {
-          const float d = dtDistancePtSegSqr2D(target, vj, vi, t);
+          const float d = NavDistancePtSegSqr2D(target, vj, vi, t);
           if (d < nearest) {
             dtVlerp(onWall, vj, vi, t);
             nearest = d;
@@ -658,14 +668,14 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
         }
         const dtPolyRef ref = base | (nei - 1u);
         if (ref == first || std::find(ring, ring + nring, ref) != ring + nring) continue;
-        if (dtDistancePtSegSqr2D(mid, vj, vi, t) > reach) continue;
+        if (NavDistancePtSegSqr2D(mid, vj, vi, t) > reach) continue;
         ring[nring++] = ref;
       }
       for (int k = 0; k < nring; ++k) {
         const dtPoly& np = tile->polys[ring[k] ^ base];
         float verts[DT_VERTS_PER_POLYGON * 3];
         for (int i = 0; i < np.vertCount; ++i) dtVcopy(&verts[i * 3], &tile->verts[np.verts[i] * 3]);
-        if (dtPointInPolygon(target, verts, np.vertCount)) {
+        if (NavPointInPolygon(target, verts, np.vertCount)) {
           into = ring[k];
           dtVcopy(result, target);
           visited[0] = first;
