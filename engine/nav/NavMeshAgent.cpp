@@ -142,6 +142,11 @@ struct NavMeshAgent::State {
   const dtMeshTile* firstTile = nullptr;
   const dtPoly* firstData = nullptr;
   float firstVerts[DT_VERTS_PER_POLYGON * 3];
+  // Across each edge of the first polygon (after the j-th corner): the
+  // neighbour passing the filter, 0 for a wall; and whether an edge links to
+  // another tile.
+  dtPolyRef firstNeis[DT_VERTS_PER_POLYGON];
+  bool firstOuterLink = false;
   State() { corridor.init(kMaxPath); }
 };
 
@@ -575,6 +580,15 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
     s.firstPoly = 0;
     if (!ref || dtStatusFailed(im.mesh->getTileAndPolyByRef(ref, &tile, &poly))) return false;
     for (int i = 0; i < poly->vertCount; ++i) dtVcopy(&s.firstVerts[i * 3], &tile->verts[poly->verts[i] * 3]);
+    const dtPolyRef base = im.mesh->getPolyRefBase(tile);
+    const unsigned short include = im.filter.getIncludeFlags(), exclude = im.filter.getExcludeFlags();
+    s.firstOuterLink = false;
+    for (int j = 0; j < poly->vertCount; ++j) {
+      const unsigned short nei = poly->neis[j];
+      const dtPoly* np = nei && !(nei & DT_EXT_LINK) ? &tile->polys[nei - 1u] : nullptr;
+      s.firstOuterLink |= (nei & DT_EXT_LINK) != 0;
+      s.firstNeis[j] = np && (np->flags & include) != 0 && (np->flags & exclude) == 0 ? base | (nei - 1u) : 0;
+    }
     s.firstPoly = ref;
     s.firstMesh = mesh;
     s.firstTile = tile;
@@ -643,21 +657,18 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
       float mid[3];
       dtVlerp(mid, from, target, 0.5f);
       const float reach = dtSqr(dtVdist(from, target) / 2.0f + 0.001f);
-      const dtPolyRef base = im.mesh->getPolyRefBase(tile);
-      const unsigned short include = im.filter.getIncludeFlags(), exclude = im.filter.getExcludeFlags();
+      if (s.firstOuterLink) return false;
       dtPolyRef ring[DT_VERTS_PER_POLYGON];
       int nring = 0;
       float nearest = FLT_MAX, onWall[3] = {0, 0, 0};
       bool wall = false;
       const int nv = poly->vertCount;
       for (int i = 0, j = nv - 1; i < nv; j = i++) {
-        const unsigned short nei = poly->neis[j];
-        if (nei & DT_EXT_LINK) return false;
         const float* vj = &s.firstVerts[j * 3];
         const float* vi = &s.firstVerts[i * 3];
         float t;
-        const dtPoly* np = nei ? &tile->polys[nei - 1u] : nullptr;
-        if (!np || (np->flags & include) == 0 || (np->flags & exclude) != 0) {
+        const dtPolyRef ref = s.firstNeis[j];
+        if (!ref) {
           const float d = NavDistancePtSegSqr2D(target, vj, vi, t);
           if (d < nearest) {
             dtVlerp(onWall, vj, vi, t);
@@ -666,13 +677,12 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
           }
           continue;
         }
-        const dtPolyRef ref = base | (nei - 1u);
         if (ref == first || std::find(ring, ring + nring, ref) != ring + nring) continue;
         if (NavDistancePtSegSqr2D(mid, vj, vi, t) > reach) continue;
         ring[nring++] = ref;
       }
       for (int k = 0; k < nring; ++k) {
-        const dtPoly& np = tile->polys[ring[k] ^ base];
+        const dtPoly& np = tile->polys[im.mesh->decodePolyIdPoly(ring[k])];
         float verts[DT_VERTS_PER_POLYGON * 3];
         for (int i = 0; i < np.vertCount; ++i) dtVcopy(&verts[i * 3], &tile->verts[np.verts[i] * 3]);
         if (NavPointInPolygon(target, verts, np.vertCount)) {
