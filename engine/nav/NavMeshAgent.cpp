@@ -80,6 +80,23 @@ int EdgeSide(const float* edges, int n, const float* p, float& least) {
   }
   return r;
 }
+// Detour's closestPointOnPolyBoundary on a polygon's corners as read: the
+// point itself when inside, else the nearest point of the nearest edge (the
+// first of equals).
+void ClampToPolygon(const float* verts, int nv, const float* pos, float* closest) {
+  if (NavPointInPolygon(pos, verts, nv)) {
+    dtVcopy(closest, pos);
+    return;
+  }
+  float least = 0, along = 0;
+  int edge = 0;
+  for (int j = 0; j < nv; ++j) {
+    float t;
+    const float d = NavDistancePtSegSqr2D(pos, &verts[j * 3], &verts[((j + 1) % nv) * 3], t);
+    if (j == 0 || d < least) least = d, edge = j, along = t;
+  }
+  dtVlerp(closest, &verts[edge * 3], &verts[((edge + 1) % nv) * 3], along);
+}
 float Dist2D(Vec3 a, Vec3 b) {
   float dx = a.x - b.x, dz = a.z - b.z;
   return std::sqrt(dx * dx + dz * dz);
@@ -347,6 +364,8 @@ bool NavMeshAgent::StraightCorners(const float* pos, float* cv, unsigned char* c
   if (foundThere || (path[0] == s.firstPoly && s.firstMesh == mesh && s.firstEdges &&
                      EdgeSide(s.firstEdge, s.firstData->vertCount, pos, least) > 0))
     dtVcopy(start, pos);
+  else if (path[0] == s.firstPoly && s.firstMesh == mesh)
+    ClampToPolygon(s.firstVerts, s.firstData->vertCount, pos, start);
   else if (dtStatusFailed(im.query->closestPointOnPolyBoundary(path[0], pos, start)))
     return false;
   if (path[n - 1] != s.endRef || s.endMesh != mesh || std::memcmp(target, s.endFrom, sizeof s.endFrom) != 0) {
