@@ -34,8 +34,8 @@ struct NavSystem::Impl {
   void FindPolygonCells();
   // A polygon of the tile passing the filter and listed in the cell of (x, z):
   // one holding the point by Detour's point-in-polygon test, else the one whose
-  // box is nearest; 0 for an empty cell or a point off the grid.
-  dtPolyRef PolygonNear(const float* p) const;
+  // box is nearest (`holds` false); 0 for an empty cell or a point off the grid.
+  dtPolyRef PolygonNear(const float* p, bool& holds) const;
   // findNearestPoly's answer to the bit, the same polygons tried in the same
   // order; those that cannot come nearer than the nearest so far are not measured.
   dtStatus NearestPoly(const float* center, const float* halfExtents, dtPolyRef* ref, float* nearest) const;

@@ -239,7 +239,8 @@ void NavSystem::Impl::FindPolygonCells() {
         cellPolygons[static_cast<size_t>(fill[static_cast<size_t>(z * cellsX + x)]++)] = static_cast<int>(i / 4);
 }
 
-dtPolyRef NavSystem::Impl::PolygonNear(const float* p) const {
+dtPolyRef NavSystem::Impl::PolygonNear(const float* p, bool& holds) const {
+  holds = false;
   if (cellsX == 0 || !(p[0] >= cellMinX) || !(p[2] >= cellMinZ)) return 0;
   const float fx = (p[0] - cellMinX) / cellSize, fz = (p[2] - cellMinZ) / cellSize;
   if (!(fx < static_cast<float>(cellsX)) || !(fz < static_cast<float>(cellsZ))) return 0;
@@ -262,6 +263,7 @@ dtPolyRef NavSystem::Impl::PolygonNear(const float* p) const {
     if (dx * dx + dz * dz >= least) continue;
     if (dx == 0 && dz == 0 && NavPointInPolygon(p, verts, poly.vertCount)) {
       nearest = index;
+      holds = true;
       break;
     }
     nearest = index;
@@ -290,8 +292,17 @@ class NearestPolyQuery final : public dtPolyQuery {
     const float d = dtAbs(diff[1]) - tile->header->walkableClimb;
     return d > 0 ? d * d : 0;
   }
-  void Guess(const dtMeshTile* tile, dtPolyRef ref) {
-    query_->closestPointOnPoly(ref, center_, guessPoint_, &guessOver_);
+  // `level`: the height of a level polygon holding the centre (not 0), else
+  // NaN. Over such a polygon Detour's closest point is the centre at that
+  // height (each of its triangles gives the height plus a zero).
+  void Guess(const dtMeshTile* tile, dtPolyRef ref, float level) {
+    if (!std::isnan(level) && level != 0) {
+      dtVcopy(guessPoint_, center_);
+      guessPoint_[1] = level;
+      guessOver_ = true;
+    } else {
+      query_->closestPointOnPoly(ref, center_, guessPoint_, &guessOver_);
+    }
     guessRef_ = ref;
     guess = Distance(tile, center_, guessPoint_, guessOver_);
   }
@@ -361,11 +372,13 @@ dtStatus NavSystem::Impl::NearestPoly(const float* center, const float* halfExte
     dtVcopy(point, kept->point);
   } else {
     NearestPolyQuery q(query, center);
-    const dtPolyRef under = finite ? PolygonNear(center) : 0;
+    bool holds = false;
+    const dtPolyRef under = finite ? PolygonNear(center, holds) : 0;
     float reach[3];
     dtVcopy(reach, halfExtents);
     if (under) {
-      q.Guess(tile, under);
+      const size_t index = mesh->decodePolyIdPoly(under);
+      q.Guess(tile, under, holds && index < levelHeight.size() ? levelHeight[index] : NAN);
       // Nor are the polygons farther than the guess measured: the box need not
       // reach them (a smaller box finds a part of the same polygons, in order).
       const float r = std::sqrt(q.guess * 1.001f + 1e-5f) * 1.001f + 0.01f;
