@@ -388,6 +388,7 @@ dtStatus NavSystem::Impl::NearestPoly(const float* center, const float* halfExte
     status = query->queryPolygons(center, reach, &filter, &q);
     if (under && !dtStatusFailed(status) && !(q.ref && q.best <= q.guess)) {
       // The guess lay outside the search (above its box, say): search again without it.
+      if (NavMeshAgent::shortcutCheck.on) ++NavMeshAgent::shortcutCheck.nearestAgain;
       q = NearestPolyQuery(query, center);
       status = query->queryPolygons(center, halfExtents, &filter, &q);
     }
