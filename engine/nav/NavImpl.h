@@ -31,6 +31,7 @@ struct NavSystem::Impl {
   int cellsX = 0, cellsZ = 0;
   std::vector<int> cellFirst;  // per cell, where its run of cellPolygons starts (and one past the last)
   std::vector<int> cellPolygons;
+  std::vector<float> polygonBoxes;  // per polygon min x, max x, min z, max z
   void FindPolygonCells();
   // A polygon of the tile passing the filter and listed in the cell of (x, z):
   // one holding the point by Detour's point-in-polygon test, else the one whose
@@ -61,6 +62,7 @@ struct NavSystem::Impl {
     cellsX = cellsZ = 0;
     cellFirst.clear();
     cellPolygons.clear();
+    polygonBoxes.clear();
     keptNearestCount = keptNearestNext = 0;
   }
 };

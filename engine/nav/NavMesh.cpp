@@ -199,6 +199,7 @@ void NavSystem::Impl::FindPolygonCells() {
   cellsX = cellsZ = 0;
   cellFirst.clear();
   cellPolygons.clear();
+  polygonBoxes.clear();
   if (!tile || !tile->header || tile->header->polyCount <= 0) return;
   const dtMeshHeader& h = *tile->header;
   const float width = h.bmax[0] - h.bmin[0], depth = h.bmax[2] - h.bmin[2];
@@ -211,14 +212,20 @@ void NavSystem::Impl::FindPolygonCells() {
   cellMinZ = h.bmin[2];
   cellsX = std::min(kMaxCells, static_cast<int>(width / cellSize) + 1);
   cellsZ = std::min(kMaxCells, static_cast<int>(depth / cellSize) + 1);
-  // Each ground polygon's cells, counted, then listed in polygon order.
+  // Each ground polygon's box and cells, counted, then listed in polygon order.
   std::vector<int> boxes;
+  polygonBoxes.assign(static_cast<size_t>(h.polyCount) * 4, 0.0f);
   for (int i = 0; i < h.polyCount; ++i) {
     const dtPoly& p = tile->polys[i];
     int x0 = cellsX, x1 = -1, z0 = cellsZ, z1 = -1;
+    float* box = &polygonBoxes[static_cast<size_t>(i) * 4];
+    box[0] = box[2] = FLT_MAX;
+    box[1] = box[3] = -FLT_MAX;
     if (p.getType() == DT_POLYTYPE_GROUND && p.vertCount >= 3) {
       for (int k = 0; k < p.vertCount; ++k) {
         const float* v = &tile->verts[p.verts[k] * 3];
+        box[0] = std::min(box[0], v[0]), box[1] = std::max(box[1], v[0]);
+        box[2] = std::min(box[2], v[2]), box[3] = std::max(box[3], v[2]);
         const int cx = std::clamp(static_cast<int>((v[0] - cellMinX) / cellSize), 0, cellsX - 1);
         const int cz = std::clamp(static_cast<int>((v[2] - cellMinZ) / cellSize), 0, cellsZ - 1);
         x0 = std::min(x0, cx), x1 = std::max(x1, cx), z0 = std::min(z0, cz), z1 = std::max(z1, cz);
@@ -252,19 +259,17 @@ dtPolyRef NavSystem::Impl::PolygonNear(const float* p, bool& holds) const {
     const int index = cellPolygons[static_cast<size_t>(k)];
     const dtPoly& poly = tile->polys[index];
     if ((poly.flags & include) == 0 || (poly.flags & exclude) != 0) continue;
-    float verts[DT_VERTS_PER_POLYGON * 3];
-    float minx = FLT_MAX, maxx = -FLT_MAX, minz = FLT_MAX, maxz = -FLT_MAX;
-    for (int i = 0; i < poly.vertCount; ++i) {
-      const float* v = &tile->verts[poly.verts[i] * 3];
-      dtVcopy(&verts[i * 3], v);
-      minx = std::min(minx, v[0]), maxx = std::max(maxx, v[0]), minz = std::min(minz, v[2]), maxz = std::max(maxz, v[2]);
-    }
-    const float dx = std::max({minx - p[0], p[0] - maxx, 0.0f}), dz = std::max({minz - p[2], p[2] - maxz, 0.0f});
+    const float* box = &polygonBoxes[static_cast<size_t>(index) * 4];
+    const float dx = std::max({box[0] - p[0], p[0] - box[1], 0.0f}), dz = std::max({box[2] - p[2], p[2] - box[3], 0.0f});
     if (dx * dx + dz * dz >= least) continue;
-    if (dx == 0 && dz == 0 && NavPointInPolygon(p, verts, poly.vertCount)) {
-      nearest = index;
-      holds = true;
-      break;
+    if (dx == 0 && dz == 0) {
+      float verts[DT_VERTS_PER_POLYGON * 3];
+      for (int i = 0; i < poly.vertCount; ++i) dtVcopy(&verts[i * 3], &tile->verts[poly.verts[i] * 3]);
+      if (NavPointInPolygon(p, verts, poly.vertCount)) {
+        nearest = index;
+        holds = true;
+        break;
+      }
     }
     nearest = index;
     least = dx * dx + dz * dz;
