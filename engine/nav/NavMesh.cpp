@@ -181,6 +181,8 @@ struct RecastScratch {
 
 void NavSystem::Impl::FindLevelPolygons() {
   levelHeight.assign(tile && tile->header ? static_cast<size_t>(tile->header->polyCount) : 0, NAN);
+  edgeLinesKnown.assign(levelHeight.size(), 0);
+  edgeLines.assign(levelHeight.size() * DT_VERTS_PER_POLYGON * 3, 0.0f);
   for (size_t i = 0; i < levelHeight.size(); ++i) {
     const dtPoly& p = tile->polys[i];
     if (p.getType() != DT_POLYTYPE_GROUND || p.vertCount == 0) continue;
@@ -193,6 +195,88 @@ void NavSystem::Impl::FindLevelPolygons() {
   }
 }
 
+void NavSystem::Impl::FindPolygonCells() {
+  cellsX = cellsZ = 0;
+  cellFirst.clear();
+  cellPolygons.clear();
+  polygonBoxes.clear();
+  if (!tile || !tile->header || tile->header->polyCount <= 0) return;
+  const dtMeshHeader& h = *tile->header;
+  const float width = h.bmax[0] - h.bmin[0], depth = h.bmax[2] - h.bmin[2];
+  if (!(width > 0) || !(depth > 0) || !std::isfinite(width) || !std::isfinite(depth)) return;
+  // About two cells a polygon, at most 256 a side.
+  constexpr int kMaxCells = 256;
+  cellSize = std::max({std::sqrt(width * depth / (2.0f * static_cast<float>(h.polyCount))), width / kMaxCells,
+                       depth / kMaxCells, 1e-3f});
+  cellMinX = h.bmin[0];
+  cellMinZ = h.bmin[2];
+  cellsX = std::min(kMaxCells, static_cast<int>(width / cellSize) + 1);
+  cellsZ = std::min(kMaxCells, static_cast<int>(depth / cellSize) + 1);
+  // Each ground polygon's box and cells, counted, then listed in polygon order.
+  std::vector<int> boxes;
+  polygonBoxes.assign(static_cast<size_t>(h.polyCount) * 4, 0.0f);
+  for (int i = 0; i < h.polyCount; ++i) {
+    const dtPoly& p = tile->polys[i];
+    int x0 = cellsX, x1 = -1, z0 = cellsZ, z1 = -1;
+    float* box = &polygonBoxes[static_cast<size_t>(i) * 4];
+    box[0] = box[2] = FLT_MAX;
+    box[1] = box[3] = -FLT_MAX;
+    if (p.getType() == DT_POLYTYPE_GROUND && p.vertCount >= 3) {
+      for (int k = 0; k < p.vertCount; ++k) {
+        const float* v = &tile->verts[p.verts[k] * 3];
+        box[0] = std::min(box[0], v[0]), box[1] = std::max(box[1], v[0]);
+        box[2] = std::min(box[2], v[2]), box[3] = std::max(box[3], v[2]);
+        const int cx = std::clamp(static_cast<int>((v[0] - cellMinX) / cellSize), 0, cellsX - 1);
+        const int cz = std::clamp(static_cast<int>((v[2] - cellMinZ) / cellSize), 0, cellsZ - 1);
+        x0 = std::min(x0, cx), x1 = std::max(x1, cx), z0 = std::min(z0, cz), z1 = std::max(z1, cz);
+      }
+    }
+    boxes.insert(boxes.end(), {x0, x1, z0, z1});
+  }
+  cellFirst.assign(static_cast<size_t>(cellsX * cellsZ) + 1, 0);
+  for (size_t i = 0; i < boxes.size(); i += 4)
+    for (int z = boxes[i + 2]; z <= boxes[i + 3]; ++z)
+      for (int x = boxes[i]; x <= boxes[i + 1]; ++x) ++cellFirst[static_cast<size_t>(z * cellsX + x) + 1];
+  for (size_t c = 1; c < cellFirst.size(); ++c) cellFirst[c] += cellFirst[c - 1];
+  cellPolygons.resize(static_cast<size_t>(cellFirst.back()));
+  std::vector<int> fill(cellFirst.begin(), cellFirst.end() - 1);
+  for (size_t i = 0; i < boxes.size(); i += 4)
+    for (int z = boxes[i + 2]; z <= boxes[i + 3]; ++z)
+      for (int x = boxes[i]; x <= boxes[i + 1]; ++x)
+        cellPolygons[static_cast<size_t>(fill[static_cast<size_t>(z * cellsX + x)]++)] = static_cast<int>(i / 4);
+}
+
+dtPolyRef NavSystem::Impl::PolygonNear(const float* p, bool& holds) const {
+  holds = false;
+  if (cellsX == 0 || !(p[0] >= cellMinX) || !(p[2] >= cellMinZ)) return 0;
+  const float fx = (p[0] - cellMinX) / cellSize, fz = (p[2] - cellMinZ) / cellSize;
+  if (!(fx < static_cast<float>(cellsX)) || !(fz < static_cast<float>(cellsZ))) return 0;
+  const size_t cell = static_cast<size_t>(static_cast<int>(fz) * cellsX + static_cast<int>(fx));
+  const unsigned short include = filter.getIncludeFlags(), exclude = filter.getExcludeFlags();
+  int nearest = -1;
+  float least = FLT_MAX;
+  for (int k = cellFirst[cell]; k < cellFirst[cell + 1]; ++k) {
+    const int index = cellPolygons[static_cast<size_t>(k)];
+    const dtPoly& poly = tile->polys[index];
+    if ((poly.flags & include) == 0 || (poly.flags & exclude) != 0) continue;
+    const float* box = &polygonBoxes[static_cast<size_t>(index) * 4];
+    const float dx = std::max({box[0] - p[0], p[0] - box[1], 0.0f}), dz = std::max({box[2] - p[2], p[2] - box[3], 0.0f});
+    if (dx * dx + dz * dz >= least) continue;
+    if (dx == 0 && dz == 0) {
+      float verts[DT_VERTS_PER_POLYGON * 3];
+      for (int i = 0; i < poly.vertCount; ++i) dtVcopy(&verts[i * 3], &tile->verts[poly.verts[i] * 3]);
+      if (NavPointInPolygon(p, verts, poly.vertCount)) {
+        nearest = index;
+        holds = true;
+        break;
+      }
+    }
+    nearest = index;
+    least = dx * dx + dz * dz;
+  }
+  return nearest < 0 ? 0 : mesh->getPolyRefBase(tile) | static_cast<dtPolyRef>(nearest);
+}
+
 namespace {
 
 // Detour's nearest-polygon rule: the polygon whose closest point is nearest,
@@ -200,14 +284,39 @@ namespace {
 // earlier one kept on a tie. A polygon whose box on x/z lies farther than the
 // nearest so far (by a margin far above rounding) cannot come strictly
 // nearer and is not measured; once a polygon is at distance 0, none can.
+// A guess (a polygon measured beforehand) bounds the nearest from the start;
+// it holds for the search when the nearest found is no farther than the guess
+// (every polygon set aside was farther than both).
 class NearestPolyQuery final : public dtPolyQuery {
  public:
   NearestPolyQuery(const dtNavMeshQuery* query, const float* center) : query_(query), center_(center) {}
+  static float Distance(const dtMeshTile* tile, const float* center, const float* closest, bool over) {
+    float diff[3];
+    dtVsub(diff, center, closest);
+    if (!over) return dtVlenSqr(diff);
+    const float d = dtAbs(diff[1]) - tile->header->walkableClimb;
+    return d > 0 ? d * d : 0;
+  }
+  // `level`: the height of a level polygon holding the centre (not 0), else
+  // NaN. Over such a polygon Detour's closest point is the centre at that
+  // height (each of its triangles gives the height plus a zero).
+  void Guess(const dtMeshTile* tile, dtPolyRef ref, float level) {
+    if (!std::isnan(level) && level != 0) {
+      dtVcopy(guessPoint_, center_);
+      guessPoint_[1] = level;
+      guessOver_ = true;
+    } else {
+      query_->closestPointOnPoly(ref, center_, guessPoint_, &guessOver_);
+    }
+    guessRef_ = ref;
+    guess = Distance(tile, center_, guessPoint_, guessOver_);
+  }
   void process(const dtMeshTile* tile, dtPoly** polys, dtPolyRef* refs, int count) override {
     const float cx = center_[0], cz = center_[2];
     for (int i = 0; i < count; ++i) {
       if (best == 0) return;
-      if (best != FLT_MAX) {
+      const float bound = std::min(best, guess);
+      if (bound != FLT_MAX) {
         const dtPoly* p = polys[i];
         const float* v = &tile->verts[p->verts[0] * 3];
         float minx = v[0], maxx = v[0], minz = v[2], maxz = v[2];
@@ -219,19 +328,17 @@ class NearestPolyQuery final : public dtPolyQuery {
           maxz = std::max(maxz, v[2]);
         }
         const float dx = std::max({minx - cx, cx - maxx, 0.0f}), dz = std::max({minz - cz, cz - maxz, 0.0f});
-        if (dx * dx + dz * dz > best * 1.001f + 1e-5f) continue;
+        if (dx * dx + dz * dz > bound * 1.001f + 1e-5f) continue;
       }
-      float closest[3], diff[3];
+      float closest[3];
       bool over = false;
-      query_->closestPointOnPoly(refs[i], center_, closest, &over);
-      dtVsub(diff, center_, closest);
-      float d;
-      if (over) {
-        d = dtAbs(diff[1]) - tile->header->walkableClimb;
-        d = d > 0 ? d * d : 0;
+      if (refs[i] == guessRef_) {
+        dtVcopy(closest, guessPoint_);
+        over = guessOver_;
       } else {
-        d = dtVlenSqr(diff);
+        query_->closestPointOnPoly(refs[i], center_, closest, &over);
       }
+      const float d = Distance(tile, center_, closest, over);
       if (d < best) {
         dtVcopy(point, closest);
         best = d;
@@ -239,13 +346,16 @@ class NearestPolyQuery final : public dtPolyQuery {
       }
     }
   }
-  float best = FLT_MAX;
+  float best = FLT_MAX, guess = FLT_MAX;
   dtPolyRef ref = 0;
   float point[3] = {0, 0, 0};
 
  private:
   const dtNavMeshQuery* query_;
   const float* center_;
+  dtPolyRef guessRef_ = 0;
+  float guessPoint_[3] = {0, 0, 0};
+  bool guessOver_ = false;
 };
 
 }  // namespace
@@ -267,7 +377,26 @@ dtStatus NavSystem::Impl::NearestPoly(const float* center, const float* halfExte
     dtVcopy(point, kept->point);
   } else {
     NearestPolyQuery q(query, center);
-    status = query->queryPolygons(center, halfExtents, &filter, &q);
+    bool holds = false;
+    const dtPolyRef under = finite ? PolygonNear(center, holds) : 0;
+    float reach[3];
+    dtVcopy(reach, halfExtents);
+    if (under) {
+      const size_t index = mesh->decodePolyIdPoly(under);
+      q.Guess(tile, under, holds && index < levelHeight.size() ? levelHeight[index] : NAN);
+      // Nor are the polygons farther than the guess measured: the box need not
+      // reach them (a smaller box finds a part of the same polygons, in order).
+      const float r = std::sqrt(q.guess * 1.001f + 1e-5f) * 1.001f + 0.01f;
+      reach[0] = std::min(reach[0], r);
+      reach[2] = std::min(reach[2], r);
+    }
+    status = query->queryPolygons(center, reach, &filter, &q);
+    if (under && !dtStatusFailed(status) && !(q.ref && q.best <= q.guess)) {
+      // The guess lay outside the search (above its box, say): search again without it.
+      if (NavMeshAgent::shortcutCheck.on) ++NavMeshAgent::shortcutCheck.nearestAgain;
+      q = NearestPolyQuery(query, center);
+      status = query->queryPolygons(center, halfExtents, &filter, &q);
+    }
     found = q.ref;
     dtVcopy(point, q.point);
     if (finite && !dtStatusFailed(status)) {
@@ -524,6 +653,7 @@ bool NavSystem::Install(const std::vector<unsigned char>& data, int polygons, fl
   impl_->maxY = maxY;
   impl_->tile = static_cast<const dtNavMesh*>(mesh)->getTile(0);
   impl_->FindLevelPolygons();
+  impl_->FindPolygonCells();
   settings_ = st;
   ++version_;
   return true;

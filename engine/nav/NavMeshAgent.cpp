@@ -80,6 +80,23 @@ int EdgeSide(const float* edges, int n, const float* p, float& least) {
   }
   return r;
 }
+// Detour's closestPointOnPolyBoundary on a polygon's corners as read: the
+// point itself when inside, else the nearest point of the nearest edge (the
+// first of equals).
+void ClampToPolygon(const float* verts, int nv, const float* pos, float* closest) {
+  if (NavPointInPolygon(pos, verts, nv)) {
+    dtVcopy(closest, pos);
+    return;
+  }
+  float least = 0, along = 0;
+  int edge = 0;
+  for (int j = 0; j < nv; ++j) {
+    float t;
+    const float d = NavDistancePtSegSqr2D(pos, &verts[j * 3], &verts[((j + 1) % nv) * 3], t);
+    if (j == 0 || d < least) least = d, edge = j, along = t;
+  }
+  dtVlerp(closest, &verts[edge * 3], &verts[((edge + 1) % nv) * 3], along);
+}
 float Dist2D(Vec3 a, Vec3 b) {
   float dx = a.x - b.x, dz = a.z - b.z;
   return std::sqrt(dx * dx + dz * dz);
@@ -142,6 +159,11 @@ struct NavMeshAgent::State {
   const dtMeshTile* firstTile = nullptr;
   const dtPoly* firstData = nullptr;
   float firstVerts[DT_VERTS_PER_POLYGON * 3];
+  // Across each edge of the first polygon (after the j-th corner): the
+  // neighbour passing the filter, 0 for a wall; and whether an edge links to
+  // another tile.
+  dtPolyRef firstNeis[DT_VERTS_PER_POLYGON];
+  bool firstOuterLink = false;
   State() { corridor.init(kMaxPath); }
 };
 
@@ -342,6 +364,8 @@ bool NavMeshAgent::StraightCorners(const float* pos, float* cv, unsigned char* c
   if (foundThere || (path[0] == s.firstPoly && s.firstMesh == mesh && s.firstEdges &&
                      EdgeSide(s.firstEdge, s.firstData->vertCount, pos, least) > 0))
     dtVcopy(start, pos);
+  else if (path[0] == s.firstPoly && s.firstMesh == mesh)
+    ClampToPolygon(s.firstVerts, s.firstData->vertCount, pos, start);
   else if (dtStatusFailed(im.query->closestPointOnPolyBoundary(path[0], pos, start)))
     return false;
   if (path[n - 1] != s.endRef || s.endMesh != mesh || std::memcmp(target, s.endFrom, sizeof s.endFrom) != 0) {
@@ -438,7 +462,7 @@ bool NavMeshAgent::StraightCorners(const float* pos, float* cv, unsigned char* c
         if (!portal(i, l, r, toType)) return false;
         // Starting on the first portal: it is passed.
         float t;
-        if (i == 0 && dtDistancePtSegSqr2D(apex, l, r, t) < dtSqr(0.001f)) continue;
+        if (i == 0 && NavDistancePtSegSqr2D(apex, l, r, t) < dtSqr(0.001f)) continue;
       } else {
         dtVcopy(l, end);
         dtVcopy(r, end);
@@ -575,14 +599,33 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
     s.firstPoly = 0;
     if (!ref || dtStatusFailed(im.mesh->getTileAndPolyByRef(ref, &tile, &poly))) return false;
     for (int i = 0; i < poly->vertCount; ++i) dtVcopy(&s.firstVerts[i * 3], &tile->verts[poly->verts[i] * 3]);
+    const dtPolyRef base = im.mesh->getPolyRefBase(tile);
+    const unsigned short include = im.filter.getIncludeFlags(), exclude = im.filter.getExcludeFlags();
+    s.firstOuterLink = false;
+    for (int j = 0; j < poly->vertCount; ++j) {
+      const unsigned short nei = poly->neis[j];
+      const dtPoly* np = nei && !(nei & DT_EXT_LINK) ? &tile->polys[nei - 1u] : nullptr;
+      s.firstOuterLink |= (nei & DT_EXT_LINK) != 0;
+      s.firstNeis[j] = np && (np->flags & include) != 0 && (np->flags & exclude) == 0 ? base | (nei - 1u) : 0;
+    }
     s.firstPoly = ref;
     s.firstMesh = mesh;
     s.firstTile = tile;
     s.firstData = poly;
-    s.firstEdges = KeepEdges(s.firstVerts, poly->vertCount, s.firstEdge);
     s.anchorReach = 0;
     const size_t index = static_cast<size_t>(poly - tile->polys);
-    s.firstLevel = tile == im.tile && index < im.levelHeight.size() ? im.levelHeight[index] : NAN;
+    const bool known = tile == im.tile && index < im.levelHeight.size();
+    s.firstLevel = known ? im.levelHeight[index] : NAN;
+    if (!known) {
+      s.firstEdges = KeepEdges(s.firstVerts, poly->vertCount, s.firstEdge);
+    } else {
+      // Found once a mesh, for every agent that enters the polygon.
+      float* lines = &im.edgeLines[index * DT_VERTS_PER_POLYGON * 3];
+      signed char& found = im.edgeLinesKnown[index];
+      if (found == 0) found = KeepEdges(s.firstVerts, poly->vertCount, lines) ? 1 : -1;
+      s.firstEdges = found > 0;
+      if (s.firstEdges) std::memcpy(s.firstEdge, lines, sizeof(float) * 3 * poly->vertCount);
+    }
     return true;
   };
   if ((first != s.firstPoly || s.firstMesh != mesh) && !lookUp(first)) return s.pos;
@@ -612,7 +655,7 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
       }
     }
   }
-  if (inside > 0 || (inside == 0 && dtPointInPolygon(target, s.firstVerts, poly->vertCount))) {
+  if (inside > 0 || (inside == 0 && NavPointInPolygon(target, s.firstVerts, poly->vertCount))) {
     // Still inside the first polygon (nearly every step): the corridor stays.
     dtVcopy(result, target);
     foundInside(first);
@@ -633,22 +676,19 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
       float mid[3];
       dtVlerp(mid, from, target, 0.5f);
       const float reach = dtSqr(dtVdist(from, target) / 2.0f + 0.001f);
-      const dtPolyRef base = im.mesh->getPolyRefBase(tile);
-      const unsigned short include = im.filter.getIncludeFlags(), exclude = im.filter.getExcludeFlags();
+      if (s.firstOuterLink) return false;
       dtPolyRef ring[DT_VERTS_PER_POLYGON];
       int nring = 0;
       float nearest = FLT_MAX, onWall[3] = {0, 0, 0};
       bool wall = false;
       const int nv = poly->vertCount;
       for (int i = 0, j = nv - 1; i < nv; j = i++) {
-        const unsigned short nei = poly->neis[j];
-        if (nei & DT_EXT_LINK) return false;
         const float* vj = &s.firstVerts[j * 3];
         const float* vi = &s.firstVerts[i * 3];
         float t;
-        const dtPoly* np = nei ? &tile->polys[nei - 1u] : nullptr;
-        if (!np || (np->flags & include) == 0 || (np->flags & exclude) != 0) {
-          const float d = dtDistancePtSegSqr2D(target, vj, vi, t);
+        const dtPolyRef ref = s.firstNeis[j];
+        if (!ref) {
+          const float d = NavDistancePtSegSqr2D(target, vj, vi, t);
           if (d < nearest) {
             dtVlerp(onWall, vj, vi, t);
             nearest = d;
@@ -656,16 +696,15 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
           }
           continue;
         }
-        const dtPolyRef ref = base | (nei - 1u);
         if (ref == first || std::find(ring, ring + nring, ref) != ring + nring) continue;
-        if (dtDistancePtSegSqr2D(mid, vj, vi, t) > reach) continue;
+        if (NavDistancePtSegSqr2D(mid, vj, vi, t) > reach) continue;
         ring[nring++] = ref;
       }
       for (int k = 0; k < nring; ++k) {
-        const dtPoly& np = tile->polys[ring[k] ^ base];
+        const dtPoly& np = tile->polys[im.mesh->decodePolyIdPoly(ring[k])];
         float verts[DT_VERTS_PER_POLYGON * 3];
         for (int i = 0; i < np.vertCount; ++i) dtVcopy(&verts[i * 3], &tile->verts[np.verts[i] * 3]);
-        if (dtPointInPolygon(target, verts, np.vertCount)) {
+        if (NavPointInPolygon(target, verts, np.vertCount)) {
           into = ring[k];
           dtVcopy(result, target);
           visited[0] = first;

@@ -55,6 +55,7 @@ class NavMeshAgent : public Component {
     bool on = false;
     long differed = 0;
     long corners = 0, steps = 0, nearest = 0;  // answers compared, by kind
+    long nearestAgain = 0;  // nearest-polygon searches done again without their guess
   };
   static ShortcutCheck shortcutCheck;
 

@@ -534,7 +534,8 @@ TEST_F(NavTest, SurfaceBuildsFromTileAndWallColliders) {
 }  // namespace
 
 // The agents' shortcuts (corners found along the corridor, steps within one
-// ring of polygons, the nearest polygon found without measuring the far ones)
+// ring of polygons, the nearest polygon found from a guess without measuring
+// the far ones)
 // answer as Detour's own queries do, to the bit: a crowd pushing into walls,
 // posts and each other, sent to new places, moved by hand, with every
 // shortcut also asking Detour.
@@ -578,6 +579,18 @@ TEST(NavShortcuts, AnswerAsDetourDoes) {
     }
     engine.Step();
   }
+  // Agents placed and sent above the ground (beyond the searches' height: the
+  // polygon under the point lies outside them), into posts and past the field.
+  for (int i = 0; i < 300; ++i) {
+    NavMeshAgent* a = agents[static_cast<size_t>(i) % agents.size()];
+    const Vec3 p{rnd(-14, 14), rnd(-1, 1) + (i % 3 == 0 ? rnd(5, 12) : 0.0f), rnd(-9, 9)};
+    if (i % 2)
+      a->SetDestination(p);
+    else
+      a->Warp(p);
+    if (i % 5 == 0) a->SetDestination(i % 10 ? Vec3{-4, 0, 3} : Vec3{5, 0.5f, 3});  // a post's and a box's middle
+    engine.Step();
+  }
   Vec3 out;
   for (int i = 0; i < 400; ++i) nav.SamplePosition({rnd(-11, 11), rnd(-1, 2), rnd(-7, 7)}, rnd(0.1f, 3), out);
   std::vector<Vec3> corners;
@@ -587,6 +600,55 @@ TEST(NavShortcuts, AnswerAsDetourDoes) {
   EXPECT_GT(seen.corners, 3000);
   EXPECT_GT(seen.steps, 1000);
   EXPECT_GT(seen.nearest, 500);
+  EXPECT_GT(seen.nearestAgain, 20);
   EXPECT_EQ(seen.differed, 0) << seen.corners << " corner searches, " << seen.steps << " steps, " << seen.nearest
                               << " nearest polygons";
+}
+
+// The nearest polygon from its guess on a ground of level and sloped parts
+// (a ramp between two heights): placed and sent agents and sampled points
+// anywhere around it, above and below, each answer also asked of Detour.
+TEST(NavShortcuts, NearestPolygonsOnSlopesAnswerAsDetourDoes) {
+  Engine engine;
+  NavSystem& nav = NavSystem::Get();
+  NavBuildInput in;
+  in.AddRectangle({-5, 0, 0}, 10, 6);
+  in.AddTriangle({0, 0, -3}, {6, 1.5f, -3}, {6, 1.5f, 3});
+  in.AddTriangle({0, 0, -3}, {6, 1.5f, 3}, {0, 0, 3});
+  in.AddRectangle({8, 1.5f, 0}, 4, 6);
+  in.AddCylinderObstacle({-5, 0, 0}, 0.8f, 1);
+  ASSERT_TRUE(nav.Build(in).ok);
+  NavMeshAgent::ShortcutCheck& check = NavMeshAgent::shortcutCheck;
+  check = {};
+  check.on = true;
+  uint32_t seed = 777;
+  auto rnd = [&](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  std::vector<NavMeshAgent*> agents;
+  for (int i = 0; i < 12; ++i) {
+    GameObject* go = engine.scene().CreateObject("a");
+    go->transform().SetPosition({rnd(-9, 9), 0, rnd(-2.5f, 2.5f)});
+    agents.push_back(go->AddComponent<NavMeshAgent>());
+  }
+  Vec3 out;
+  std::vector<Vec3> corners;
+  for (int f = 0; f < 400; ++f) {
+    NavMeshAgent* a = agents[static_cast<size_t>(f) % agents.size()];
+    const Vec3 p{rnd(-12, 12), rnd(-2, 4) + (f % 4 == 0 ? rnd(4, 10) : 0.0f), rnd(-5, 5)};
+    if (f % 3 == 0)
+      a->Warp(p);
+    else
+      a->SetDestination(p);
+    nav.SamplePosition({rnd(-12, 12), rnd(-2, 4), rnd(-5, 5)}, rnd(0.1f, 3), out);
+    if (f % 8 == 0) nav.CalculatePath({rnd(-9, 11), 0, rnd(-2, 2)}, {rnd(-9, 11), 1, rnd(-2, 2)}, corners);
+    engine.Step();
+  }
+  const NavMeshAgent::ShortcutCheck seen = check;
+  check = {};
+  EXPECT_GT(seen.nearest, 800);
+  EXPECT_GT(seen.nearestAgain, 20);
+  EXPECT_EQ(seen.differed, 0) << seen.nearest << " nearest polygons, " << seen.corners << " corner searches, "
+                              << seen.steps << " steps";
 }
