@@ -111,14 +111,20 @@ void InstallUnits(GameMaterials* materials) {
         f(level.SpawnHistory[place]->transform());
       }
   };
-  // The place wanted is found by counting the live enemies' places in history order.
+  // The place wanted is found by counting the live enemies' places in history
+  // order, from the nearer end (the living were mostly spawned late).
   hooks.PickLiveEnemySpawn = [](const Level& level, TeamColor color,
                                 const std::function<int(int count)>& pick) -> Transform* {
     const LiveEnemySpawns live = MarkLiveEnemySpawns(level, color);
     const int at = pick(static_cast<int>(live.count));
     if (at < 0 || at >= static_cast<int>(live.count)) return nullptr;
-    for (size_t place = 0, left = static_cast<size_t>(at);; ++place)
-      if (live.Holds(place) && left-- == 0) return level.SpawnHistory[place]->transform();
+    const size_t fromFront = static_cast<size_t>(at), fromBack = live.count - 1 - fromFront;
+    if (fromFront <= fromBack) {
+      for (size_t place = 0, left = fromFront;; ++place)
+        if (live.Holds(place) && left-- == 0) return level.SpawnHistory[place]->transform();
+    }
+    for (size_t place = live.unitAt.size(), left = fromBack;;)
+      if (live.Holds(--place) && left-- == 0) return level.SpawnHistory[place]->transform();
   };
   hooks.NearestEnemy = [](const Level& level, TeamColor color, Vec3 point) -> Transform* {
     TargetQuery q;
