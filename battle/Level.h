@@ -84,11 +84,13 @@ class Level : public Component {
   std::vector<Grid*> GridList;
 
   // The spawn history unit by unit: each unit once, in order of its first
-  // spawn, with its places in SpawnHistory, so that a pass over the history's
-  // live units reads each unit once rather than once per spawn.
+  // spawn, with how often it was spawned, and the history as unit numbers, so
+  // that a pass over the history's live units reads each unit once rather
+  // than once per spawn.
   struct SpawnsByUnit {
     std::vector<Character*> units;
-    std::vector<std::vector<uint32_t>> places;  // ascending, one list per unit
+    std::vector<uint32_t> spawns;  // by unit: its places in SpawnHistory
+    std::vector<uint32_t> unitAt;  // by place in SpawnHistory: its unit
     std::unordered_map<const Character*, uint32_t> index;
     size_t seen = 0;  // history entries taken in
     // The units that may be alive: a pass that finds one dead drops it, and

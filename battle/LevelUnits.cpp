@@ -19,10 +19,11 @@ Level::SpawnsByUnit& Level::SpawnHistoryByUnit() const {
     const uint32_t unit = at->second;
     if (added) {
       s.units.push_back(c);
-      s.places.emplace_back();
+      s.spawns.push_back(0);
       s.isMaybeAlive.push_back(0);
     }
-    s.places[unit].push_back(static_cast<uint32_t>(s.seen));
+    ++s.spawns[unit];
+    s.unitAt.push_back(unit);
     if (!s.isMaybeAlive[unit]) {
       s.isMaybeAlive[unit] = 1;
       s.maybeAlive.push_back(unit);

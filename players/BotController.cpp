@@ -172,16 +172,18 @@ Transform* BotController::GetRandomTarget() const {
   // Drawn by spawns: a unit spawned often is picked more often (the levels are
   // tuned so). The enemy buildings come first, then the spawns in history order.
   if (auto& pickSpawn = UnitHooks::Current().PickLiveEnemySpawn) {
-    std::vector<Transform*> buildings;
-    for (Building* b : _level->BuildingList)
-      if (b && b->Color != Color) buildings.push_back(b->transform());
-    const int count = static_cast<int>(buildings.size());
+    auto enemy = [&](const Building* b) { return b && b->Color != Color; };
+    const int count = static_cast<int>(std::count_if(_level->BuildingList.begin(), _level->BuildingList.end(), enemy));
     Transform* building = nullptr;
     Transform* unit = pickSpawn(*_level, Color, [&](int spawns) {
       if (count + spawns == 0) return -1;
-      const int at = Random::Range(0, count + spawns);
+      int at = Random::Range(0, count + spawns);
       if (at >= count) return at - count;
-      building = buildings[static_cast<size_t>(at)];
+      for (Building* b : _level->BuildingList)
+        if (enemy(b) && at-- == 0) {
+          building = b->transform();
+          break;
+        }
       return -1;
     });
     return building ? building : unit;

@@ -325,6 +325,13 @@ const std::vector<uint32_t>* SpotsWithin(const Snapshot& s, Vec3 from, float sqr
   return &near;
 }
 
+// Within (above, below) and of another side: the three tests taken together,
+// one branch (mostly not taken) instead of three that the spots' colours and
+// distances make hard to foresee.
+inline bool Candidate(float d, float above, float below, bool otherSide) {
+  return static_cast<bool>(static_cast<int>(d > above) & static_cast<int>(d < below) & static_cast<int>(otherSide));
+}
+
 // Calls f(unit, position, sqrDistance) for the units that may be live enemies
 // of `color` (other sides, not dead), each once, in order of first listing
 // (short lists: every listing in list order); f returns the bound the next
@@ -349,13 +356,13 @@ void EachUnit(const Level& level, TeamColor color, Vec3 from, float above, float
   if (const std::vector<uint32_t>* near = SpotsWithin(s, from, below)) {
     for (uint32_t i : *near) {
       float d = SqrDistance(from, spot[i].position);
-      if (d > above && d < below && spot[i].color != color) below = f(units[i], spot[i].position, d);
+      if (Candidate(d, above, below, spot[i].color != color)) below = f(units[i], spot[i].position, d);
     }
     return;
   }
   for (size_t i = 0, n = s.spots.size(); i < n; ++i) {
     float d = SqrDistance(from, spot[i].position);
-    if (d > above && d < below && spot[i].color != color) below = f(units[i], spot[i].position, d);
+    if (Candidate(d, above, below, spot[i].color != color)) below = f(units[i], spot[i].position, d);
   }
 }
 

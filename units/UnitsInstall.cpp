@@ -24,13 +24,28 @@ const GameObject* g_contact = nullptr;
 }  // namespace
 
 namespace {
-// The places in the level's spawn history of the live enemy units of `color`,
-// in no order. Each unit that may be alive is asked once (a dead one is not
+// The units of the level's spawn history that are live enemies of `color`,
+// marked for one pass over the history: a unit is one when its mark is the
+// pass's stamp. Each unit that may be alive is asked once (a dead one is not
 // asked again before it is spawned anew).
-std::vector<uint32_t>& LiveEnemySpawnPlaces(const Level& level, TeamColor color) {
+struct LiveEnemySpawns {
+  const std::vector<uint32_t>& unitAt;  // the history as unit numbers
+  const std::vector<uint32_t>& mark;    // by unit
+  uint32_t stamp;
+  size_t count;  // their spawns: the places in the history they hold
+  bool Holds(size_t place) const { return mark[unitAt[place]] == stamp; }
+};
+
+LiveEnemySpawns MarkLiveEnemySpawns(const Level& level, TeamColor color) {
   Level::SpawnsByUnit& byUnit = level.SpawnHistoryByUnit();
-  static std::vector<uint32_t> places;
-  places.clear();
+  static std::vector<uint32_t> mark;
+  static uint32_t stamp = 0;
+  if (++stamp == 0) {
+    std::fill(mark.begin(), mark.end(), 0);
+    stamp = 1;
+  }
+  if (mark.size() < byUnit.units.size()) mark.resize(byUnit.units.size(), 0);
+  size_t count = 0;
   for (size_t k = 0; k < byUnit.maybeAlive.size();) {
     const uint32_t u = byUnit.maybeAlive[k];
     const Character& c = *byUnit.units[u];
@@ -38,10 +53,13 @@ std::vector<uint32_t>& LiveEnemySpawnPlaces(const Level& level, TeamColor color)
       byUnit.DropFromMaybeAlive(k);
       continue;
     }
-    if (IsLiveEnemy(color, c)) places.insert(places.end(), byUnit.places[u].begin(), byUnit.places[u].end());
+    if (IsLiveEnemy(color, c)) {
+      mark[u] = stamp;
+      count += byUnit.spawns[u];
+    }
     ++k;
   }
-  return places;
+  return {byUnit.unitAt, mark, stamp, count};
 }
 }  // namespace
 
@@ -86,17 +104,27 @@ void InstallUnits(GameMaterials* materials) {
     });
   };
   hooks.ForEachLiveEnemySpawn = [](const Level& level, TeamColor color, const std::function<void(Transform*)>& f) {
-    std::vector<uint32_t>& places = LiveEnemySpawnPlaces(level, color);
-    std::sort(places.begin(), places.end());
-    for (uint32_t at : places) f(level.SpawnHistory[at]->transform());
+    const LiveEnemySpawns live = MarkLiveEnemySpawns(level, color);
+    for (size_t place = 0, left = live.count; left > 0; ++place)
+      if (live.Holds(place)) {
+        --left;
+        f(level.SpawnHistory[place]->transform());
+      }
   };
+  // The place wanted is found by counting the live enemies' places in history
+  // order, from the nearer end (the living were mostly spawned late).
   hooks.PickLiveEnemySpawn = [](const Level& level, TeamColor color,
                                 const std::function<int(int count)>& pick) -> Transform* {
-    std::vector<uint32_t>& places = LiveEnemySpawnPlaces(level, color);
-    const int at = pick(static_cast<int>(places.size()));
-    if (at < 0 || at >= static_cast<int>(places.size())) return nullptr;
-    std::nth_element(places.begin(), places.begin() + at, places.end());
-    return level.SpawnHistory[places[static_cast<size_t>(at)]]->transform();
+    const LiveEnemySpawns live = MarkLiveEnemySpawns(level, color);
+    const int at = pick(static_cast<int>(live.count));
+    if (at < 0 || at >= static_cast<int>(live.count)) return nullptr;
+    const size_t fromFront = static_cast<size_t>(at), fromBack = live.count - 1 - fromFront;
+    if (fromFront <= fromBack) {
+      for (size_t place = 0, left = fromFront;; ++place)
+        if (live.Holds(place) && left-- == 0) return level.SpawnHistory[place]->transform();
+    }
+    for (size_t place = live.unitAt.size(), left = fromBack;;)
+      if (live.Holds(--place) && left-- == 0) return level.SpawnHistory[place]->transform();
   };
   hooks.NearestEnemy = [](const Level& level, TeamColor color, Vec3 point) -> Transform* {
     TargetQuery q;

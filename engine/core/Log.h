@@ -16,10 +16,15 @@ class Log {
   // Replaces the default stderr sink (tests capture lines with this).
   static void SetSink(std::function<void(LogLevel, std::string_view)> sink) { sink_ = std::move(sink); }
 
+  // A switched-off log drops these: their lines are not even made.
   template <typename... T>
-  static void Info(const T&... parts) { Write(LogLevel::Info, Join(parts...)); }
+  static void Info(const T&... parts) {
+    if (enabled_) Write(LogLevel::Info, Join(parts...));
+  }
   template <typename... T>
-  static void Warning(const T&... parts) { Write(LogLevel::Warning, Join(parts...)); }
+  static void Warning(const T&... parts) {
+    if (enabled_) Write(LogLevel::Warning, Join(parts...));
+  }
   template <typename... T>
   static void Error(const T&... parts) { Write(LogLevel::Error, Join(parts...)); }
 

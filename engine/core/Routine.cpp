@@ -1,6 +1,7 @@
 #include "engine/core/Routine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace fh {
@@ -46,6 +47,7 @@ RoutineScheduler::Id RoutineScheduler::Start(const void* owner, Routine r) {
 
 void RoutineScheduler::Note(Entry& e) {
   e.done = e.routine.Done();
+  finished_ += e.done;
   Routine::Handle h = e.routine.Innermost();
   e.innerDone = !h || h.done();
   if (e.innerDone) return;
@@ -53,6 +55,15 @@ void RoutineScheduler::Note(Entry& e) {
   e.wait = p.wait;
   e.wakeAt = p.wakeAt;
   e.frame = p.frame;
+  CountWait(e);
+}
+
+void RoutineScheduler::CountWait(const Entry& e) {
+  if (e.cancelled || e.done || e.innerDone) return;  // never ready
+  if (e.wait == Routine::promise_type::Wait::Seconds)
+    firstWake_ = std::min(firstWake_, e.wakeAt);
+  else
+    otherWaits_ = true;
 }
 
 bool RoutineScheduler::Ready(const Entry& e) {
@@ -115,12 +126,27 @@ bool RoutineScheduler::Running(Id id) const {
 }
 
 void RoutineScheduler::Tick() {
+  // Ready(e) for a wait on game time is this test: before the first wake-up
+  // none is ready.
+  if (!otherWaits_ && ticking_ == 0 && !(Time::GameTime() + 1e-9 >= firstWake_)) {
+    if (cancelled_ > 0 || finished_ > 0) Compact();
+    return;
+  }
   ++ticking_;
+  // The waits are counted again over this pass: those passed by as they are,
+  // those resumed as their step leaves them (Note), those started meanwhile by
+  // Start. A pass within a pass leaves them unknown.
+  const bool outermost = ticking_ == 1;
+  firstWake_ = INFINITY;
+  otherWaits_ = !outermost;
   size_t n = entries_.size();
   for (size_t i = 0; i < n; ++i) {
     // Routines started during this pass wait for the next frame.
     if (entries_[i].cancelled || entries_[i].done) continue;
-    if (!Ready(entries_[i])) continue;
+    if (!Ready(entries_[i])) {
+      CountWait(entries_[i]);
+      continue;
+    }
     // Move the routine out while it runs: it may start others (growing the vector).
     Routine r = std::move(entries_[i].routine);
     r.Resume();
@@ -128,7 +154,8 @@ void RoutineScheduler::Tick() {
     Note(entries_[i]);
   }
   --ticking_;
-  if (ticking_ == 0) Compact();
+  if (ticking_ > 0) otherWaits_ = true;  // the outer pass is not over
+  if (ticking_ == 0 && (cancelled_ > 0 || finished_ > 0)) Compact();
 }
 
 size_t RoutineScheduler::Count() const {
@@ -138,7 +165,11 @@ size_t RoutineScheduler::Count() const {
 }
 
 void RoutineScheduler::Clear() {
-  for (auto& e : entries_) e.cancelled = true;
+  for (auto& e : entries_)
+    if (!e.cancelled) {
+      e.cancelled = true;
+      ++cancelled_;
+    }
   owned_.clear();
   if (ticking_ == 0) Compact();
 }
@@ -151,6 +182,7 @@ void RoutineScheduler::Compact() {
     return true;
   });
   cancelled_ = 0;
+  finished_ = 0;
 }
 
 }  // namespace fh

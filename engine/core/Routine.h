@@ -172,11 +172,19 @@ class RoutineScheduler {
   // without a walk over every routine.
   std::unordered_map<const void*, std::vector<Id>> owned_;
   size_t cancelled_ = 0;  // cancelled entries still listed
-  Id nextId_ = 0;
+  size_t finished_ = 0;   // entries noted done since the list was last closed up
+  // What the routines left waiting are waiting for, as their last steps left
+  // them: none before game time `firstWake_` unless `otherWaits_` (a wait on
+  // the next frame, a predicate, real time or nothing). A tick before then
+  // resumes none and passes the list by.
+  double firstWake_ = 0;
+  bool otherWaits_ = true;
   int ticking_ = 0;
+  Id nextId_ = 0;
   Entry* Find(Id id);
-  // Reads the routine's state after a step.
-  static void Note(Entry& e);
+  // Reads the routine's state after a step, and counts it in the waits above.
+  void Note(Entry& e);
+  void CountWait(const Entry& e);
   // Routine::Ready from the noted state.
   static bool Ready(const Entry& e);
   // Marks a routine cancelled. Outside a tick it ends at once and the list

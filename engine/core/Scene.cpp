@@ -136,12 +136,16 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
   raw->transform_ = &transform_;
   raw->ownerActive_ = &activeInHierarchy_;
   components_.push_back(std::move(c));
+  ++Scene::shapeChanges_;
   scene_->Register(raw);
 }
 
 // ---- Scene ----
 
-Scene::Scene() { current_ = this; }
+Scene::Scene() {
+  current_ = this;
+  ++shapeChanges_;
+}
 
 Scene::~Scene() {
   Clear();
@@ -162,6 +166,7 @@ Scene::BuildScope::~BuildScope() {
 
 GameObject* Scene::CreateObject(std::string name, Transform* parent) {
   objects_.push_back(std::make_unique<GameObject>(this, std::move(name)));
+  ++shapeChanges_;
   GameObject* go = objects_.back().get();
   if (parent) go->transform().SetParent(parent, false);
   return go;
@@ -192,6 +197,7 @@ void Scene::Destroy(GameObject* go) {
   if (!go || go->pendingDestroy_) return;
   const HierarchyList all(*this, go);
   for (GameObject* g : all.objects()) g->pendingDestroy_ = true;
+  ++shapeChanges_;
   hasDestroyed_ = true;
 }
 
@@ -377,6 +383,7 @@ void Scene::ProcessDestroyed() {
     }
     std::erase_if(pendingAwake_, [&](Component* c) { return gone.count(c->owner_) != 0; });
     std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& o) { return gone.count(o.get()) != 0; });
+    ++shapeChanges_;
   }
 }
 
@@ -387,6 +394,7 @@ void Scene::DestroyNow(GameObject* root) {
 
 void Scene::Clear() {
   for (auto& o : objects_) o->pendingDestroy_ = true;
+  ++shapeChanges_;
   hasDestroyed_ = !objects_.empty();
   ProcessDestroyed();
 }
@@ -417,6 +425,7 @@ bool Scene::LoadScene(const std::string& name) {
 void Scene::UnloadNonPersistent() {
   for (auto& o : objects_)
     if (!o->Persistent()) o->pendingDestroy_ = true;
+  ++shapeChanges_;
   hasDestroyed_ = true;
   ProcessDestroyed();
 }

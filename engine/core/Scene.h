@@ -29,12 +29,23 @@ class Scene {
 
   GameObject* Find(const std::string& name) const;
   GameObject* FindWithTag(const std::string& tag) const;
+  // The first object's in creation order. The answer is kept until an object
+  // or a component is made or an object destroyed (nothing else changes it).
   template <typename T>
   T* FindObjectOfType() const {
+    struct Kept {
+      const Scene* scene = nullptr;
+      uint64_t shape = 0;
+      T* found = nullptr;
+    };
+    static Kept kept;
+    if (kept.scene == this && kept.shape == shapeChanges_) return kept.found;
+    T* found = nullptr;
     for (auto& o : objects_)
       if (!o->pendingDestroy_)
-        if (auto* t = o->GetComponent<T>()) return t;
-    return nullptr;
+        if ((found = o->GetComponent<T>())) break;
+    kept = {this, shapeChanges_, found};
+    return found;
   }
   template <typename T>
   std::vector<T*> FindObjectsOfType() const {
@@ -141,6 +152,9 @@ class Scene {
   int buildDepth_ = 0;
   bool hasDestroyed_ = false;
   static inline Scene* current_ = nullptr;
+  // Counts the changes of any scene's objects and components (made, marked
+  // destroyed, removed), for the kept answers of FindObjectOfType.
+  static inline uint64_t shapeChanges_ = 0;
 };
 
 }  // namespace fh

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -180,6 +183,85 @@ TEST(RoutineTest, StoppingSomeOwnersLeavesTheOthersInStartOrder) {
   owners[5]->Delay(0.5, [&] { fired.push_back(-1); });
   engine.Advance(0.6);
   EXPECT_EQ(fired.back(), -1);
+}
+
+// Routines waiting on game time (on most frames none is due) or on the next
+// frame, started and stopped at random inside and outside the frame's routine
+// pass, and all cleared once: each wakes on the first frame its wait allows by
+// the plain rule over that frame's time, and a stopped one never wakes.
+class WaitDriver : public Component {
+ public:
+  std::mt19937 rng{5};
+  std::map<int64_t, double> timeOf;  // frame -> its game time
+  std::vector<RoutineScheduler::Id> ids;
+  std::set<RoutineScheduler::Id> stopped;
+  std::vector<std::string> faults;
+  int wakes = 0;
+  bool inUpdate = false;
+
+  void Launch() {
+    ids.push_back(0);
+    const size_t k = ids.size() - 1;
+    const RoutineScheduler::Id id = StartRoutine(Waiter(k, 1 + static_cast<int>(rng() % 12)));
+    ids[k] = id;
+  }
+  void StopOne(size_t self) {
+    if (ids.empty()) return;
+    const size_t j = rng() % ids.size();
+    if (j == self || ids[j] == 0) return;
+    Routines().Stop(ids[j]);
+    stopped.insert(ids[j]);
+  }
+
+ protected:
+  void Update() override {
+    inUpdate = true;
+    timeOf[Time::FrameCount()] = Time::GameTime();
+    if (rng() % 15 == 0) Launch();
+    if (rng() % 40 == 0) StopOne(SIZE_MAX);
+    if (Time::FrameCount() == 700) {
+      Routines().Clear();
+      stopped.insert(ids.begin(), ids.end());
+    }
+    inUpdate = false;
+  }
+
+ private:
+  Routine Waiter(size_t k, int steps) {
+    static const double kWaits[] = {0, 0.005, 1.0 / 60, 0.05, 0.2, 0.5, 1.3};
+    for (int step = 0; step < steps; ++step) {
+      // Suspended outside the pass (its first step, run by Start from Update),
+      // it may wake in this frame's pass; inside, from the next frame on.
+      const int64_t suspended = Time::FrameCount();
+      const int64_t from = suspended + (inUpdate ? 0 : 1);
+      if (rng() % 5 == 0) {
+        co_await NextFrame();
+        if (Time::FrameCount() != suspended + 1) faults.push_back("a frame wait ended late or early");
+      } else {
+        const double seconds = kWaits[rng() % 7];
+        const double wakeAt = Time::GameTime() + seconds;  // as the wait computes it
+        co_await WaitSeconds(seconds);
+        int64_t first = from;
+        while (first < Time::FrameCount() && !(timeOf[first] + 1e-9 >= wakeAt)) ++first;
+        if (first != Time::FrameCount() || !(Time::GameTime() + 1e-9 >= wakeAt))
+          faults.push_back("waited " + std::to_string(seconds) + " s from frame " + std::to_string(suspended) +
+                           ", woke in frame " + std::to_string(Time::FrameCount()));
+      }
+      if (stopped.count(ids[k])) faults.push_back("a stopped routine woke");
+      ++wakes;
+      if (rng() % 6 == 0) StopOne(k);
+      if (rng() % 8 == 0) Launch();
+    }
+  }
+};
+
+TEST(RoutineTest, EveryWaitEndsOnTheFirstFrameItsRuleAllows) {
+  Engine engine;
+  auto* d = engine.scene().CreateObject("driver")->AddComponent<WaitDriver>();
+  for (int i = 0; i < 1500; ++i) engine.Step();
+  EXPECT_EQ(d->faults, std::vector<std::string>{});
+  EXPECT_GT(d->wakes, 300);
+  EXPECT_GT(d->stopped.size(), 20u);
 }
 
 TEST(RandomTest, RangesAndDeterminism) {

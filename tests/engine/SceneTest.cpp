@@ -114,6 +114,44 @@ TEST_F(SceneTest, DestroyTakesChildrenAndHandlesDestroyDuringUpdate) {
   EXPECT_NE(std::find(log.begin(), log.end(), "kid.OnDestroy"), log.end());
 }
 
+// The first object's component of a type, asked between changes of every
+// kind (asked before each, so that a kept answer would be stale after it), is
+// the walk over the objects' components in creation order.
+TEST_F(SceneTest, FindObjectOfTypeFollowsEveryChangeOfTheObjects) {
+  struct Plain : public Component {};
+  auto walk = [&]() -> Probe* {
+    for (auto& o : scene.Objects())
+      if (!o->Destroyed())
+        if (auto* p = o->GetComponent<Probe>()) return p;
+    return nullptr;
+  };
+  auto* a = scene.CreateObject("a");
+  GameObject* b = nullptr;
+  Probe* later = nullptr;
+  scene.Register("Next", [](Scene& s) { s.CreateObject("next")->AddComponent<Probe>("next"); });
+  const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+      {"nothing yet", [] {}},
+      {"an object without one", [&] { b = scene.CreateObject("b"); }},
+      {"a later object gets one", [&] { later = b->AddComponent<Probe>("later"); }},
+      {"an earlier object gets another kind", [&] { a->AddComponent<Plain>(); }},
+      {"an earlier object gets one", [&] { a->AddComponent<Probe>("a"); }},
+      {"a child of the found object is made", [&] { scene.CreateObject("kid", &a->transform()); }},
+      {"the found one is marked destroyed", [&] { scene.Destroy(a); }},
+      {"the frame ends", [&] { engine.Step(); }},
+      {"the last one is destroyed", [&] { scene.Destroy(b); }},
+      {"and removed", [&] { engine.Step(); }},
+      {"another scene is loaded", [&] { scene.LoadSceneNow("Next"); }},
+      {"the scene is cleared", [&] { scene.Clear(); }},
+  };
+  for (const auto& [what, change] : changes) {
+    (void)scene.FindObjectOfType<Probe>();
+    change();
+    EXPECT_EQ(scene.FindObjectOfType<Probe>(), walk()) << what;
+    EXPECT_EQ(scene.FindObjectOfType<Probe>(), walk()) << what << ", asked again";
+  }
+  EXPECT_NE(later, nullptr);
+}
+
 TEST_F(SceneTest, SceneLoadKeepsOnlyPersistentObjects) {
   scene.Register("One", [](Scene& s) { s.CreateObject("one-object"); });
   scene.Register("Two", [](Scene& s) { s.CreateObject("two-object"); });

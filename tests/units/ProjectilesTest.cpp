@@ -1,5 +1,7 @@
 // Arrow and catapult stone flights: straight-line interpolation on the
 // frame time, homing arrows flying level, reports to the shooter.
+#include <cstring>
+
 #include "engine/core/Time.h"
 #include "tests/units/UnitFixture.h"
 #include "units/projectiles/Arrow.h"
@@ -70,6 +72,40 @@ TEST_F(ProjectilesTest, ArrowReportsEvenWhenTheTargetDiedInFlight) {
   target->Hit(1000);
   Run(0.5);
   EXPECT_EQ(hits, 1);
+}
+
+// After its hit the arrow waits to hide, still turning to its target: its
+// local rotation is the one the turn written afresh gives (a twin under the
+// same holder, turned every frame), bit for bit, while nothing moves, while
+// the holder turns about the arrow, after the arrow is turned by hand and
+// after the target moves a little.
+TEST_F(ProjectilesTest, AWaitingArrowFacesItsTargetAsTheTurnWrittenAfreshWould) {
+  Character* target = Stander(CharacterType::Swordman, TeamColor::Red, {0.3f, 0, 0.2f}, 100);
+  GameObject* holder = engine.scene().CreateObject("holder", level->transform());
+  holder->transform().SetPosition({0, 1, 0});
+  auto* arrow = BuildArrow(engine.scene(), &holder->transform())->GetComponent<Arrow>();
+  Transform* twin = &engine.scene().CreateObject("twin", &holder->transform())->transform();
+  arrow->transform()->SetLocalPosition({0, 0, 0});
+  int hits = 0;
+  auto sub = arrow->OnEnemyHit.Subscribe([&](Arrow&, Character&) { ++hits; });
+  arrow->Init(target);
+  TimeUntil([&] { return hits > 0; });
+  ASSERT_EQ(hits, 1);
+  // The holder where the arrow is: turning it leaves the arrow's place as it is.
+  holder->transform().SetPosition(arrow->transform()->Position());
+  arrow->transform()->SetLocalPosition({0, 0, 0});
+  auto same = [](Quat a, Quat b) { return std::memcmp(&a, &b, sizeof(Quat)) == 0; };
+  for (int frame = 0; frame < 5; ++frame) {
+    if (frame == 1) holder->transform().SetRotation(Quat::AngleAxis(35, Vec3::Up()));
+    if (frame == 2) arrow->transform()->SetRotation(Quat::AngleAxis(-80, {1, 0, 0}));
+    if (frame == 3) target->transform()->SetPosition(target->transform()->Position() + Vec3{0, 0, 1e-3f});
+    engine.Step(1.0 / 60);
+    ASSERT_TRUE(arrow->gameObject()->activeSelf()) << frame;
+    Vec3 toTarget = target->Position() - arrow->transform()->Position();
+    Vec3 e = Quat::LookRotation(toTarget).ToEuler();
+    twin->SetEulerAngles({e.x - 90.0f, e.y, e.z});
+    EXPECT_TRUE(same(arrow->transform()->LocalRotation(), twin->LocalRotation())) << "frame " << frame;
+  }
 }
 
 TEST_F(ProjectilesTest, ArrowLiesAlongTheLineToItsTarget) {

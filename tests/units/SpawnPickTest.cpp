@@ -5,6 +5,7 @@
 // spawn; the nearest through the units' search) and must agree with the plain
 // passes over the lists.
 #include <random>
+#include <string>
 
 #include "battle/Building.h"
 #include "engine/pool/ObjectPool.h"
@@ -38,6 +39,41 @@ class SpawnPickTest : public UnitTest {
 
   std::mt19937 rng{7};
 };
+
+// Every pick of `color` and the listing by spawns against the plain pass over the history.
+void ExpectPlainPicks(const Level& level, TeamColor color, int& picks) {
+  const UnitHooks& hooks = UnitHooks::Current();
+  std::vector<Transform*> plain, listed;
+  for (Character* c : level.SpawnHistory)
+    if (IsLiveEnemy(color, *c)) plain.push_back(c->transform());
+  hooks.ForEachLiveEnemySpawn(level, color, [&](Transform* t) { listed.push_back(t); });
+  ASSERT_EQ(listed, plain);
+  for (size_t at = 0; at <= plain.size(); ++at) {  // the last one asks for none
+    int told = -1;
+    Transform* picked = hooks.PickLiveEnemySpawn(level, color, [&](int count) {
+      told = count;
+      return at < plain.size() ? static_cast<int>(at) : -1;
+    });
+    ASSERT_EQ(told, static_cast<int>(plain.size()));
+    ASSERT_EQ(picked, at < plain.size() ? plain[at] : nullptr) << "place " << at;
+    ++picks;
+  }
+}
+
+// A cleared history is read anew, with the units spawned since.
+TEST_F(SpawnPickTest, AClearedHistoryIsReadAgain) {
+  std::vector<Character*> out;
+  int picks = 0;
+  for (int round = 0; round < 40; ++round) {
+    Churn(out);
+    if (round == 15 || round == 16 || round == 30) level->SpawnHistory.clear();
+    for (int side = 0; side < 4; ++side) {
+      SCOPED_TRACE("round " + std::to_string(round) + " side " + std::to_string(side));
+      ExpectPlainPicks(*level, static_cast<TeamColor>(side), picks);
+    }
+  }
+  EXPECT_GT(picks, 200);
+}
 
 TEST_F(SpawnPickTest, TheBotsPickBySpawnsAgreesWithThePassOverTheWholeHistory) {
   const UnitHooks& hooks = UnitHooks::Current();

@@ -36,6 +36,11 @@ class Arrow : public Component {
   float _timeElapsed = 0;
   float _lerpDuration = 0.3f;
   bool _isStarted = false;
+  // The way to the target the facing was last set from, and the transform's
+  // version after that frame: while both stay, the facing stays too (the
+  // arrow waiting to hide beside a standing target).
+  Vec3 _facedAlong;
+  uint64_t _facedVersion = 0;  // 0: not set since Init
 };
 
 }  // namespace fh

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "battle/GameMaterials.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -40,6 +42,7 @@ void Arrow::Init(Character* targetCharacter) {
   _isStarted = true;
   _timeElapsed = 0;
   _lerpDuration = kSecondsPerUnit * Distance(_startPosition, _endPosition);
+  _facedVersion = 0;
 }
 
 void Arrow::SetColor(TeamColor color) { PaintSide(_meshRenderer, color); }
@@ -50,13 +53,25 @@ void Arrow::Update() {
   if (!_targetCharacter) return;
   Vec3 t = _targetCharacter->Position();
   _endPosition = {t.x, _startPosition.y, t.z};
-  Vec3 toTarget = t - transform()->Position();
-  if (toTarget.SqrMagnitude() > 1e-12f) {
-    Vec3 e = Quat::LookRotation(toTarget).ToEuler();
-    transform()->SetEulerAngles({e.x - 90.0f, e.y, e.z});
+  Transform& self = *transform();
+  Vec3 toTarget = t - self.Position();
+  // The same way (bit for bit) from an unmoved arrow under unmoved parents
+  // gives the rotation it already has.
+  if (_facedVersion == 0 || _facedVersion != self.Version() ||
+      std::memcmp(&toTarget, &_facedAlong, sizeof(Vec3)) != 0) {
+    if (toTarget.SqrMagnitude() > 1e-12f) {
+      Vec3 e = Quat::LookRotation(toTarget).ToEuler();
+      self.SetEulerAngles({e.x - 90.0f, e.y, e.z});
+    }
+    _facedAlong = toTarget;
   }
-  if (!_isStarted) return;
-  if (FlyOn(*transform(), _startPosition, _endPosition, _timeElapsed, _lerpDuration)) return;
+  if (!_isStarted) {
+    _facedVersion = self.Version();
+    return;
+  }
+  const bool flying = FlyOn(self, _startPosition, _endPosition, _timeElapsed, _lerpDuration);
+  _facedVersion = self.Version();
+  if (flying) return;
   _isStarted = false;
   OnEnemyHit.Raise(*this, *_targetCharacter);
   Delay(kHideDelay, [this] {
