@@ -84,6 +84,7 @@ class Animator : public Component {
  private:
   void Enter(int state, double normalizedTime);
   void TakeTransition();
+  void Write(int param, bool value);  // a parameter's value
   void Advance(double dt);
   void Fire(const AnimationEvent& e);
   int Param(std::string_view name, AnimatorParamType type) const;
@@ -93,6 +94,10 @@ class Animator : public Component {
   int state_ = -1;
   double time_ = 0;
   bool fresh_ = false;  // nothing played in this state yet: an event at its start time is still due
+  // The last transition test found none, and neither the state nor a
+  // parameter has changed since (kept only when no transition has an exit time).
+  bool quiet_ = false;
+  bool timed_ = false;  // some transition has an exit time
   // The clock's rate for the state and the speed it was computed for (-1: none).
   int rateState_ = -1;
   float rateSpeed_ = 0;

@@ -12,15 +12,28 @@ Quat Quat::AngleAxis(float degrees, Vec3 axis) {
   return {n.x * s, n.y * s, n.z * s, std::cos(h)};
 }
 
+namespace {
+
+// AngleAxis about a unit axis (1, 0, 0), (0, 1, 0) or (0, 0, 1): its length is
+// 1 exactly, so normalizing it divides each component by 1 and changes nothing.
+Quat AxisTurn(float degrees, float ax, float ay, float az) {
+  float h = degrees * kDeg2Rad * 0.5f;
+  float s = std::sin(h);
+  return {ax * s, ay * s, az * s, std::cos(h)};
+}
+
+}  // namespace
+
 Quat Quat::Euler(Vec3 d) {
-  Quat qx = AngleAxis(d.x, Vec3::Right());
-  Quat qy = AngleAxis(d.y, Vec3::Up());
-  Quat qz = AngleAxis(d.z, Vec3::Forward());
+  Quat qx = AxisTurn(d.x, 1, 0, 0);
+  Quat qy = AxisTurn(d.y, 0, 1, 0);
+  Quat qz = AxisTurn(d.z, 0, 0, 1);
   return qy * qx * qz;
 }
 
 static float WrapDegrees(float a) {
-  a = std::fmod(a, 360.0f);
+  // fmod by 360 returns a finite value smaller than 360 as it is.
+  if (!(std::fabs(a) < 360.0f)) a = std::fmod(a, 360.0f);
   if (a < 0) a += 360.0f;
   if (a >= 360.0f - 1e-4f) a = 0;
   return a;

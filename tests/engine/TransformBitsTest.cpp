@@ -414,5 +414,63 @@ TEST(TransformBitsTest, SlerpAtItsEndsMatchesTheFullFormula) {
   }
 }
 
+namespace {
+
+// Euler angles back from a quaternion with every angle wrapped through fmod.
+Vec3 FullToEuler(Quat q) {
+  auto wrap = [](float a) {
+    a = std::fmod(a, 360.0f);
+    if (a < 0) a += 360.0f;
+    if (a >= 360.0f - 1e-4f) a = 0;
+    return a;
+  };
+  float sinX = std::clamp(2.0f * (q.w * q.x - q.y * q.z), -1.0f, 1.0f);
+  float ex = std::asin(sinX), ey, ez;
+  if (std::fabs(sinX) > 0.99999f) {
+    ey = std::atan2(-2.0f * (q.x * q.z - q.w * q.y), 1.0f - 2.0f * (q.y * q.y + q.z * q.z));
+    ez = 0;
+  } else {
+    ey = std::atan2(2.0f * (q.x * q.z + q.w * q.y), 1.0f - 2.0f * (q.x * q.x + q.y * q.y));
+    ez = std::atan2(2.0f * (q.x * q.y + q.w * q.z), 1.0f - 2.0f * (q.x * q.x + q.z * q.z));
+  }
+  return {wrap(ex * kRad2Deg), wrap(ey * kRad2Deg), wrap(ez * kRad2Deg)};
+}
+
+}  // namespace
+
+// Euler turns about the unit axes without normalizing them, and ToEuler wraps
+// angles below 360 in size without fmod: the same bits as AngleAxis composed
+// and the wrap through fmod, for angles of either zero, on and next to the
+// quarter and half turns and 360, tiny, huge and not finite, quaternions from
+// those and from random bits.
+TEST(TransformBitsTest, EulerAnglesBothWaysMatchTheGeneralFormulas) {
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  std::vector<float> angles = {0.0f, -0.0f, kSubnormal, -kSubnormal, 1e-30f, 90, -90, 180, -180, 270, 360, -360,
+                               359.9999f, 720, -1e6f, 1e30f, kPlusInf, -kPlusInf, kNaN};
+  for (float a : {90.0f, 180.0f, 360.0f, -90.0f, -180.0f, -360.0f})
+    for (int k = 1; k <= 8; ++k) {
+      angles.push_back(std::nextafter(a, kPlusInf));
+      angles.push_back(std::nextafter(a, -kPlusInf));
+      a = std::nextafter(a, k % 2 ? kPlusInf : -kPlusInf);
+    }
+  std::mt19937 rng(13);
+  std::uniform_real_distribution<float> deg(-400, 400);
+  for (int i = 0; i < 60; ++i) angles.push_back(deg(rng));
+  std::vector<Quat> quats;
+  for (float x : angles)
+    for (float y : angles) {
+      const float z = angles[(rng() % angles.size())];
+      const Quat q = Quat::Euler(x, y, z);
+      const Quat full = Quat::AngleAxis(y, Vec3::Up()) * Quat::AngleAxis(x, Vec3::Right()) * Quat::AngleAxis(z, Vec3::Forward());
+      EXPECT_FAST_SAME_BITS(q, full, (Vec3{x, y, z}));
+      quats.push_back(q);
+    }
+  for (int i = 0; i < 20000; ++i) {
+    quats.push_back({FloatFromBits(rng()), FloatFromBits(rng()), FloatFromBits(rng()), FloatFromBits(rng())});
+    quats.push_back(Quat::LookRotation({deg(rng), deg(rng) / 4, deg(rng)}));
+  }
+  for (const Quat& q : quats) EXPECT_FAST_SAME_BITS(q.ToEuler(), FullToEuler(q), q);
+}
+
 #undef EXPECT_FAST_SAME_BITS
 #undef EXPECT_SAME_BITS

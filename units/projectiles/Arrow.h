@@ -36,6 +36,10 @@ class Arrow : public Component {
   float _timeElapsed = 0;
   float _lerpDuration = 0.3f;
   bool _isStarted = false;
+  // The last turn computed and the direction it was for.
+  Vec3 _lookedAlong;
+  Quat _look;
+  bool _looking = false;
 };
 
 }  // namespace fh

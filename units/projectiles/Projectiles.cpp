@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "battle/GameMaterials.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -52,8 +54,15 @@ void Arrow::Update() {
   _endPosition = {t.x, _startPosition.y, t.z};
   Vec3 toTarget = t - transform()->Position();
   if (toTarget.SqrMagnitude() > 1e-12f) {
-    Vec3 e = Quat::LookRotation(toTarget).ToEuler();
-    transform()->SetEulerAngles({e.x - 90.0f, e.y, e.z});
+    // The turn depends on the direction alone: an arrow that has landed by a
+    // target standing still writes the same one frame after frame.
+    if (!_looking || std::memcmp(&toTarget, &_lookedAlong, sizeof toTarget) != 0) {
+      Vec3 e = Quat::LookRotation(toTarget).ToEuler();
+      _look = Quat::Euler({e.x - 90.0f, e.y, e.z});
+      _lookedAlong = toTarget;
+      _looking = true;
+    }
+    transform()->SetRotation(_look);
   }
   if (!_isStarted) return;
   if (FlyOn(*transform(), _startPosition, _endPosition, _timeElapsed, _lerpDuration)) return;
