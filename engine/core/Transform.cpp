@@ -75,6 +75,9 @@ void Transform::SetPosition(Vec3 world) {
   localPosition_ = local;
   Changed();
   if (rotationKept) rotationKeptAt_ = stamp_;
+  // Read next (the contact pass reads every moved collider): kept now, as a read would.
+  worldPosition_ = parent_->TransformPoint(local);
+  positionKeptAt_ = stamp_;
 }
 
 Quat Transform::WorldRotation(Quat parent) const {
