@@ -192,10 +192,36 @@ float Quat::Angle(Quat a, Quat b) {
 
 // Angle and Slerp as above, the dot product and its acos computed once
 // (acos is even at zero, so the sign Slerp's test leaves on a zero does not matter).
+namespace {
+
+// The smallest float c such that every |dot| d >= c is an angle the full code
+// finds within maxDegrees (2 acos(d) in degrees, rounded, <= maxDegrees, so
+// that its step is 1): cos of the half angle less a margin far beyond the
+// roundings of acosf and of the product, taken upwards to a float. For
+// maxDegrees in (0, 179); otherwise 2, which no d reaches. Kept for the last
+// maxDegrees asked (the agents of a level share one).
+float ReachCosine(float maxDegrees) {
+  thread_local float kept = std::numeric_limits<float>::quiet_NaN(), keptCos = 2;
+  if (std::memcmp(&kept, &maxDegrees, sizeof kept) == 0) return keptCos;
+  float c = 2;
+  if (maxDegrees > 0 && maxDegrees < 179) {
+    const double exact = std::cos(static_cast<double>(maxDegrees) * (1 - 1e-5) * 3.14159265358979323846 / 360);
+    c = static_cast<float>(exact);
+    if (static_cast<double>(c) < exact) c = std::nextafter(c, 2.0f);
+  }
+  kept = maxDegrees;
+  keptCos = c;
+  return c;
+}
+
+}  // namespace
+
 Quat Quat::RotateTowards(Quat from, Quat to, float maxDegrees) {
   const float dot = QuatDot(from, to);
   const float d = std::min(std::fabs(dot), 1.0f);
   if (d > 1.0f - 1e-7f) return to;
+  // Within reach: the step is 1, whose weights need no angle (nor its acos).
+  if (d >= ReachCosine(maxDegrees)) return SlerpFrom(from, to, 1.0f, dot, nullptr);
   const float omega = std::acos(d);
   const float angle = 2.0f * omega * kRad2Deg;
   if (angle <= 1e-5f) return to;
