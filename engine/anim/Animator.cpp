@@ -40,7 +40,8 @@ void Animator::Update(float dt) {
   if (!controller_) return;
   // Driven again from inside an event handler: the outer update's remaining events are stale.
   ++generation_;
-  TakeTransition();
+  // Nothing the transition test reads has changed since it last found none.
+  if (!quiet_) TakeTransition();
   if (dt > 0) Advance(dt);
 }
 
@@ -53,8 +54,6 @@ void Animator::Enter(int state, double normalizedTime) {
 }
 
 void Animator::TakeTransition() {
-  // Nothing the test reads has changed since it last found no transition.
-  if (quiet_) return;
   const auto& params = controller_->params();
   auto holds = [&](const AnimatorTransition& t) {
     if (t.from == AnimatorTransition::kAnyState && t.to == state_ && !t.canTransitionToSelf) return false;
