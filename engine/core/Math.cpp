@@ -68,8 +68,10 @@ bool SameFloatBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0
 // that remains is computed by the same operations in the same order, so the
 // result is the general one to the bit. Whatever the shortcut cannot vouch
 // for (a length that is not positive and finite) is left to the general code:
-// false.
-bool Quat::LookRotationOnGround(float x, float z, Quat& out) {
+// false. The body is inlined in LookRotation.
+namespace {
+
+[[gnu::always_inline]] inline bool GroundLook(float x, float z, Quat& out) {
   // forward.Normalized(): x*x + (+0) is x*x.
   const float m = std::sqrt(x * x + z * z);
   if (!(m > 1e-6f && m <= std::numeric_limits<float>::max())) return false;
@@ -110,10 +112,14 @@ bool Quat::LookRotationOnGround(float x, float z, Quat& out) {
   return true;
 }
 
+}  // namespace
+
+bool Quat::LookRotationOnGround(float x, float z, Quat& out) { return GroundLook(x, z, out); }
+
 Quat Quat::LookRotation(Vec3 forward, Vec3 up) {
   Quat ground;
   if (SameFloatBits(forward.y, 0.0f) && SameFloatBits(up.x, 0.0f) && SameFloatBits(up.y, 1.0f) && SameFloatBits(up.z, 0.0f) &&
-      LookRotationOnGround(forward.x, forward.z, ground))
+      GroundLook(forward.x, forward.z, ground))
     return ground;
   return LookRotationFull(forward, up);
 }
@@ -150,7 +156,8 @@ Quat Quat::LookRotationFull(Vec3 forward, Vec3 up) {
 
 // Slerp with the angle's cosine (the dot product, not yet made positive) and,
 // when known, acos of its absolute value clamped to 1.
-static Quat SlerpFrom(Quat a, Quat b, float t, float cosom, const float* knownOmega) {
+// Inlined in Slerp and RotateTowards (the call cost a tenth of it).
+[[gnu::always_inline]] static inline Quat SlerpFrom(Quat a, Quat b, float t, float cosom, const float* knownOmega) {
   t = Clamp01(t);
   if (cosom < 0) {
     cosom = -cosom;
