@@ -41,6 +41,32 @@ class Character : public Component {
   static constexpr float kFreezeSeconds = 8.0f;
   static constexpr float kDisappearDelay = 1.5f;
 
+  // What Update reads every frame comes first, after the component's own
+  // fields: a crowd's units are updated in turn, each from a few cache lines.
+  CharacterState State = CharacterState::Idle;
+  TeamColor Color = TeamColor::Blue;
+  bool IsDead = false;
+  float AttackRotationSpeed = 10;
+  // Cosine of the angle within which an attacking unit counts as facing its target (1: always turns).
+  float AttackTurnCos = 1;
+  Character* TargetCharacter = nullptr;
+  Building* TargetBuilding = nullptr;
+
+ private:
+  bool _isPlaying = false;
+  bool _isFreezed = false;
+  bool _isPaused = false;
+  float _elapsedFrameTime = 0;
+  std::vector<std::unique_ptr<fh::State>> _retiredStates;  // kept until no state code is running
+  // The last attack turn: what it read, and whether it left the facing as it was.
+  struct Turn {
+    const Transform* target = nullptr;
+    uint64_t targetVersion = 0, selfVersion = 0;
+    float rate = 0;
+    bool settled = false;
+  } _turn;
+
+ public:
   Character();
   ~Character() override;
 
@@ -69,28 +95,20 @@ class Character : public Component {
   UnitEffect* iceParticleSystem = nullptr;
   std::vector<UnitRenderer*> Renderers;
 
-  TeamColor Color = TeamColor::Blue;
-  bool IsDead = false;
   float Speed = 2;
   int Damage = 0;
   float Health = 1;
   int HitSpeed = 0;
   float DamageAreaRadius = 0;
   float MovementSpeed = 0;
-  Character* TargetCharacter = nullptr;
   Character* TargetCharacter2 = nullptr;
-  Building* TargetBuilding = nullptr;
   CharacterType Type = CharacterType::Swordman;
-  float AttackRotationSpeed = 10;
-  // Cosine of the angle within which an attacking unit counts as facing its target (1: always turns).
-  float AttackTurnCos = 1;
   float AttackDistance = 2;
   ObjectPool* Pool = nullptr;
   // Where this unit is in its level's unit list (a hint: the list is checked).
   const Level* ListedIn = nullptr;
   size_t ListedAt = 0;
   int Id = 0;
-  CharacterState State = CharacterState::Idle;
   // Attackers of each playing colour (Blue, Red, Yellow, Green) that claimed this unit.
   std::array<int, 4> RangedTargetCount{};
 
@@ -171,21 +189,9 @@ class Character : public Component {
   friend void UnitsInRadius(const Level&, TeamColor, Vec3, float, std::vector<Character*>&);
   uint64_t _searchStamp = 0;
   std::unique_ptr<fh::State> _currentState;
-  std::vector<std::unique_ptr<fh::State>> _retiredStates;  // kept until no state code is running
-  bool _isPlaying = false;
   std::vector<int> _damageTakenCharacters;
-  bool _isFreezed = false;
   double _freezeTime = -1;
-  bool _isPaused = false;
   double _pauseTime = 0;
-  float _elapsedFrameTime = 0;
-  // The last attack turn: what it read, and whether it left the facing as it was.
-  struct Turn {
-    const Transform* target = nullptr;
-    uint64_t targetVersion = 0, selfVersion = 0;
-    float rate = 0;
-    bool settled = false;
-  } _turn;
   Subscription _pauseSubscription;
   SubscriptionSet _animationEvents;
 };

@@ -14,6 +14,9 @@ Animator::Animator(std::shared_ptr<const AnimatorController> controller) { SetCo
 void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
   controller_ = std::move(controller);
   rateState_ = -1;
+  timed_ = false;
+  if (controller_)
+    for (const AnimatorTransition& t : controller_->transitions()) timed_ = timed_ || t.exitTime >= 0;
   warned_.clear();
   Rebind();
 }
@@ -37,7 +40,8 @@ void Animator::Update(float dt) {
   if (!controller_) return;
   // Driven again from inside an event handler: the outer update's remaining events are stale.
   ++generation_;
-  TakeTransition();
+  // Nothing the transition test reads has changed since it last found none.
+  if (!quiet_) TakeTransition();
   if (dt > 0) Advance(dt);
 }
 
@@ -45,6 +49,7 @@ void Animator::Enter(int state, double normalizedTime) {
   state_ = state;
   time_ = normalizedTime;
   fresh_ = true;
+  quiet_ = false;
   ++generation_;
 }
 
@@ -64,7 +69,11 @@ void Animator::TakeTransition() {
         taken = &t;
         break;
       }
-  if (!taken) return;
+  if (!taken) {
+    // Without exit times the answer depends on the state and the parameters only.
+    quiet_ = !timed_;
+    return;
+  }
   for (const AnimatorCondition& c : taken->conditions)
     if (params[static_cast<size_t>(c.param)].type == AnimatorParamType::Trigger) values_[static_cast<size_t>(c.param)] = 0;
   Enter(taken->to, 0);
@@ -150,15 +159,22 @@ int Animator::Param(std::string_view name, AnimatorParamType type) const {
 }
 
 void Animator::SetTrigger(std::string_view name) {
-  if (int p = Param(name, AnimatorParamType::Trigger); p >= 0) values_[static_cast<size_t>(p)] = 1;
+  if (int p = Param(name, AnimatorParamType::Trigger); p >= 0) Write(p, true);
 }
 
 void Animator::ResetTrigger(std::string_view name) {
-  if (int p = Param(name, AnimatorParamType::Trigger); p >= 0) values_[static_cast<size_t>(p)] = 0;
+  if (int p = Param(name, AnimatorParamType::Trigger); p >= 0) Write(p, false);
 }
 
 void Animator::SetBool(std::string_view name, bool value) {
-  if (int p = Param(name, AnimatorParamType::Bool); p >= 0) values_[static_cast<size_t>(p)] = value;
+  if (int p = Param(name, AnimatorParamType::Bool); p >= 0) Write(p, value);
+}
+
+void Animator::Write(int param, bool value) {
+  char& v = values_[static_cast<size_t>(param)];
+  if (static_cast<bool>(v) == value) return;
+  v = value;
+  quiet_ = false;
 }
 
 bool Animator::GetBool(std::string_view name) const {

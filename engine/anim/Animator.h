@@ -47,6 +47,24 @@ class Animator : public Component {
   // Negative values count as 0.
   float speed = 1;
 
+ private:
+  // What every frame's update reads, next to the component's own fields.
+  std::shared_ptr<const AnimatorController> controller_;
+  double time_ = 0;
+  double rate_ = 0;           // the clock's rate for rateState_ and rateSpeed_
+  uint64_t generation_ = 0;   // changes whenever the state jumps or the animator is driven anew
+  int state_ = -1;
+  int rateState_ = -1;        // -1: no rate computed
+  float rateSpeed_ = 0;
+  bool fresh_ = false;  // nothing played in this state yet: an event at its start time is still due
+  // The last transition test found none, and neither the state nor a
+  // parameter has changed since (kept only when no transition has an exit time).
+  bool quiet_ = false;
+  bool timed_ = false;  // some transition has an exit time
+  std::vector<char> values_;  // per parameter: bool value or trigger set
+
+ public:
+
   // Replaces the controller and rebinds; null leaves an animator that does nothing.
   void SetController(std::shared_ptr<const AnimatorController> controller);
   const AnimatorController* controller() const { return controller_.get(); }
@@ -84,21 +102,12 @@ class Animator : public Component {
  private:
   void Enter(int state, double normalizedTime);
   void TakeTransition();
+  void Write(int param, bool value);  // a parameter's value
   void Advance(double dt);
   void Fire(const AnimationEvent& e);
   int Param(std::string_view name, AnimatorParamType type) const;
   void WarnOnce(const std::string& what) const;
 
-  std::shared_ptr<const AnimatorController> controller_;
-  int state_ = -1;
-  double time_ = 0;
-  bool fresh_ = false;  // nothing played in this state yet: an event at its start time is still due
-  // The clock's rate for the state and the speed it was computed for (-1: none).
-  int rateState_ = -1;
-  float rateSpeed_ = 0;
-  double rate_ = 0;
-  std::vector<char> values_;  // per parameter: bool value or trigger set
-  uint64_t generation_ = 0;   // changes whenever the state jumps or the animator is driven anew
   std::unordered_map<std::string, std::unique_ptr<Event<>>> handlers_;
   mutable std::set<std::string> warned_;
 };

@@ -12,15 +12,28 @@ Quat Quat::AngleAxis(float degrees, Vec3 axis) {
   return {n.x * s, n.y * s, n.z * s, std::cos(h)};
 }
 
+namespace {
+
+// AngleAxis about a unit axis (1, 0, 0), (0, 1, 0) or (0, 0, 1): its length is
+// 1 exactly, so normalizing it divides each component by 1 and changes nothing.
+Quat AxisTurn(float degrees, float ax, float ay, float az) {
+  float h = degrees * kDeg2Rad * 0.5f;
+  float s = std::sin(h);
+  return {ax * s, ay * s, az * s, std::cos(h)};
+}
+
+}  // namespace
+
 Quat Quat::Euler(Vec3 d) {
-  Quat qx = AngleAxis(d.x, Vec3::Right());
-  Quat qy = AngleAxis(d.y, Vec3::Up());
-  Quat qz = AngleAxis(d.z, Vec3::Forward());
+  Quat qx = AxisTurn(d.x, 1, 0, 0);
+  Quat qy = AxisTurn(d.y, 0, 1, 0);
+  Quat qz = AxisTurn(d.z, 0, 0, 1);
   return qy * qx * qz;
 }
 
 static float WrapDegrees(float a) {
-  a = std::fmod(a, 360.0f);
+  // fmod by 360 returns a finite value smaller than 360 as it is.
+  if (!(std::fabs(a) < 360.0f)) a = std::fmod(a, 360.0f);
   if (a < 0) a += 360.0f;
   if (a >= 360.0f - 1e-4f) a = 0;
   return a;
@@ -55,8 +68,10 @@ bool SameFloatBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0
 // that remains is computed by the same operations in the same order, so the
 // result is the general one to the bit. Whatever the shortcut cannot vouch
 // for (a length that is not positive and finite) is left to the general code:
-// false.
-bool Quat::LookRotationOnGround(float x, float z, Quat& out) {
+// false. The body is inlined in LookRotation.
+namespace {
+
+[[gnu::always_inline]] inline bool GroundLook(float x, float z, Quat& out) {
   // forward.Normalized(): x*x + (+0) is x*x.
   const float m = std::sqrt(x * x + z * z);
   if (!(m > 1e-6f && m <= std::numeric_limits<float>::max())) return false;
@@ -97,10 +112,14 @@ bool Quat::LookRotationOnGround(float x, float z, Quat& out) {
   return true;
 }
 
+}  // namespace
+
+bool Quat::LookRotationOnGround(float x, float z, Quat& out) { return GroundLook(x, z, out); }
+
 Quat Quat::LookRotation(Vec3 forward, Vec3 up) {
   Quat ground;
   if (SameFloatBits(forward.y, 0.0f) && SameFloatBits(up.x, 0.0f) && SameFloatBits(up.y, 1.0f) && SameFloatBits(up.z, 0.0f) &&
-      LookRotationOnGround(forward.x, forward.z, ground))
+      GroundLook(forward.x, forward.z, ground))
     return ground;
   return LookRotationFull(forward, up);
 }
@@ -137,7 +156,8 @@ Quat Quat::LookRotationFull(Vec3 forward, Vec3 up) {
 
 // Slerp with the angle's cosine (the dot product, not yet made positive) and,
 // when known, acos of its absolute value clamped to 1.
-static Quat SlerpFrom(Quat a, Quat b, float t, float cosom, const float* knownOmega) {
+// Inlined in Slerp and RotateTowards (the call cost a tenth of it).
+[[gnu::always_inline]] static inline Quat SlerpFrom(Quat a, Quat b, float t, float cosom, const float* knownOmega) {
   t = Clamp01(t);
   if (cosom < 0) {
     cosom = -cosom;
@@ -179,10 +199,36 @@ float Quat::Angle(Quat a, Quat b) {
 
 // Angle and Slerp as above, the dot product and its acos computed once
 // (acos is even at zero, so the sign Slerp's test leaves on a zero does not matter).
+namespace {
+
+// The smallest float c such that every |dot| d >= c is an angle the full code
+// finds within maxDegrees (2 acos(d) in degrees, rounded, <= maxDegrees, so
+// that its step is 1): cos of the half angle less a margin far beyond the
+// roundings of acosf and of the product, taken upwards to a float. For
+// maxDegrees in (0, 179); otherwise 2, which no d reaches. Kept for the last
+// maxDegrees asked (the agents of a level share one).
+float ReachCosine(float maxDegrees) {
+  thread_local float kept = std::numeric_limits<float>::quiet_NaN(), keptCos = 2;
+  if (std::memcmp(&kept, &maxDegrees, sizeof kept) == 0) return keptCos;
+  float c = 2;
+  if (maxDegrees > 0 && maxDegrees < 179) {
+    const double exact = std::cos(static_cast<double>(maxDegrees) * (1 - 1e-5) * 3.14159265358979323846 / 360);
+    c = static_cast<float>(exact);
+    if (static_cast<double>(c) < exact) c = std::nextafter(c, 2.0f);
+  }
+  kept = maxDegrees;
+  keptCos = c;
+  return c;
+}
+
+}  // namespace
+
 Quat Quat::RotateTowards(Quat from, Quat to, float maxDegrees) {
   const float dot = QuatDot(from, to);
   const float d = std::min(std::fabs(dot), 1.0f);
   if (d > 1.0f - 1e-7f) return to;
+  // Within reach: the step is 1, whose weights need no angle (nor its acos).
+  if (d >= ReachCosine(maxDegrees)) return SlerpFrom(from, to, 1.0f, dot, nullptr);
   const float omega = std::acos(d);
   const float angle = 2.0f * omega * kRad2Deg;
   if (angle <= 1e-5f) return to;

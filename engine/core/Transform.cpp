@@ -62,30 +62,61 @@ Vec3 Transform::KeepPosition(uint64_t v) const {
 }
 
 void Transform::SetPosition(Vec3 world) {
-  const Vec3 local = parent_ ? parent_->InverseTransformPoint(world) : world;
+  if (!parent_) {
+    if (Same(localPosition_, world)) return;
+    localPosition_ = world;
+    Changed();
+    return;
+  }
+  const Vec3 local = parent_->InverseTransformPoint(world);
   if (Same(localPosition_, local)) return;
+  // A move leaves the world rotation as it was: one kept before stays kept.
+  const bool rotationKept = rotationKeptAt_ == VersionUnder(parent_->Version());
   localPosition_ = local;
   Changed();
+  if (rotationKept) rotationKeptAt_ = stamp_;
+  // Read next (the contact pass reads every moved collider): kept now, as a read would.
+  worldPosition_ = parent_->TransformPoint(local);
+  positionKeptAt_ = stamp_;
 }
 
-Quat Transform::KeepRotation(uint64_t v) const {
-  const Quat parent = parent_->Rotation();
+Quat Transform::WorldRotation(Quat parent) const {
   const Quat world = parent * localRotation_;
   // Turned by the identity, a finite quaternion keeps each component's size
   // (a zero may change its sign), and so its length: one of length 1 needs
   // no normalizing.
-  worldRotation_ = unitRotation_ && Same(parent, Quat::Identity()) ? world : world.Normalized();
+  return unitRotation_ && Same(parent, Quat::Identity()) ? world : world.Normalized();
+}
+
+Quat Transform::KeepRotation(uint64_t v) const {
+  worldRotation_ = WorldRotation(parent_->Rotation());
   rotationKeptAt_ = v;
   return worldRotation_;
 }
 
 bool Transform::SetRotation(Quat world) {
   bool unit;
-  const Quat local = parent_ ? (parent_->Rotation().Inverse() * world).Normalized(unit) : world.Normalized(unit);
+  if (!parent_) {
+    const Quat local = world.Normalized(unit);
+    if (Same(localRotation_, local)) return false;
+    localRotation_ = local;
+    unitRotation_ = unit;
+    Reshaped();
+    return true;
+  }
+  const uint64_t parentVersion = parent_->Version();
+  const Quat parent = parent_->RotationAt(parentVersion);
+  const Quat local = (parent.Inverse() * world).Normalized(unit);
   if (Same(localRotation_, local)) return false;
+  const bool positionKept = positionKeptAt_ == VersionUnder(parentVersion);
   localRotation_ = local;
   unitRotation_ = unit;
   Reshaped();
+  // A turn leaves the world position as it was; the world rotation is read
+  // next (by the contact pass, the next turn): kept now, under the same parent.
+  if (positionKept) positionKeptAt_ = stamp_;
+  worldRotation_ = WorldRotation(parent);
+  rotationKeptAt_ = stamp_;
   return true;
 }
 

@@ -376,4 +376,79 @@ TEST_F(AnimatorTest, EventsMatchAWalkOverEveryLoop) {
   }
 }
 
+// An animator skips its transition test while neither its state nor a
+// parameter changed since the test last found none. Against a twin whose
+// controller also holds a timed transition that never holds (so that it tests
+// every update), over random parameter writes, plays, rebinds and updates.
+TEST_F(AnimatorTest, TransitionsSkippedWhileNothingChangedMatchATwinThatTestsEveryUpdate) {
+  const std::string body = R"(
+    "defaultState": "A",
+    "parameters": [
+      {"name": "T1", "type": "trigger"}, {"name": "T2", "type": "trigger"},
+      {"name": "B1", "type": "bool"}, {"name": "B2", "type": "bool", "default": true},
+      {"name": "Never", "type": "bool"}
+    ],
+    "states": [
+      {"name": "A", "length": 1, "loop": true},
+      {"name": "B", "length": 0.5, "loop": true},
+      {"name": "C", "length": 0.75},
+      {"name": "D", "length": 2, "loop": true}
+    ],
+    "transitions": [
+      {"from": "*", "to": "C", "when": [{"trigger": "T2"}, {"bool": "B2", "is": true}]},
+      {"from": "*", "to": "D", "when": [{"trigger": "T1"}, {"trigger": "T2"}], "canTransitionToSelf": true},
+      {"from": "A", "to": "B", "when": [{"trigger": "T1"}, {"bool": "B1", "is": true}]},
+      {"from": "B", "to": "A", "when": [{"bool": "B1", "is": false}]},
+      {"from": "C", "to": "A", "when": [{"trigger": "T1"}]},
+      {"from": "D", "to": "B", "when": [{"bool": "B2", "is": false}, {"bool": "B1", "is": true}]})";
+  std::string error;
+  auto plain = AnimatorController::ParseText("{" + body + "]}", "plain", &error);
+  ASSERT_TRUE(plain) << error;
+  auto timed = AnimatorController::ParseText(
+      "{" + body + R"(, {"from": "D", "to": "A", "exitTime": 0.5, "when": [{"bool": "Never", "is": true}]}]})", "timed",
+      &error);
+  ASSERT_TRUE(timed) << error;
+  Animator* a = engine.scene().CreateObject("skipping")->AddComponent<Animator>(plain);
+  Animator* b = engine.scene().CreateObject("testing")->AddComponent<Animator>(timed);
+  const char* triggers[] = {"T1", "T2"};
+  const char* bools[] = {"B1", "B2"};
+  const char* states[] = {"A", "B", "C", "D"};
+  const float steps[] = {0, 1.0f / 60, 0.25f, 1.5f};
+  std::mt19937 rng(7);
+  int moves = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const unsigned op = rng() % 10;
+    auto both = [&](auto&& f) {
+      f(a);
+      f(b);
+    };
+    if (op < 2) {
+      const char* t = triggers[rng() % 2];
+      both([&](Animator* x) { x->SetTrigger(t); });
+    } else if (op == 2) {
+      const char* t = triggers[rng() % 2];
+      both([&](Animator* x) { x->ResetTrigger(t); });
+    } else if (op < 5) {
+      const char* n = bools[rng() % 2];
+      const bool v = rng() % 2;
+      both([&](Animator* x) { x->SetBool(n, v); });
+    } else if (op == 5) {
+      const char* st = states[rng() % 4];
+      const float at = rng() % 2 ? Animator::kContinue : 0.5f;
+      both([&](Animator* x) { x->Play(st, at); });
+    } else if (op == 6 && rng() % 20 == 0) {
+      both([](Animator* x) { x->Rebind(); });
+    } else {
+      const float dt = steps[rng() % 4];
+      const std::string before = a->CurrentState();
+      both([&](Animator* x) { x->Update(dt); });
+      moves += a->CurrentState() != before;
+    }
+    ASSERT_EQ(a->CurrentState(), b->CurrentState()) << "step " << i;
+    ASSERT_EQ(a->NormalizedTime(), b->NormalizedTime()) << "step " << i;
+    for (const char* t : triggers) ASSERT_EQ(a->IsTriggerSet(t), b->IsTriggerSet(t)) << "step " << i << " " << t;
+  }
+  EXPECT_GT(moves, 1000);  // the walk took many transitions, not only idle updates
+}
+
 }  // namespace

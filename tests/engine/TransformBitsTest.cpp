@@ -175,6 +175,63 @@ TEST(TransformBitsTest, KeptPoseAndPlainLinksFollowEveryChange) {
   }
 }
 
+// Writes keep what they leave as it was (a move the world rotation, a turn
+// the world position) and what they imply (the new world position or
+// rotation under the parent): a random walk of moves, turns, local writes,
+// writes of the same value, parent changes and reads, in every order, over
+// plain, moved, turned and scaled parents, each pose against the full formula.
+TEST(TransformBitsTest, PosesKeptThroughWritesMatchTheFullFormula) {
+  Engine engine;
+  Scene& scene = engine.scene();
+  GameObject* plain = scene.CreateObject("plain");
+  GameObject* turned = scene.CreateObject("turned");
+  turned->transform().SetLocalEulerAngles({0, 41, 0});
+  turned->transform().SetLocalPosition({1, 0.5f, -3});
+  GameObject* scaled = scene.CreateObject("scaled", &turned->transform());
+  scaled->transform().SetLocalScale({2, 1, 0.5f});
+  GameObject* mid = scene.CreateObject("mid", &plain->transform());
+  GameObject* leaf = scene.CreateObject("leaf", &mid->transform());
+  GameObject* sibling = scene.CreateObject("sibling", &mid->transform());
+  Transform* parents[] = {&plain->transform(), &turned->transform(), &scaled->transform()};
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<float> coord(-20, 20), deg(-180, 180);
+  auto point = [&] { return Vec3{coord(rng), rng() % 4 ? 0.0f : coord(rng), coord(rng)}; };
+  auto turn = [&] {
+    switch (rng() % 4) {
+      case 0: return Quat::LookRotation({coord(rng), 0, coord(rng)});
+      case 1: return Quat::Slerp(Quat::Euler(0, deg(rng), 0), Quat::LookRotation({coord(rng), 0, coord(rng)}), 0.2f);
+      case 2: return Quat::Euler(deg(rng) / 6, deg(rng), 0);
+      default: return Quat::Identity();
+    }
+  };
+  for (int i = 0; i < 4000; ++i) {
+    Transform& t = rng() % 3 ? leaf->transform() : sibling->transform();
+    if (rng() % 2) (void)t.Position();
+    if (rng() % 2) (void)t.Rotation();
+    const unsigned op = rng() % 12;
+    switch (op) {
+      case 0: case 1: case 2: t.SetPosition(point()); break;
+      case 3: case 4: case 5: t.SetRotation(turn()); break;
+      case 6: t.SetPosition(t.Position()); break;
+      case 7: t.SetRotation(t.Rotation()); break;
+      case 8: t.SetLocalPosition(point()); break;
+      case 9: t.SetLocalRotation(turn()); break;
+      case 10: mid->transform().SetPosition(point()); break;
+      default: mid->transform().SetParent(parents[rng() % 3], rng() % 2); break;
+    }
+    if (rng() % 2) {
+      // Read at once or after the other one's write.
+      ExpectFullPose(t, "step " + std::to_string(i) + " op " + std::to_string(op));
+    } else {
+      Transform& u = &t == &leaf->transform() ? sibling->transform() : leaf->transform();
+      u.SetPosition(point());
+      ExpectFullPose(t, "step " + std::to_string(i) + " op " + std::to_string(op) + " then the other moved");
+      ExpectFullPose(u, "step " + std::to_string(i) + " the other");
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
 // A unit's part under a pooled unit, under its level: moved with the level,
 // sent back to the pool and spawned again elsewhere.
 TEST(TransformBitsTest, PartOfAPooledObjectFollowsItsUnitAndLevel) {
@@ -278,6 +335,41 @@ TEST(TransformBitsTest, RotateTowardsMatchesAngleThenSlerp) {
       EXPECT_SAME_BITS(Quat::RotateTowards(from, to, maxDegrees), apart);
     }
   }
+}
+
+// A turn within reach of its step takes the target's weights without the
+// angle's acos: the same bits as the angle and the slerp computed apart, for
+// steps small and large, turns a little short of, at and beyond the step
+// (the float angle on either side of it), on the ground and tilted.
+TEST(TransformBitsTest, RotateTowardsWithinReachMatchesAngleThenSlerp) {
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<float> deg(-180, 180), tilt(-20, 20);
+  int reached = 0, cases = 0;
+  for (float maxDegrees : {1e-3f, 0.5f, 2.0f, 6.0f, 6.000001f, 45.0f, 120.0f, 178.9f, 179.0f, 200.0f}) {
+    for (int i = 0; i < 300; ++i) {
+      const float yaw = deg(rng);
+      const bool tilted = i % 3 == 0;
+      const Quat from = tilted ? Quat::Euler(tilt(rng), yaw, 0) : Quat::Euler(0, yaw, 0);
+      // Turns spread around the step: within 2 % of it either way, and a few
+      // ulps of the target's components away from a turn of exactly the step.
+      const float scale = 1 + (static_cast<float>(rng() % 4001) - 2000) * 1e-5f;
+      Quat to = tilted ? Quat::Euler(tilt(rng), yaw + maxDegrees * scale, 0) : Quat::Euler(0, yaw + maxDegrees * scale, 0);
+      for (int k = 0; k < 3; ++k) {
+        const float angle = Quat::Angle(from, to);
+        const Quat apart = angle <= 1e-5f ? to : Quat::Slerp(from, to, std::min(1.0f, maxDegrees / angle));
+        const Quat got = Quat::RotateTowards(from, to, maxDegrees);
+        ++cases;
+        reached += angle > 1e-5f && maxDegrees / angle >= 1;
+        if (std::memcmp(&got, &apart, sizeof got) != 0)
+          ADD_FAILURE() << HexBits(from) << " to " << HexBits(to) << " by " << maxDegrees << ": " << HexBits(got)
+                        << " against " << HexBits(apart);
+        to.y = std::nextafter(to.y, k % 2 ? 2.0f : -2.0f);
+        to.w = std::nextafter(to.w, k % 2 ? -2.0f : 2.0f);
+      }
+    }
+  }
+  EXPECT_GT(reached, cases / 4);
+  EXPECT_LT(reached, cases * 3 / 4);
 }
 
 namespace {
@@ -412,6 +504,64 @@ TEST(TransformBitsTest, SlerpAtItsEndsMatchesTheFullFormula) {
       EXPECT_SAME_BITS(Quat::RotateTowards(a, b, maxDegrees), full);
     }
   }
+}
+
+namespace {
+
+// Euler angles back from a quaternion with every angle wrapped through fmod.
+Vec3 FullToEuler(Quat q) {
+  auto wrap = [](float a) {
+    a = std::fmod(a, 360.0f);
+    if (a < 0) a += 360.0f;
+    if (a >= 360.0f - 1e-4f) a = 0;
+    return a;
+  };
+  float sinX = std::clamp(2.0f * (q.w * q.x - q.y * q.z), -1.0f, 1.0f);
+  float ex = std::asin(sinX), ey, ez;
+  if (std::fabs(sinX) > 0.99999f) {
+    ey = std::atan2(-2.0f * (q.x * q.z - q.w * q.y), 1.0f - 2.0f * (q.y * q.y + q.z * q.z));
+    ez = 0;
+  } else {
+    ey = std::atan2(2.0f * (q.x * q.z + q.w * q.y), 1.0f - 2.0f * (q.x * q.x + q.y * q.y));
+    ez = std::atan2(2.0f * (q.x * q.y + q.w * q.z), 1.0f - 2.0f * (q.x * q.x + q.z * q.z));
+  }
+  return {wrap(ex * kRad2Deg), wrap(ey * kRad2Deg), wrap(ez * kRad2Deg)};
+}
+
+}  // namespace
+
+// Euler turns about the unit axes without normalizing them, and ToEuler wraps
+// angles below 360 in size without fmod: the same bits as AngleAxis composed
+// and the wrap through fmod, for angles of either zero, on and next to the
+// quarter and half turns and 360, tiny, huge and not finite, quaternions from
+// those and from random bits.
+TEST(TransformBitsTest, EulerAnglesBothWaysMatchTheGeneralFormulas) {
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  std::vector<float> angles = {0.0f, -0.0f, kSubnormal, -kSubnormal, 1e-30f, 90, -90, 180, -180, 270, 360, -360,
+                               359.9999f, 720, -1e6f, 1e30f, kPlusInf, -kPlusInf, kNaN};
+  for (float a : {90.0f, 180.0f, 360.0f, -90.0f, -180.0f, -360.0f})
+    for (int k = 1; k <= 8; ++k) {
+      angles.push_back(std::nextafter(a, kPlusInf));
+      angles.push_back(std::nextafter(a, -kPlusInf));
+      a = std::nextafter(a, k % 2 ? kPlusInf : -kPlusInf);
+    }
+  std::mt19937 rng(13);
+  std::uniform_real_distribution<float> deg(-400, 400);
+  for (int i = 0; i < 60; ++i) angles.push_back(deg(rng));
+  std::vector<Quat> quats;
+  for (float x : angles)
+    for (float y : angles) {
+      const float z = angles[(rng() % angles.size())];
+      const Quat q = Quat::Euler(x, y, z);
+      const Quat full = Quat::AngleAxis(y, Vec3::Up()) * Quat::AngleAxis(x, Vec3::Right()) * Quat::AngleAxis(z, Vec3::Forward());
+      EXPECT_FAST_SAME_BITS(q, full, (Vec3{x, y, z}));
+      quats.push_back(q);
+    }
+  for (int i = 0; i < 20000; ++i) {
+    quats.push_back({FloatFromBits(rng()), FloatFromBits(rng()), FloatFromBits(rng()), FloatFromBits(rng())});
+    quats.push_back(Quat::LookRotation({deg(rng), deg(rng) / 4, deg(rng)}));
+  }
+  for (const Quat& q : quats) EXPECT_FAST_SAME_BITS(q.ToEuler(), FullToEuler(q), q);
 }
 
 #undef EXPECT_FAST_SAME_BITS

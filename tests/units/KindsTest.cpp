@@ -1,5 +1,7 @@
 // The kinds: hit rules with and without a side, stars, card statistics,
 // colours, area blows, shooting and the catapult splash.
+#include <cstring>
+
 #include "battle/Building.h"
 #include "engine/core/Time.h"
 #include "tests/units/UnitFixture.h"
@@ -134,6 +136,42 @@ TEST_F(KindsTest, AreaBlowsHitEveryLiveEnemyAroundTheirCentre) {
   c4->transform()->SetRotation(Quat::Euler(0, 180, 0));
   c4->OnAttackAnimationHit();
   EXPECT_FLOAT_EQ(behind->Health, 1000 - static_cast<float>(c4->Damage));
+}
+
+// An arrow keeps its last turn for the direction it was computed for: every
+// frame of a flight, of the wait after it and of a second shot, with the target
+// standing and moved, its rotation is the one the full look-up writes.
+TEST_F(KindsTest, AnArrowTurnsAsTheFullLookUpEveryFrame) {
+  auto* c2 = SpawnAs<Card2>(CharacterType::Card2, TeamColor::Blue, {0, 0, 0});
+  c2->Enter<StandState>();
+  Character* t = Stander(CharacterType::Card1, TeamColor::Red, {0.5f, 0, 2}, 1000);
+  c2->TargetCharacter = t;
+  Transform& scratch = engine.scene().CreateObject("scratch", level->transform())->transform();
+  int checked = 0, moved = 0;
+  for (int shot = 0; shot < 2; ++shot) {
+    c2->OnAttackAnimationHit();
+    Arrow* arrow = c2->CurrentArrow();
+    ASSERT_TRUE(arrow);
+    for (int frame = 0; frame < 40 && arrow->gameObject()->activeSelf(); ++frame) {
+      if (frame == 16 || frame == 30) {
+        t->transform()->SetPosition(t->Position() + Vec3{0.25f, 0, -0.125f});
+        ++moved;
+      }
+      const Vec3 toTarget = t->Position() - arrow->transform()->Position();
+      scratch.SetRotation(arrow->transform()->Rotation());
+      if (toTarget.SqrMagnitude() > 1e-12f) {
+        const Vec3 e = Quat::LookRotation(toTarget).ToEuler();
+        scratch.SetEulerAngles({e.x - 90.0f, e.y, e.z});
+      }
+      engine.Step();
+      if (!arrow->gameObject()->activeSelf()) break;
+      const Quat got = arrow->transform()->Rotation(), want = scratch.Rotation();
+      ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "shot " << shot << " frame " << frame;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 30);
+  EXPECT_GE(moved, 2);
 }
 
 TEST_F(KindsTest, ShootingCardsReuseTheirArrowsAndTheArcherMakesOnePerShot) {

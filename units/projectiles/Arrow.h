@@ -41,6 +41,10 @@ class Arrow : public Component {
   // arrow waiting to hide beside a standing target).
   Vec3 _facedAlong;
   uint64_t _facedVersion = 0;  // 0: not set since Init
+  // The last turn computed and the way it was computed for.
+  Vec3 _lookedAlong;
+  Quat _look;
+  bool _looking = false;
 };
 
 }  // namespace fh

@@ -60,8 +60,14 @@ void Arrow::Update() {
   if (_facedVersion == 0 || _facedVersion != self.Version() ||
       std::memcmp(&toTarget, &_facedAlong, sizeof(Vec3)) != 0) {
     if (toTarget.SqrMagnitude() > 1e-12f) {
-      Vec3 e = Quat::LookRotation(toTarget).ToEuler();
-      self.SetEulerAngles({e.x - 90.0f, e.y, e.z});
+      // The turn depends on the way alone.
+      if (!_looking || std::memcmp(&toTarget, &_lookedAlong, sizeof toTarget) != 0) {
+        Vec3 e = Quat::LookRotation(toTarget).ToEuler();
+        _look = Quat::Euler({e.x - 90.0f, e.y, e.z});
+        _lookedAlong = toTarget;
+        _looking = true;
+      }
+      self.SetRotation(_look);
     }
     _facedAlong = toTarget;
   }
