@@ -15,6 +15,15 @@ namespace {
 
 // Ground 20 x 12 centred on the origin; a wall at x = 0 from the south edge
 // (z = -6) to z = 2, leaving a gap in the north.
+// A fixed sequence of floats in [lo, hi): the same crowd on every run.
+struct SmallRandom {
+  uint32_t seed;
+  float operator()(float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+  }
+};
+
 NavBuildInput WalledField() {
   NavBuildInput in;
   in.AddRectangle({0, 0, 0}, 20, 12);
@@ -550,11 +559,7 @@ TEST(NavShortcuts, AnswerAsDetourDoes) {
   NavMeshAgent::ShortcutCheck& check = NavMeshAgent::shortcutCheck;
   check = {};
   check.on = true;
-  uint32_t seed = 12345;
-  auto rnd = [&](float lo, float hi) {
-    seed = seed * 1664525u + 1013904223u;
-    return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
-  };
+  SmallRandom rnd{12345u};
   std::vector<NavMeshAgent*> agents;
   for (int i = 0; i < 40; ++i) {
     GameObject* go = engine.scene().CreateObject("a");
@@ -621,11 +626,7 @@ TEST(NavShortcuts, NearestPolygonsOnSlopesAnswerAsDetourDoes) {
   NavMeshAgent::ShortcutCheck& check = NavMeshAgent::shortcutCheck;
   check = {};
   check.on = true;
-  uint32_t seed = 777;
-  auto rnd = [&](float lo, float hi) {
-    seed = seed * 1664525u + 1013904223u;
-    return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
-  };
+  SmallRandom rnd{777u};
   std::vector<NavMeshAgent*> agents;
   for (int i = 0; i < 12; ++i) {
     GameObject* go = engine.scene().CreateObject("a");

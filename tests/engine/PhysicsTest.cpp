@@ -46,6 +46,19 @@ class PhysicsTest : public ::testing::Test {
   }
 };
 
+// Every pair of `all` a trigger pass should report, by testing each pair.
+std::set<std::pair<Collider*, Collider*>> TouchingTriggerPairs(PhysicsWorld& world, const std::vector<Collider*>& all) {
+  std::set<std::pair<Collider*, Collider*>> out;
+  for (size_t i = 0; i < all.size(); ++i)
+    for (size_t j = i + 1; j < all.size(); ++j) {
+      Collider *a = all[i], *b = all[j];
+      if (!a->isTrigger && !b->isTrigger) continue;
+      if (!world.LayersCollide(a->layer(), b->layer())) continue;
+      if (a->Overlaps(*b)) out.insert(std::minmax(a, b));
+    }
+  return out;
+}
+
 struct RayCase {
   const char* name;
   std::function<Collider*(PhysicsTest&)> make;
@@ -537,17 +550,7 @@ TEST_F(PhysicsTest, BroadPhaseMatchesBruteForceOnARandomField) {
   all.push_back(strip);
   world.SetLayerCollision(1, 2, false);
 
-  auto bruteForce = [&] {
-    std::set<std::pair<Collider*, Collider*>> out;
-    for (size_t i = 0; i < all.size(); ++i)
-      for (size_t j = i + 1; j < all.size(); ++j) {
-        Collider *a = all[i], *b = all[j];
-        if (!a->isTrigger && !b->isTrigger) continue;
-        if (!world.LayersCollide(a->layer(), b->layer())) continue;
-        if (a->Overlaps(*b)) out.insert(std::minmax(a, b));
-      }
-    return out;
-  };
+  auto bruteForce = [&] { return TouchingTriggerPairs(world, all); };
   std::uniform_real_distribution<float> step(-0.6f, 0.6f);
   for (float cell : {2.0f, 0.5f, 7.0f}) {
     world.SetCellSize(cell);
@@ -590,17 +593,7 @@ TEST_F(PhysicsTest, ProbesBeyondTheGridMeetWhatTheyTouch) {
   sweep->isTrigger = true;
   all.push_back(sweep);
 
-  auto bruteForce = [&] {
-    std::set<std::pair<Collider*, Collider*>> out;
-    for (size_t i = 0; i < all.size(); ++i)
-      for (size_t j = i + 1; j < all.size(); ++j) {
-        Collider *a = all[i], *b = all[j];
-        if (!a->isTrigger && !b->isTrigger) continue;
-        if (!world.LayersCollide(a->layer(), b->layer())) continue;
-        if (a->Overlaps(*b)) out.insert(std::minmax(a, b));
-      }
-    return out;
-  };
+  auto bruteForce = [&] { return TouchingTriggerPairs(world, all); };
   for (bool walkers : {true, false}) {
     world.SetContactWalkers(walkers);
     for (float cell : {2.0f, 0.3f, 9.0f}) {
