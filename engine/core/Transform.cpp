@@ -71,7 +71,7 @@ void Transform::SetPosition(Vec3 world) {
   const Vec3 local = parent_->InverseTransformPoint(world);
   if (Same(localPosition_, local)) return;
   // A move leaves the world rotation as it was: one kept before stays kept.
-  const bool rotationKept = rotationKeptAt_ == VersionUnder(parent_->Version());
+  const bool rotationKept = rotationKeptAt_ == Version();
   localPosition_ = local;
   Changed();
   if (rotationKept) rotationKeptAt_ = stamp_;
@@ -108,7 +108,7 @@ bool Transform::SetRotation(Quat world) {
   const Quat parent = parent_->RotationAt(parentVersion);
   const Quat local = (parent.Inverse() * world).Normalized(unit);
   if (Same(localRotation_, local)) return false;
-  const bool positionKept = positionKeptAt_ == VersionUnder(parentVersion);
+  const bool positionKept = positionKeptAt_ == VersionOver(parentVersion);
   localRotation_ = local;
   unitRotation_ = unit;
   Reshaped();

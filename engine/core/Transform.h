@@ -160,9 +160,6 @@ class Transform {
   // The world value computed and kept, for the Version() v read just before.
   Vec3 KeepPosition(uint64_t v) const;
   Quat KeepRotation(uint64_t v) const;
-  // Version() for the parent's Version() v; after a change of this
-  // transform's own, stamp_ (the newest stamp of all).
-  uint64_t VersionUnder(uint64_t v) const { return stamp_ > v ? stamp_ : v; }
   // The world rotation under a parent turned by `parent`.
   Quat WorldRotation(Quat parent) const;
   // One link of the chain, the full formula.
