@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 
@@ -29,6 +31,12 @@ constexpr float kDirs[12][2] = {{1, 0},     {kC30, 0.5f},   {0.5f, kC30},   {0, 
 int HexCorner(bool pointyTop, int k) { return (pointyTop ? 3 + 2 * k : 2 * k) % 12; }
 // Side normal k: pointy-top starts at 0 degrees, flat-top at 30.
 int HexSide(bool pointyTop, int k) { return pointyTop ? 2 * k : 2 * k + 1; }
+
+// By the bits: a zero of either sign; a finite number.
+[[gnu::always_inline]] inline bool IsZero(float f) { return (std::bit_cast<uint32_t>(f) & 0x7fffffffu) == 0; }
+[[gnu::always_inline]] inline bool IsFinite(float f) {
+  return (std::bit_cast<uint32_t>(f) & 0x7f800000u) != 0x7f800000u;
+}
 
 [[gnu::always_inline]] inline void CoreBounds(WorldShape& s) {
   Vec3 r{s.r, s.r, s.r};
@@ -229,12 +237,54 @@ bool Gjk(const WorldShape& A, const WorldShape& B) {
 
 bool IsRound(const WorldShape& s) { return s.kind == ColliderShape::Sphere || s.kind == ColliderShape::Capsule; }
 
+// Points of the world in a box's frame without scale (its world half sizes
+// are exact there): their offsets from its centre turned back by its rotation.
+// A box turned by nothing (a rotation of zero x, y and z and a finite w, the
+// level buildings and walls) leaves a finite offset as it is in value: every
+// product in the turn has a zero factor, so each part adds a zero, which can
+// only change the sign of a zero part. The tests below take such points
+// through sums, products, comparisons and divisions by a nonzero, whose
+// answers do not tell the two zeros apart, so the turn is skipped then.
+// (Out of line: the unturned case keeps its few values in registers.)
+[[gnu::noinline]] Vec3 TurnBack(Quat rot, Vec3 d) { return rot.Inverse() * d; }
+[[gnu::always_inline]] inline __m128 Lanes(Vec3 v) { return _mm_setr_ps(v.x, v.y, v.z, 0.0f); }
+// Zero x, y, z and a finite w: times (1, 1, 1, 0) all four compare equal to zero.
+[[gnu::always_inline]] inline bool Unturned(const Quat& q) {
+  const __m128 v = _mm_mul_ps(_mm_loadu_ps(&q.x), _mm_setr_ps(1, 1, 1, 0));
+  return _mm_movemask_ps(_mm_cmpeq_ps(v, _mm_setzero_ps())) == 0xf;
+}
+// The offsets of a and b from the box's centre in its frame, in lanes x, y, z.
+[[gnu::always_inline]] inline void InBoxFrame(const WorldShape& box, Vec3 a, Vec3 b, __m128& pa, __m128& pb) {
+  const __m128 c = Lanes(box.wcenter);
+  pa = _mm_sub_ps(Lanes(a), c);
+  pb = _mm_sub_ps(Lanes(b), c);
+  // Finite lanes times zero are zero, the others NaN.
+  const __m128 zero = _mm_setzero_ps();
+  const bool finite = (_mm_movemask_ps(_mm_cmpord_ps(_mm_mul_ps(pa, zero), _mm_mul_ps(pb, zero))) & 7) == 7;
+  if (finite && Unturned(box.rot)) return;
+  pa = Lanes(TurnBack(box.rot, a - box.wcenter));
+  pb = Lanes(TurnBack(box.rot, b - box.wcenter));
+}
+// std::clamp(p, -h, h) in each lane: p < -h ? -h : (h < p ? h : p).
+[[gnu::always_inline]] inline __m128 ClampLanes(__m128 p, __m128 h, __m128 minusH) {
+  const __m128 below = _mm_cmplt_ps(p, minusH), inner = _mm_min_ps(h, p);
+  return _mm_or_ps(_mm_and_ps(below, minusH), _mm_andnot_ps(below, inner));
+}
+[[gnu::always_inline]] inline void Store3(__m128 v, Vec3& out) {
+  _mm_storel_pi(reinterpret_cast<__m64*>(&out.x), v);
+  _mm_store_ss(&out.z, _mm_movehl_ps(v, v));
+}
+// x + y + z, in that order.
+[[gnu::always_inline]] inline float SumXYZ(__m128 v) {
+  const __m128 y = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)), z = _mm_movehl_ps(v, v);
+  return _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(v, y), z));
+}
+
 bool SphereBox(const WorldShape& sph, const WorldShape& box) {
-  // Rotated frame without scale: the box's world half sizes are exact there.
-  const Vec3 wc = box.wcenter, hw = box.whalf;
-  Vec3 p = box.rot.Inverse() * (sph.a - wc);
-  Vec3 q{std::clamp(p.x, -hw.x, hw.x), std::clamp(p.y, -hw.y, hw.y), std::clamp(p.z, -hw.z, hw.z)};
-  return SqrDistance(p, q) < sph.r * sph.r;
+  __m128 p, same;
+  InBoxFrame(box, sph.a, sph.a, p, same);
+  const __m128 h = Lanes(box.whalf), d = _mm_sub_ps(p, ClampLanes(p, h, _mm_xor_ps(h, _mm_set1_ps(-0.0f))));
+  return SumXYZ(_mm_mul_ps(d, d)) < sph.r * sph.r;
 }
 
 // Whether a capsule lies clearly apart from a box, or clearly into it (by
@@ -243,27 +293,33 @@ bool SphereBox(const WorldShape& sph, const WorldShape& box) {
 // distance, and that of a point of the core an upper bound. The pairs it
 // leaves undecided go to GJK, which answers the decided ones the same way,
 // only much slower (a unit standing against a wall is a contact every frame).
+// The lanes x, y, z of each vector hold the scalar sums, products, minima
+// and maxima of the three axes (the same operations on the same numbers, so
+// the same bits), and every sum over the axes adds x, y, then z.
 enum class Verdict { Apart, Into, Unsure };
 Verdict CapsuleAgainstBox(const WorldShape& cap, const WorldShape& box) {
-  const Vec3 wc = box.wcenter, hw = box.whalf;
-  const Quat inv = box.rot.Inverse();
-  const Vec3 pa = inv * (cap.a - wc), pb = inv * (cap.b - wc);
+  __m128 pa, pb;
+  InBoxFrame(box, cap.a, cap.b, pa, pb);
+  const Vec3 hw = box.whalf;
+  const __m128 h = Lanes(hw), zero = _mm_setzero_ps(), minusH = _mm_xor_ps(h, _mm_set1_ps(-0.0f));
   const float slack = 1e-3f * (1 + hw.x + hw.y + hw.z);
-  auto gap = [](float a, float b, float h) {
-    const float lo = std::min(a, b), hi = std::max(a, b);
-    return std::max({0.0f, lo - h, -h - hi});
-  };
-  const float gx = gap(pa.x, pb.x, hw.x), gy = gap(pa.y, pb.y, hw.y), gz = gap(pa.z, pb.z, hw.z);
+  // Per axis: lo = std::min(a, b), hi = std::max(a, b), and the gap
+  // std::max({0, lo - h, -h - hi}) (the first of the largest: minps and
+  // maxps give their second operand on a tie, as the scalar forms keep the
+  // first).
+  const __m128 lo = _mm_min_ps(pb, pa), hi = _mm_max_ps(pb, pa);
+  __m128 gap = _mm_max_ps(_mm_sub_ps(lo, h), zero);
+  gap = _mm_max_ps(_mm_sub_ps(minusH, hi), gap);
   const float apart = cap.r * 1.001f + slack;
-  if (gx * gx + gy * gy + gz * gz > apart * apart) return Verdict::Apart;
+  if (SumXYZ(_mm_mul_ps(gap, gap)) > apart * apart) return Verdict::Apart;
   // The point of the core nearest the box's centre.
-  const Vec3 ab = pb - pa;
-  const float len2 = Dot(ab, ab);
-  const float t = len2 > 1e-12f ? std::clamp(-Dot(pa, ab) / len2, 0.0f, 1.0f) : 0.0f;
-  const Vec3 p = pa + ab * t;
-  const Vec3 q{std::clamp(p.x, -hw.x, hw.x), std::clamp(p.y, -hw.y, hw.y), std::clamp(p.z, -hw.z, hw.z)};
+  const __m128 ab = _mm_sub_ps(pb, pa);
+  const float len2 = SumXYZ(_mm_mul_ps(ab, ab));
+  const float t = len2 > 1e-12f ? std::clamp(-SumXYZ(_mm_mul_ps(pa, ab)) / len2, 0.0f, 1.0f) : 0.0f;
+  const __m128 p = _mm_add_ps(pa, _mm_mul_ps(ab, _mm_set1_ps(t)));
+  const __m128 d = _mm_sub_ps(p, ClampLanes(p, h, minusH));
   const float into = cap.r * 0.999f - slack;
-  if (into > 0 && SqrDistance(p, q) < into * into) return Verdict::Into;
+  if (into > 0 && SumXYZ(_mm_mul_ps(d, d)) < into * into) return Verdict::Into;
   return Verdict::Unsure;
 }
 
@@ -324,16 +380,22 @@ WorldShape ComputeShape(const Collider& c, bool corners) {
 namespace {
 
 // A round shape's core from its centre: the same sums whether the turn's
-// parts are fresh or kept.
+// parts are fresh or kept. Lane by lane the scalar sums: the centre origin +
+// offset, the ends centre -+ half, and CoreBounds' box (std::min(a, b) is
+// b < a ? b : a, minps(b, a); std::max(a, b) is a < b ? b : a, maxps(b, a)).
 [[gnu::always_inline]] inline void PlaceCore(WorldShape& s, Vec3 offset, Vec3 half) {
-  const Vec3 wc = s.origin + offset;
-  if (s.kind == ColliderShape::Sphere) {
-    s.a = s.b = wc;
-  } else {
-    s.a = wc - half;
-    s.b = wc + half;
+  const __m128 wc = _mm_add_ps(Lanes(s.origin), Lanes(offset));
+  __m128 a = wc, b = wc;
+  if (s.kind != ColliderShape::Sphere) {
+    const __m128 h = Lanes(half);
+    a = _mm_sub_ps(wc, h);
+    b = _mm_add_ps(wc, h);
   }
-  CoreBounds(s);
+  const __m128 r = _mm_set1_ps(s.r);
+  Store3(a, s.a);
+  Store3(b, s.b);
+  Store3(_mm_sub_ps(_mm_min_ps(b, a), r), s.box.min);
+  Store3(_mm_add_ps(_mm_max_ps(b, a), r), s.box.max);
 }
 
 static_assert(sizeof(Quat) == sizeof(ShapeCache::Turn::rotation) && sizeof(Vec3) == sizeof(ShapeCache::Turn::scale));
@@ -352,6 +414,21 @@ template <typename T>
   return diff == 0;
 }
 
+// A turn about y alone: zero x and z, finite y and w. Such a turn leaves a
+// vector (+0, y, +0) of a finite y other than -0 as it is, bit for bit: each
+// product in it has a zero factor and is a zero, and a zero added to +0 or to
+// a nonzero y leaves it (round to nearest: +0 + -0 is +0).
+[[gnu::always_inline]] inline bool AboutY(Quat q) {
+  return IsZero(q.x) && IsZero(q.z) && IsFinite(q.y) && IsFinite(q.w);
+}
+// Whether a round shape's turned parts, the centre rot * v (v its scaled
+// local centre) and a capsule's (rot * UnitAxis(axis)) * halfLength, are the
+// same for every turn about y: v is such a vector, and so is the y axis.
+[[gnu::always_inline]] inline bool Upright(ColliderShape kind, Vec3 v, int axis) {
+  return std::bit_cast<uint32_t>(v.x) == 0 && std::bit_cast<uint32_t>(v.z) == 0 && IsFinite(v.y) &&
+         std::bit_cast<uint32_t>(v.y) != 0x80000000u && (kind == ColliderShape::Sphere || axis == 1);
+}
+
 // `parentVersion` and `version`: the transform's ParentVersion() and Version() now.
 void Compute(const Collider& c, bool corners, WorldShape& s, ShapeCache::Turn* turn, uint64_t parentVersion,
              uint64_t version) {
@@ -365,6 +442,8 @@ void Compute(const Collider& c, bool corners, WorldShape& s, ShapeCache::Turn* t
   if (turn) turn->ok = false;
   auto keepTurn = [&](Vec3 offset, Vec3 half, int axis, float halfLength) {
     if (!turn) return;
+    turn->upright = Upright(s.kind, Scale(s.scale, c.center), axis);
+    turn->aboutY = turn->upright && AboutY(s.rot);
     const Transform* parent = tr.Parent();
     turn->ok = true;
     turn->parent = parent;
@@ -456,8 +535,14 @@ bool MoveRound(const Transform& tr, ShapeCache::Slot& slot, uint64_t parentVersi
   const Quat local = tr.LocalRotation();
   if (!SameBits(local, turn.rotation)) {
     s.rot = tr.RotationAt(version);
-    turn.offset = s.rot * Scale(s.scale, s.lcenter);
-    if (s.kind == ColliderShape::Capsule) turn.half = (s.rot * UnitAxis(turn.axis)) * turn.halfLength;
+    // From a turn about y to another (a unit facing its way), an upright
+    // shape's parts stand.
+    const bool aboutY = AboutY(s.rot);
+    if (!(aboutY && turn.aboutY)) {
+      turn.offset = s.rot * Scale(s.scale, s.lcenter);
+      if (s.kind == ColliderShape::Capsule) turn.half = (s.rot * UnitAxis(turn.axis)) * turn.halfLength;
+      turn.aboutY = aboutY && turn.upright;
+    }
     CopyBits(local, turn.rotation);
   }
   PlaceCore(s, turn.offset, turn.half);
@@ -549,15 +634,24 @@ bool ContainsPoint(const WorldShape& s, Vec3 p) {
 
 bool OverlapShapes(const WorldShape& a, const WorldShape& b) {
   if (!a.valid || !b.valid || !a.box.Overlaps(b.box)) return false;
-  if (IsRound(a) && IsRound(b)) {
-    float r = a.r + b.r;
-    return SegmentSegmentSqrDistance(a.a, a.b, b.a, b.b) < r * r;
-  }
-  if (a.kind == ColliderShape::Sphere && b.kind == ColliderShape::Box) return SphereBox(a, b);
-  if (b.kind == ColliderShape::Sphere && a.kind == ColliderShape::Box) return SphereBox(b, a);
+  // One branch on the pair of kinds (a unit's capsule against a box first).
+  constexpr auto pair = [](ColliderShape x, ColliderShape y) { return static_cast<int>(x) * 4 + static_cast<int>(y); };
+  using enum ColliderShape;
   Verdict v = Verdict::Unsure;
-  if (a.kind == ColliderShape::Capsule && b.kind == ColliderShape::Box) v = CapsuleAgainstBox(a, b);
-  if (b.kind == ColliderShape::Capsule && a.kind == ColliderShape::Box) v = CapsuleAgainstBox(b, a);
+  switch (pair(a.kind, b.kind)) {
+    case pair(Box, Capsule): v = CapsuleAgainstBox(b, a); break;
+    case pair(Capsule, Box): v = CapsuleAgainstBox(a, b); break;
+    case pair(Sphere, Box): return SphereBox(a, b);
+    case pair(Box, Sphere): return SphereBox(b, a);
+    case pair(Sphere, Sphere):
+    case pair(Sphere, Capsule):
+    case pair(Capsule, Sphere):
+    case pair(Capsule, Capsule): {
+      const float r = a.r + b.r;
+      return SegmentSegmentSqrDistance(a.a, a.b, b.a, b.b) < r * r;
+    }
+    default: break;
+  }
   if (v != Verdict::Unsure) return v == Verdict::Into;
   return Gjk(a, b);
 }

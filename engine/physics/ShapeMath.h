@@ -47,6 +47,10 @@ struct ShapeCache {
     Vec3 half;                                  // centre to a core end, world
     int axis = 0;                               // a capsule's, with its core's half length
     float halfLength = 0;
+    // The centre and the core lie on the local y axis, so that a turn about
+    // y alone leaves offset and half as they are (a unit's capsule); and the
+    // kept ones came from such a turn.
+    bool upright = false, aboutY = false;
   };
   // The turn before the shape: what a shift reads lies in a few lines
   // (the shape's own fields that it reads come first in WorldShape).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -748,18 +749,102 @@ TEST_F(PhysicsTest, OverlapSphereFindsCollidersInReach) {
   EXPECT_FALSE(near->ContainsPoint({2.1f, 0, 0}));
 }
 
-// The kept world shape must match a fresh one after any change it depends on.
+// The kept world shape must match a fresh one after any change it depends on,
+// bit for bit (the sign of a zero, a NaN's bits).
+template <typename T>
+bool BitsEqual(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 void ExpectSameShape(const phys::WorldShape& kept, const phys::WorldShape& fresh, const std::string& what) {
   EXPECT_EQ(kept.valid, fresh.valid) << what;
-  auto same = [](Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+  auto same = [](Vec3 a, Vec3 b) { return BitsEqual(a, b); };
   EXPECT_TRUE(same(kept.box.min, fresh.box.min) && same(kept.box.max, fresh.box.max)) << what;
-  EXPECT_TRUE(same(kept.a, fresh.a) && same(kept.b, fresh.b) && kept.r == fresh.r) << what;
+  EXPECT_TRUE(same(kept.a, fresh.a) && same(kept.b, fresh.b) && BitsEqual(kept.r, fresh.r)) << what;
   EXPECT_TRUE(same(kept.origin, fresh.origin) && same(kept.scale, fresh.scale)) << what;
-  EXPECT_TRUE(kept.rot == fresh.rot && same(kept.lcenter, fresh.lcenter)) << what;
+  EXPECT_TRUE(BitsEqual(kept.rot, fresh.rot) && same(kept.lcenter, fresh.lcenter)) << what;
   if (fresh.kind == ColliderShape::Box)
     EXPECT_TRUE(same(kept.wcenter, fresh.wcenter) && same(kept.whalf, fresh.whalf)) << what;
   ASSERT_EQ(kept.nverts, fresh.nverts) << what;
   for (int i = 0; i < kept.nverts; ++i) EXPECT_TRUE(same(kept.verts[i], fresh.verts[i])) << what << " corner " << i;
+}
+
+// A capsule against a box the way the contact pass first answered it, every
+// point turned into the box's frame by the full formula: 1 clearly into, -1
+// clearly apart, 0 undecided (left to GJK).
+int VerdictByTheFullTurn(const phys::WorldShape& cap, const phys::WorldShape& box) {
+  const Vec3 wc = box.wcenter, hw = box.whalf;
+  const Quat inv = box.rot.Inverse();
+  const Vec3 pa = inv * (cap.a - wc), pb = inv * (cap.b - wc);
+  const float slack = 1e-3f * (1 + hw.x + hw.y + hw.z);
+  auto gap = [](float a, float b, float h) {
+    const float lo = std::min(a, b), hi = std::max(a, b);
+    return std::max({0.0f, lo - h, -h - hi});
+  };
+  const float gx = gap(pa.x, pb.x, hw.x), gy = gap(pa.y, pb.y, hw.y), gz = gap(pa.z, pb.z, hw.z);
+  const float apart = cap.r * 1.001f + slack;
+  if (gx * gx + gy * gy + gz * gz > apart * apart) return -1;
+  const Vec3 ab = pb - pa;
+  const float len2 = Dot(ab, ab);
+  const float t = len2 > 1e-12f ? std::clamp(-Dot(pa, ab) / len2, 0.0f, 1.0f) : 0.0f;
+  const Vec3 p = pa + ab * t;
+  const Vec3 q{std::clamp(p.x, -hw.x, hw.x), std::clamp(p.y, -hw.y, hw.y), std::clamp(p.z, -hw.z, hw.z)};
+  const float into = cap.r * 0.999f - slack;
+  return into > 0 && SqrDistance(p, q) < into * into ? 1 : 0;
+}
+
+// Boxes turned by nothing (the level's buildings and walls) skip the turn
+// into their frame; the answers must be those of the full turn. The points
+// lie on a coarse grid around the box, so that many offsets from its centre
+// are zeros of either sign, and some are far off or not finite.
+TEST_F(PhysicsTest, UnturnedBoxesAnswerAsByTheFullTurn) {
+  std::mt19937 rng(77);
+  auto pick = [&](std::initializer_list<float> l) { return l.begin()[rng() % l.size()]; };
+  const float inf = std::numeric_limits<float>::infinity();
+  auto coord = [&](float c) {
+    switch (rng() % 8) {
+      case 0: return c;  // on the centre's plane
+      case 1: return -0.0f;
+      case 2: return pick({3e38f, -3e38f, inf, -inf, 1e20f});
+      default: return c + 0.25f * static_cast<float>(static_cast<int>(rng() % 17) - 8);
+    }
+  };
+  int decided = 0, spheres = 0;
+  for (int k = 0; k < 4000; ++k) {
+    const Vec3 at{pick({0, -0.0f, 1.5f}), pick({0, 0.5f}), pick({0, -2.25f})};
+    auto* box = Make<BoxCollider>("box", at, Vec3{pick({0.5f, 1, 2}), pick({1, 3}), pick({0.75f, 2})});
+    box->center = {pick({0, 0.25f}), pick({0, 0.5f}), 0};
+    // Turned by nothing (w of either sign), now and then by a quarter or a hair.
+    box->transform()->SetRotation(
+        pick({0, 1, 2}) == 0 ? Quat{0, 0, 0, -1} : (k % 10 == 0 ? Quat::Euler(0, pick({90, 1e-3f}), 0) : Quat::Identity()));
+    const phys::WorldShape b = phys::ComputeShape(*box);
+    const Vec3 c = b.wcenter;
+    const Vec3 end1{coord(c.x), coord(c.y), coord(c.z)};
+    const Vec3 end2 = rng() % 3 == 0 ? end1 : Vec3{coord(c.x), coord(c.y), coord(c.z)};
+    const float r = pick({0.1f, 0.25f, 0.6f});
+    phys::WorldShape cap = phys::MakeSphere(end1, r);
+    cap.kind = ColliderShape::Capsule;
+    cap.b = end2;
+    cap.box = {Vec3{std::min(end1.x, end2.x), std::min(end1.y, end2.y), std::min(end1.z, end2.z)} - Vec3{r, r, r},
+               Vec3{std::max(end1.x, end2.x), std::max(end1.y, end2.y), std::max(end1.z, end2.z)} + Vec3{r, r, r}};
+    cap.valid = true;
+    const int v = VerdictByTheFullTurn(cap, b);
+    if (v != 0 && cap.box.Overlaps(b.box)) {
+      ASSERT_EQ(phys::OverlapShapes(cap, b), v > 0) << "case " << k;
+      ASSERT_EQ(phys::OverlapShapes(b, cap), v > 0) << "case " << k << " (swapped)";
+      ++decided;
+    }
+    // A sphere at the first end: the answer is the distance to the box itself.
+    const phys::WorldShape ball = phys::MakeSphere(end1, r);
+    const Vec3 p = b.rot.Inverse() * (end1 - c), hw = b.whalf;
+    const Vec3 q{std::clamp(p.x, -hw.x, hw.x), std::clamp(p.y, -hw.y, hw.y), std::clamp(p.z, -hw.z, hw.z)};
+    if (ball.box.Overlaps(b.box)) {
+      ASSERT_EQ(phys::OverlapShapes(ball, b), SqrDistance(p, q) < r * r) << "case " << k << " (sphere)";
+      ++spheres;
+    }
+    scene.Clear();
+  }
+  EXPECT_GT(decided, 1000);
+  EXPECT_GT(spheres, 400);
 }
 
 TEST_F(PhysicsTest, KeptShapesFollowEveryChangeTheyDependOn) {
@@ -833,6 +918,76 @@ TEST_F(PhysicsTest, KeptShapesFollowEveryChangeTheyDependOn) {
                         std::string(c.what) + ", " + col->gameObject()->name() + (corners ? ", corners" : ""));
       }
   }
+}
+
+// Round shapes turned again and again, as units face their way: a turn about
+// y keeps an upright shape's turned parts, and any other turn, centre or
+// scale (a zero of either sign, off the axis, a capsule lying down, a parent
+// turned) takes the full formula. Each kept shape is compared bit for bit.
+TEST_F(PhysicsTest, KeptShapesOfRoundShapesTurnedAboutTheirAxis) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  GameObject* level = scene.CreateObject("level");
+  struct Body {
+    const char* name;
+    Vec3 center, scale;
+    int direction;  // -1: a sphere
+  } bodies[] = {
+      {"unit", {0, 0.6f, 0}, {1, 1, 1}, CapsuleCollider::Y},
+      {"unit scaled", {0, 0.6f, 0}, {1.3f, 0.7f, 1.3f}, CapsuleCollider::Y},
+      {"centre at the origin", {0, 0, 0}, {1, 1, 1}, CapsuleCollider::Y},
+      {"centre at y -0", {0, -0.0f, 0}, {1, 1, 1}, CapsuleCollider::Y},
+      {"centre at x -0", {-0.0f, 0.6f, 0}, {1, 1, 1}, CapsuleCollider::Y},
+      {"centre off the axis", {0.1f, 0.6f, 0}, {1, 1, 1}, CapsuleCollider::Y},
+      {"mirrored", {0, 0.6f, 0}, {-1, 1, 1}, CapsuleCollider::Y},
+      {"lying along x", {0, 0.6f, 0}, {1, 1, 1}, CapsuleCollider::X},
+      {"lying along z", {0, 0.6f, 0}, {1, 1, 1}, CapsuleCollider::Z},
+      {"ball", {0, 0.4f, 0}, {1, 1, 1}, -1},
+      {"ball off the axis", {0, 0.4f, 0.2f}, {1, 1, 1}, -1},
+  };
+  std::vector<const Collider*> all;
+  for (const Body& b : bodies) {
+    GameObject* go = scene.CreateObject(b.name, &level->transform());
+    go->transform().SetLocalScale(b.scale);
+    if (b.direction < 0) {
+      all.push_back(go->AddComponent<SphereCollider>(0.3f, b.center));
+    } else {
+      auto* cap = go->AddComponent<CapsuleCollider>(0.25f, 1.2f, b.center);
+      cap->direction = b.direction;
+      all.push_back(cap);
+    }
+  }
+  auto yaw = [](float deg) { return Quat::Euler(0, deg, 0); };
+  struct Turn {
+    const char* what;
+    std::function<void(Transform&)> apply;
+  } turns[] = {
+      {"yaw 30", [&](Transform& t) { t.SetRotation(yaw(30)); }},
+      {"yaw -75, moved", [&](Transform& t) { t.SetRotation(yaw(-75)); t.SetPosition({1, 0, 2}); }},
+      {"yaw 180", [&](Transform& t) { t.SetRotation({0, 1, 0, 0}); }},
+      {"negative zeros about y", [&](Transform& t) { t.SetRotation({-0.0f, 0.6f, -0.0f, 0.8f}); }},
+      {"w below zero", [&](Transform& t) { t.SetRotation({0, 0.28f, 0, -0.96f}); }},
+      {"tilted", [&](Transform& t) { t.SetRotation(Quat::Euler(20, 40, 0)); }},
+      {"back about y", [&](Transform& t) { t.SetRotation(yaw(10)); }},
+      {"identity", [&](Transform& t) { t.SetRotation(Quat::Identity()); }},
+      {"level turned about y", [&](Transform&) { level->transform().SetRotation(yaw(90)); }},
+      {"yaw under the turned level", [&](Transform& t) { t.SetRotation(yaw(-20)); }},
+      {"level tilted", [&](Transform&) { level->transform().SetRotation(Quat::Euler(0, 0, 15)); }},
+      {"yaw under the tilted level", [&](Transform& t) { t.SetRotation(yaw(50)); }},
+      {"level back", [&](Transform&) { level->transform().SetRotation(Quat::Identity()); }},
+      {"not a number", [&](Transform& t) { t.SetLocalRotation({0, nan, 0, 1}); }},
+      {"yaw after it", [&](Transform& t) { t.SetRotation(yaw(120)); }},
+      {"infinite", [&](Transform& t) { t.SetLocalRotation({0, std::numeric_limits<float>::infinity(), 0, 1}); }},
+      {"yaw again", [&](Transform& t) { t.SetRotation(yaw(-140)); }},
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const Turn& turn : turns) {
+      for (const Collider* c : all) turn.apply(*c->transform());
+      for (const Collider* c : all) {
+        phys::CachedShape(*c, false);
+        ExpectSameShape(phys::CachedShape(*c, false), phys::ComputeShape(*c, false),
+                        std::string(turn.what) + ", " + c->gameObject()->name());
+      }
+    }
 }
 
 }  // namespace
