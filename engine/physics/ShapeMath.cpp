@@ -403,15 +403,19 @@ template <typename T>
 void CopyBits(const T& v, uint32_t* out) {
   std::memcpy(out, &v, sizeof(T));
 }
-// Word by word, inlined (a call of memcmp costs more than the words).
+// Word by word, inlined (a call of memcmp costs more than the words); a
+// quaternion's four at once.
 template <typename T>
 [[gnu::always_inline]] inline bool SameBits(const T& v, const uint32_t* bits) {
   static_assert(sizeof(T) == 12 || sizeof(T) == 16);
+  if constexpr (sizeof(T) == 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&v)),
+                  b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xffff;
+  }
   uint32_t w[4] = {};
   std::memcpy(w, &v, sizeof(T));
-  uint32_t diff = (w[0] ^ bits[0]) | (w[1] ^ bits[1]) | (w[2] ^ bits[2]);
-  if constexpr (sizeof(T) == 16) diff |= w[3] ^ bits[3];
-  return diff == 0;
+  return ((w[0] ^ bits[0]) | (w[1] ^ bits[1]) | (w[2] ^ bits[2])) == 0;
 }
 
 // A turn about y alone: zero x and z, finite y and w. Such a turn leaves a
