@@ -297,7 +297,7 @@ bool SphereBox(const WorldShape& sph, const WorldShape& box) {
 // and maxima of the three axes (the same operations on the same numbers, so
 // the same bits), and every sum over the axes adds x, y, then z.
 enum class Verdict { Apart, Into, Unsure };
-Verdict CapsuleAgainstBox(const WorldShape& cap, const WorldShape& box) {
+[[gnu::always_inline]] inline Verdict CapsuleAgainstBox(const WorldShape& cap, const WorldShape& box) {
   __m128 pa, pb;
   InBoxFrame(box, cap.a, cap.b, pa, pb);
   const Vec3 hw = box.whalf;
