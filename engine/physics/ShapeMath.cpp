@@ -740,8 +740,22 @@ namespace {
   return false;
 }
 
+// The kept shape computed again (out of line: rare).
+[[gnu::noinline]] const WorldShape& Recompute(const Collider& c, ShapeCache::Slot& slot, bool corners,
+                                              uint64_t parentVersion, uint64_t version) {
+  Compute(c, corners, slot.shape, &slot.turn, parentVersion, version);
+  ShapeKey key;
+  ReadSettings(key, c);
+  key.transform = c.transform();
+  key.version = version;
+  slot.key = key;
+  slot.valid = true;
+  return slot.shape;
+}
+
 // The kept shape shifted, or computed again (out of line: the check before it
-// is what nearly every call does).
+// is what nearly every call does; the computation is a call of its own, so
+// that the shift saves fewer registers).
 [[gnu::noinline]] const WorldShape& Refresh(const Collider& c, ShapeCache::Slot& slot, bool corners,
                                             uint64_t parentVersion, uint64_t version) {
   const Transform& tr = *c.transform();
@@ -751,14 +765,7 @@ namespace {
     slot.key.version = version;
     return slot.shape;
   }
-  Compute(c, corners, slot.shape, &slot.turn, parentVersion, version);
-  ShapeKey key;
-  ReadSettings(key, c);
-  key.transform = &tr;
-  key.version = version;
-  slot.key = key;
-  slot.valid = true;
-  return slot.shape;
+  return Recompute(c, slot, corners, parentVersion, version);
 }
 
 }  // namespace
