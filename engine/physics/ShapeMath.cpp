@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include <emmintrin.h>
@@ -270,10 +271,6 @@ bool IsRound(const WorldShape& s) { return s.kind == ColliderShape::Sphere || s.
   const __m128 below = _mm_cmplt_ps(p, minusH), inner = _mm_min_ps(h, p);
   return _mm_or_ps(_mm_and_ps(below, minusH), _mm_andnot_ps(below, inner));
 }
-[[gnu::always_inline]] inline void Store3(__m128 v, Vec3& out) {
-  _mm_storel_pi(reinterpret_cast<__m64*>(&out.x), v);
-  _mm_store_ss(&out.z, _mm_movehl_ps(v, v));
-}
 // x + y + z, in that order.
 [[gnu::always_inline]] inline float SumXYZ(__m128 v) {
   const __m128 y = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)), z = _mm_movehl_ps(v, v);
@@ -392,10 +389,18 @@ namespace {
     b = _mm_add_ps(wc, h);
   }
   const __m128 r = _mm_set1_ps(s.r);
-  Store3(a, s.a);
-  Store3(b, s.b);
-  Store3(_mm_sub_ps(_mm_min_ps(b, a), r), s.box.min);
-  Store3(_mm_add_ps(_mm_max_ps(b, a), r), s.box.max);
+  // box.min, box.max, a, b and r lie end to end: four stores of four lanes,
+  // each lane past a Vec3 written again by the next, the last one r itself.
+  static_assert(offsetof(WorldShape, a) == offsetof(WorldShape, box) + sizeof(Bounds) &&
+                offsetof(WorldShape, b) == offsetof(WorldShape, a) + sizeof(Vec3) &&
+                offsetof(WorldShape, r) == offsetof(WorldShape, b) + sizeof(Vec3) &&
+                offsetof(Bounds, max) == sizeof(Vec3) && sizeof(Bounds) == 2 * sizeof(Vec3));
+  float* at = &s.box.min.x;
+  _mm_storeu_ps(at, _mm_sub_ps(_mm_min_ps(b, a), r));
+  _mm_storeu_ps(at + 3, _mm_add_ps(_mm_max_ps(b, a), r));
+  _mm_storeu_ps(at + 6, a);
+  // (b.x, b.y, b.z, r): b's z and r's twice, then b's x, y and the pair's z, r.
+  _mm_storeu_ps(at + 9, _mm_shuffle_ps(b, _mm_shuffle_ps(b, r, _MM_SHUFFLE(0, 0, 2, 2)), _MM_SHUFFLE(2, 0, 1, 0)));
 }
 
 static_assert(sizeof(Quat) == sizeof(ShapeCache::Turn::rotation) && sizeof(Vec3) == sizeof(ShapeCache::Turn::scale));
