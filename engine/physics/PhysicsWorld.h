@@ -141,11 +141,13 @@ class PhysicsWorld : public EngineSystem {
     int nx = 0, nz = 0;
     size_t slots = 0;
     uint32_t layers = 0;
-    bool operator==(const GridKey& o) const;  // the numbers to the bit
+    float asked = 0;  // cellSize_ then
   };
   struct FiledBox {
     Bounds box;
     int layer;
+    int x0, x1, z0, z1;  // its cells
+    bool oversize;
   };
   std::vector<int> cellStart_, cellItems_, cursor_, oversize_, filed_;
   GridKey gridKey_;
