@@ -126,6 +126,8 @@ bool Queried(const Collider& c, LayerMask mask, QueryTriggers triggers) {
 
 }  // namespace
 
+uint32_t PhysicsWorld::Taken(uint32_t kind, uint32_t guess) { return ((kind >> 7) | (guess >> (kind & 31u))) & 1u; }
+
 uint8_t PhysicsWorld::KindOf(const Collider& c) {
   return static_cast<uint8_t>(ClampLayer(c.gameObject()->layer())) | (c.isTrigger ? kTriggerKind : 0);
 }
@@ -146,7 +148,8 @@ void PhysicsWorld::Add(Collider* c) {
   c->partners_.clear();
   colliders_.push_back(c);
   kinds_.push_back(KindOf(*c));
-  takenStale_ = true;
+  // The pass's list takes it, last, if its kind is one the list holds.
+  if (!takenStale_ && Taken(kinds_.back(), takenGuess_)) taken_.push_back(static_cast<int>(colliders_.size() - 1));
   c->grid_ = false;
   c->slot_ = others_.size();
   c->still_ = 0;
@@ -188,12 +191,25 @@ void PhysicsWorld::Remove(Collider* c, bool notify) {
   Unlist(c);
   size_t i = c->index_;
   if (i < colliders_.size() && colliders_[i] == c) {
+    const int last = static_cast<int>(colliders_.size() - 1), at = static_cast<int>(i);
     colliders_[i] = colliders_.back();
     colliders_[i]->index_ = i;
     colliders_.pop_back();
     kinds_[i] = kinds_.back();
     kinds_.pop_back();
-    takenStale_ = true;
+    if (!takenStale_) {
+      // The pass's list (in slot order) loses slot i; the last collider, now
+      // in slot i, goes where i was.
+      const bool tookLast = !taken_.empty() && taken_.back() == last;
+      if (tookLast) taken_.pop_back();
+      auto it = std::lower_bound(taken_.begin(), taken_.end(), at);
+      const bool tookAt = it != taken_.end() && *it == at;
+      if (at != last && tookLast) {
+        if (!tookAt) taken_.insert(it, at);
+      } else if (tookAt) {
+        taken_.erase(it);
+      }
+    }
   }
   c->world_ = nullptr;
   if (c->partners_.empty()) return;
@@ -256,6 +272,7 @@ std::vector<std::pair<Collider*, Collider*>> PhysicsWorld::Contacts() const {
 }
 
 void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
+  ++matrixWrites_;
   a = ClampLayer(a);
   b = ClampLayer(b);
   if (collide) {
@@ -301,9 +318,8 @@ void PhysicsWorld::UpdateContacts() {
       taken_.resize(n);
       size_t t = 0;
       for (size_t i = 0; i < n; ++i) {
-        const uint32_t k = kinds_[i];
         taken_[t] = static_cast<int>(i);
-        t += ((k >> 7) | (guess >> (k & 31u))) & 1u;
+        t += Taken(kinds_[i], guess);
       }
       taken_.resize(t);
       takenGuess_ = guess;
@@ -380,9 +396,13 @@ void PhysicsWorld::UpdateContacts() {
     // against every trigger. Entries on layers no trigger collides with are
     // probes only; a probe beyond the grid walks its border cells.
     const uint32_t gridLayers = present & reach & ~walkers;
-    filed_.clear();
-    for (size_t k = 0; k < m; ++k)
-      if ((gridLayers >> entries_[k].layer) & 1u) filed_.push_back(static_cast<int>(k));
+    filed_.resize(m);
+    size_t filedCount = 0;
+    for (size_t k = 0; k < m; ++k) {
+      filed_[filedCount] = static_cast<int>(k);
+      filedCount += (gridLayers >> entries_[k].layer) & 1u;
+    }
+    filed_.resize(filedCount);
     // Split cells by layer, unless there are too many cells: one bucket for all.
     const size_t layerCount = static_cast<size_t>(std::popcount(gridLayers));
     auto slotsFor = [&](size_t cells) {
@@ -489,16 +509,18 @@ void PhysicsWorld::UpdateContacts() {
       }
     }
 
-    // Runs of consecutive slots a trigger of each layer walks, found once per layer.
-    struct Runs {
-      int count;
-      int lo[16], hi[16];
-    } runs[32];
-    uint32_t runsFound = 0;  // the layers whose runs are in runs
+    // Runs of consecutive slots a trigger of each layer walks, found once per
+    // layer while the filed layers, the split and the layer matrix stay.
+    if (runsLayers_ != gridLayers || runsSlots_ != slots || runsMatrix_ != matrixWrites_) {
+      runsLayers_ = gridLayers;
+      runsSlots_ = slots;
+      runsMatrix_ = matrixWrites_;
+      runsFound_ = 0;
+    }
     auto runsOf = [&](int layer) -> const Runs& {
-      Runs& r = runs[layer];
-      if ((runsFound >> layer) & 1u) return r;
-      runsFound |= 1u << layer;
+      Runs& r = runs_[layer];
+      if ((runsFound_ >> layer) & 1u) return r;
+      runsFound_ |= 1u << layer;
       r.count = 0;
       const uint32_t want = layerMatrix_[layer] & gridLayers;
       if (slots == 1) {
