@@ -355,7 +355,6 @@ void PhysicsWorld::UpdateContacts() {
       e.mask = layerMatrix_[layer];
       e.layer = layer;
       e.trigger = trigger;
-      e.oversize = false;
       e.go = c->gameObject();
       e.c = c;
       e.shape = &shape;
@@ -561,9 +560,13 @@ void PhysicsWorld::UpdateContacts() {
         ct = {b.c->serial_, a.c->serial_, b.c, a.c, false};
       found_[found++] = ct;
     };
+    size_t room = found_.size();
     for (int p : probes_) {
       // A probe meets each entry at most once.
-      if (found_.size() < found + m) found_.resize(std::max(found + m, 2 * found_.size()));
+      if (room < found + m) {
+        found_.resize(std::max(found + m, 2 * room));
+        room = found_.size();
+      }
       const size_t i = static_cast<size_t>(p);
       const Entry& a = entries_[i];
       if (a.oversize) {
