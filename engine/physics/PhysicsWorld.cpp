@@ -313,7 +313,8 @@ void PhysicsWorld::UpdateContacts() {
     present = solid = 0;
     std::fill(std::begin(perLayer), std::end(perLayer), 0);
     // The triggers, and the others on layers they may reach: the last
-    // pass's list while the colliders, their kinds and the layers stay.
+    // pass's list (kept up as colliders come and go) while their kinds and
+    // the layers stay.
     if (takenStale_ || takenGuess_ != guess || taken_.size() > n) {
       taken_.resize(n);
       size_t t = 0;
