@@ -126,6 +126,8 @@ bool Queried(const Collider& c, LayerMask mask, QueryTriggers triggers) {
 
 }  // namespace
 
+uint32_t PhysicsWorld::Taken(uint32_t kind, uint32_t guess) { return ((kind >> 7) | (guess >> (kind & 31u))) & 1u; }
+
 uint8_t PhysicsWorld::KindOf(const Collider& c) {
   return static_cast<uint8_t>(ClampLayer(c.gameObject()->layer())) | (c.isTrigger ? kTriggerKind : 0);
 }
@@ -146,7 +148,8 @@ void PhysicsWorld::Add(Collider* c) {
   c->partners_.clear();
   colliders_.push_back(c);
   kinds_.push_back(KindOf(*c));
-  takenStale_ = true;
+  // The pass's list takes it, last, if its kind is one the list holds.
+  if (!takenStale_ && Taken(kinds_.back(), takenGuess_)) taken_.push_back(static_cast<int>(colliders_.size() - 1));
   c->grid_ = false;
   c->slot_ = others_.size();
   c->still_ = 0;
@@ -188,12 +191,25 @@ void PhysicsWorld::Remove(Collider* c, bool notify) {
   Unlist(c);
   size_t i = c->index_;
   if (i < colliders_.size() && colliders_[i] == c) {
+    const int last = static_cast<int>(colliders_.size() - 1), at = static_cast<int>(i);
     colliders_[i] = colliders_.back();
     colliders_[i]->index_ = i;
     colliders_.pop_back();
     kinds_[i] = kinds_.back();
     kinds_.pop_back();
-    takenStale_ = true;
+    if (!takenStale_) {
+      // The pass's list (in slot order) loses slot i; the last collider, now
+      // in slot i, goes where i was.
+      const bool tookLast = !taken_.empty() && taken_.back() == last;
+      if (tookLast) taken_.pop_back();
+      auto it = std::lower_bound(taken_.begin(), taken_.end(), at);
+      const bool tookAt = it != taken_.end() && *it == at;
+      if (at != last && tookLast) {
+        if (!tookAt) taken_.insert(it, at);
+      } else if (tookAt) {
+        taken_.erase(it);
+      }
+    }
   }
   c->world_ = nullptr;
   if (c->partners_.empty()) return;
@@ -256,6 +272,7 @@ std::vector<std::pair<Collider*, Collider*>> PhysicsWorld::Contacts() const {
 }
 
 void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
+  ++matrixWrites_;
   a = ClampLayer(a);
   b = ClampLayer(b);
   if (collide) {
@@ -272,12 +289,6 @@ bool PhysicsWorld::LayersCollide(int a, int b) const {
 }
 
 void PhysicsWorld::Tick(float) { UpdateContacts(); }
-
-bool PhysicsWorld::GridKey::operator==(const GridKey& o) const {
-  auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
-  return bits(cell) == bits(o.cell) && bits(minx) == bits(o.minx) && bits(minz) == bits(o.minz) && nx == o.nx &&
-         nz == o.nz && slots == o.slots && layers == o.layers;
-}
 
 void PhysicsWorld::UpdateContacts() {
   if (updating_) return;  // a trigger handler asked again
@@ -302,14 +313,14 @@ void PhysicsWorld::UpdateContacts() {
     present = solid = 0;
     std::fill(std::begin(perLayer), std::end(perLayer), 0);
     // The triggers, and the others on layers they may reach: the last
-    // pass's list while the colliders, their kinds and the layers stay.
+    // pass's list (kept up as colliders come and go) while their kinds and
+    // the layers stay.
     if (takenStale_ || takenGuess_ != guess || taken_.size() > n) {
       taken_.resize(n);
       size_t t = 0;
       for (size_t i = 0; i < n; ++i) {
-        const uint32_t k = kinds_[i];
         taken_[t] = static_cast<int>(i);
-        t += ((k >> 7) | (guess >> (k & 31u))) & 1u;
+        t += Taken(kinds_[i], guess);
       }
       taken_.resize(t);
       takenGuess_ = guess;
@@ -345,7 +356,6 @@ void PhysicsWorld::UpdateContacts() {
       e.mask = layerMatrix_[layer];
       e.layer = layer;
       e.trigger = trigger;
-      e.oversize = false;
       e.go = c->gameObject();
       e.c = c;
       e.shape = &shape;
@@ -386,42 +396,67 @@ void PhysicsWorld::UpdateContacts() {
     // against every trigger. Entries on layers no trigger collides with are
     // probes only; a probe beyond the grid walks its border cells.
     const uint32_t gridLayers = present & reach & ~walkers;
-    // Edges beyond kFarEdge, infinite or NaN leave the grid's extent alone
-    // (an infinite one made the cell count NaN): their entries are filed in
-    // the border cells, as probes beyond the grid walk them.
-    float minx = INFINITY, minz = INFINITY, maxx = -INFINITY, maxz = -INFINITY;
-    auto near = [](float v) { return std::fabs(v) <= kFarEdge; };
+    filed_.resize(m);
+    size_t filedCount = 0;
     for (size_t k = 0; k < m; ++k) {
-      const Entry& e = entries_[k];
-      if (!((gridLayers >> e.layer) & 1u)) continue;
-      if (near(e.box.min.x)) minx = std::min(minx, e.box.min.x);
-      if (near(e.box.min.z)) minz = std::min(minz, e.box.min.z);
-      if (near(e.box.max.x)) maxx = std::max(maxx, e.box.max.x);
-      if (near(e.box.max.z)) maxz = std::max(maxz, e.box.max.z);
+      filed_[filedCount] = static_cast<int>(k);
+      filedCount += (gridLayers >> entries_[k].layer) & 1u;
     }
-    if (!(minx <= maxx && minz <= maxz)) minx = minz = maxx = maxz = 0;  // nothing filed: one empty cell
-    float cs = std::max(cellSize_, std::max(maxx - minx, maxz - minz) / 256.0f);
-    const int nx = static_cast<int>((maxx - minx) / cs) + 1;
-    const int nz = static_cast<int>((maxz - minz) / cs) + 1;
-    const size_t cells = static_cast<size_t>(nx) * nz;
-    const float perCell = 1.0f / cs;
+    filed_.resize(filedCount);
+    // Split cells by layer, unless there are too many cells: one bucket for all.
+    const size_t layerCount = static_cast<size_t>(std::popcount(gridLayers));
+    auto slotsFor = [&](size_t cells) {
+      return layerCount > 1 && (layerCount - 1) * cells <= 4 * m + 4096 ? layerCount : size_t{1};
+    };
+    // The cells hold places in the filed list: while the filed boxes and
+    // layers are those the grid was made for, in the same order, it stands,
+    // and so do its extent and the filed entries' cells.
+    bool same = !cellStart_.empty() && gridKey_.layers == gridLayers && gridKey_.asked == cellSize_ &&
+                filed_.size() == filedBoxes_.size() &&
+                gridKey_.slots == slotsFor(static_cast<size_t>(gridKey_.nx) * static_cast<size_t>(gridKey_.nz));
+    for (size_t f = 0; same && f < filed_.size(); ++f) {
+      const Entry& e = entries_[static_cast<size_t>(filed_[f])];
+      same = e.layer == filedBoxes_[f].layer && std::memcmp(&e.box, &filedBoxes_[f].box, sizeof(Bounds)) == 0;
+    }
+    if (!same) {
+      // Edges beyond kFarEdge, infinite or NaN leave the grid's extent alone
+      // (an infinite one made the cell count NaN): their entries are filed in
+      // the border cells, as probes beyond the grid walk them.
+      float minx = INFINITY, minz = INFINITY, maxx = -INFINITY, maxz = -INFINITY;
+      auto near = [](float v) { return std::fabs(v) <= kFarEdge; };
+      for (int k : filed_) {
+        const Entry& e = entries_[static_cast<size_t>(k)];
+        if (near(e.box.min.x)) minx = std::min(minx, e.box.min.x);
+        if (near(e.box.min.z)) minz = std::min(minz, e.box.min.z);
+        if (near(e.box.max.x)) maxx = std::max(maxx, e.box.max.x);
+        if (near(e.box.max.z)) maxz = std::max(maxz, e.box.max.z);
+      }
+      if (!(minx <= maxx && minz <= maxz)) minx = minz = maxx = maxz = 0;  // nothing filed: one empty cell
+      const float cs = std::max(cellSize_, std::max(maxx - minx, maxz - minz) / 256.0f);
+      const int cx = static_cast<int>((maxx - minx) / cs) + 1;
+      const int cz = static_cast<int>((maxz - minz) / cs) + 1;
+      gridKey_ = {cs, minx, minz, cx, cz, slotsFor(static_cast<size_t>(cx) * cz), gridLayers, cellSize_};
+    }
+    const float minx = gridKey_.minx, minz = gridKey_.minz;
+    const int nx = gridKey_.nx, nz = gridKey_.nz;
+    const size_t cells = static_cast<size_t>(nx) * nz, slots = gridKey_.slots;
+    const float perCell = 1.0f / gridKey_.cell;
     int slotOf[32] = {};
-    size_t slots = static_cast<size_t>(std::popcount(gridLayers));
-    if (slots > 1 && (slots - 1) * cells > 4 * m + 4096) slots = 1;  // too many cells: one bucket for all
     if (slots > 1) {
       int k = 0;
       for (int l = 0; l < 32; ++l)
         if ((gridLayers >> l) & 1u) slotOf[l] = k++;
     }
-    slots = std::max<size_t>(slots, 1);
-    filed_.clear();
     // Each entry's cells: (edge - grid edge) * perCell truncated, clamped to
     // the grid; the four edges at once (a lane's sums are the scalar ones; out
-    // of range or NaN truncates to INT_MIN, which the clamp takes to 0).
+    // of range or NaN truncates to INT_MIN, which the clamp takes to 0). The
+    // filed ones of a grid that stands keep theirs.
     const __m128 lo4 = _mm_setr_ps(minx, minx, minz, minz), per4 = _mm_set1_ps(perCell);
     const __m128i last4 = _mm_setr_epi32(nx - 1, nx - 1, nz - 1, nz - 1);
+    const uint32_t computed = same ? ~gridLayers : ~0u;
     for (size_t k = 0; k < m; ++k) {
       Entry& e = entries_[k];
+      if (!((computed >> e.layer) & 1u)) continue;
       const __m128 v = _mm_setr_ps(e.box.min.x, e.box.max.x, e.box.min.z, e.box.max.z);
       __m128i c = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(v, lo4), per4));
       c = _mm_andnot_si128(_mm_srai_epi32(c, 31), c);  // below 0: 0
@@ -434,24 +469,24 @@ void PhysicsWorld::UpdateContacts() {
       e.z0 = span[2];
       e.z1 = span[3];
       e.oversize = (e.x1 - e.x0 + 1) * (e.z1 - e.z0 + 1) > 64;
-      if ((gridLayers >> e.layer) & 1u) filed_.push_back(static_cast<int>(k));
     }
-    // The cells hold places in the filed list: while the filed boxes and
-    // layers are those of the last pass, in the same order, they stand.
-    const GridKey key{cs, minx, minz, nx, nz, slots, gridLayers};
-    bool same = key == gridKey_ && !cellStart_.empty() && filed_.size() == filedBoxes_.size();
-    for (size_t f = 0; same && f < filed_.size(); ++f) {
-      const Entry& e = entries_[static_cast<size_t>(filed_[f])];
-      same = e.layer == filedBoxes_[f].layer && std::memcmp(&e.box, &filedBoxes_[f].box, sizeof(Bounds)) == 0;
-    }
-    if (!same) {
-      gridKey_ = key;
+    if (same) {
+      for (size_t f = 0; f < filed_.size(); ++f) {
+        Entry& e = entries_[static_cast<size_t>(filed_[f])];
+        const FiledBox& b = filedBoxes_[f];
+        e.x0 = b.x0;
+        e.x1 = b.x1;
+        e.z0 = b.z0;
+        e.z1 = b.z1;
+        e.oversize = b.oversize;
+      }
+    } else {
       filedBoxes_.resize(filed_.size());
       cellStart_.assign(cells * slots + 1, 0);
       oversize_.clear();
       for (size_t f = 0; f < filed_.size(); ++f) {
         const Entry& e = entries_[static_cast<size_t>(filed_[f])];
-        filedBoxes_[f] = {e.box, e.layer};
+        filedBoxes_[f] = {e.box, e.layer, e.x0, e.x1, e.z0, e.z1, e.oversize};
         if (e.oversize) {
           oversize_.push_back(static_cast<int>(f));
           continue;
@@ -474,14 +509,18 @@ void PhysicsWorld::UpdateContacts() {
       }
     }
 
-    // Runs of consecutive slots a trigger of each layer walks, found once per layer.
-    struct Runs {
-      int count = -1;
-      int lo[16], hi[16];
-    } runs[32];
+    // Runs of consecutive slots a trigger of each layer walks, found once per
+    // layer while the filed layers, the split and the layer matrix stay.
+    if (runsLayers_ != gridLayers || runsSlots_ != slots || runsMatrix_ != matrixWrites_) {
+      runsLayers_ = gridLayers;
+      runsSlots_ = slots;
+      runsMatrix_ = matrixWrites_;
+      runsFound_ = 0;
+    }
     auto runsOf = [&](int layer) -> const Runs& {
-      Runs& r = runs[layer];
-      if (r.count >= 0) return r;
+      Runs& r = runs_[layer];
+      if ((runsFound_ >> layer) & 1u) return r;
+      runsFound_ |= 1u << layer;
       r.count = 0;
       const uint32_t want = layerMatrix_[layer] & gridLayers;
       if (slots == 1) {
@@ -522,9 +561,13 @@ void PhysicsWorld::UpdateContacts() {
         ct = {b.c->serial_, a.c->serial_, b.c, a.c, false};
       found_[found++] = ct;
     };
+    size_t room = found_.size();
     for (int p : probes_) {
       // A probe meets each entry at most once.
-      if (found_.size() < found + m) found_.resize(std::max(found + m, 2 * found_.size()));
+      if (room < found + m) {
+        found_.resize(std::max(found + m, 2 * room));
+        room = found_.size();
+      }
       const size_t i = static_cast<size_t>(p);
       const Entry& a = entries_[i];
       if (a.oversize) {
@@ -558,6 +601,15 @@ void PhysicsWorld::UpdateContacts() {
         first);
   }
 
+  // Nothing new and nothing ended: the contacts stand as they are.
+  if (gone_ == 0 && found == contacts_.size()) {
+    size_t k = 0;
+    while (k < found && found_[k].ka == contacts_[k].ka && found_[k].kb == contacts_[k].kb) ++k;
+    if (k == found) {
+      updating_ = false;
+      return;
+    }
+  }
   // Compare with the previous contacts.
   next_.clear();
   pendingEnters_.clear();

@@ -118,12 +118,14 @@ class PhysicsWorld : public EngineSystem {
   // of an object with components was set.
   static constexpr uint8_t kTriggerKind = 0x80;
   static uint8_t KindOf(const Collider& c);
+  // Whether the pass takes a collider of this kind (a trigger, or on a layer of `guess`).
+  static uint32_t Taken(uint32_t kind, uint32_t guess);
   std::vector<uint8_t> kinds_;
   uint64_t layerWrites_ = 0;
   bool kindsRead_ = false;
   std::vector<int> taken_;  // the colliders a pass looks at, by index
   uint32_t takenGuess_ = 0;  // the layers taken_ holds the non-triggers of
-  bool takenStale_ = true;   // a collider came, went or changed kind since
+  bool takenStale_ = true;   // a kind changed since (or the layers were read again)
   std::vector<Contact> contacts_;  // sorted by (ka, kb); gone_ of them gone
   size_t gone_ = 0;
   std::vector<std::pair<uint64_t, uint64_t>> pendingEnters_;
@@ -141,16 +143,28 @@ class PhysicsWorld : public EngineSystem {
     int nx = 0, nz = 0;
     size_t slots = 0;
     uint32_t layers = 0;
-    bool operator==(const GridKey& o) const;  // the numbers to the bit
+    float asked = 0;  // cellSize_ then
   };
   struct FiledBox {
     Bounds box;
     int layer;
+    int x0, x1, z0, z1;  // its cells
+    bool oversize;
   };
   std::vector<int> cellStart_, cellItems_, cursor_, oversize_, filed_;
   GridKey gridKey_;
   std::vector<FiledBox> filedBoxes_;
   std::vector<Contact> found_, next_;
+  // Runs of consecutive cell slots a trigger of each layer walks, kept while
+  // the filed layers, their split and the layer matrix stay.
+  struct Runs {
+    int count;
+    int lo[16], hi[16];
+  };
+  Runs runs_[32];
+  uint32_t runsFound_ = 0, runsLayers_ = 0;  // the layers whose runs are known; the filed ones
+  size_t runsSlots_ = 0;
+  uint64_t matrixWrites_ = 0, runsMatrix_ = 0;
   uint32_t lastReach_ = 0;  // layers live triggers could touch at the last pass
   bool updating_ = false;
   bool contactWalkers_ = true;

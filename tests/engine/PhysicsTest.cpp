@@ -716,6 +716,136 @@ TEST_F(PhysicsTest, BroadPhaseFollowsSparseLayerMatrices) {
   }
 }
 
+// Every pair of live registered colliders a pass should report (a trigger
+// among them, layers that collide, two objects), by testing each pair, and
+// the pairs the world holds.
+std::set<std::pair<Collider*, Collider*>> LiveTouchingPairs(PhysicsWorld& world) {
+  std::set<std::pair<Collider*, Collider*>> out;
+  const std::vector<Collider*>& live = world.Colliders();
+  for (size_t i = 0; i < live.size(); ++i)
+    for (size_t j = i + 1; j < live.size(); ++j) {
+      Collider *a = live[i], *b = live[j];
+      if ((!a->isTrigger && !b->isTrigger) || a->gameObject() == b->gameObject()) continue;
+      if (!a->IsActiveAndEnabled() || !b->IsActiveAndEnabled()) continue;
+      if (world.LayersCollide(a->layer(), b->layer()) && a->Overlaps(*b)) out.insert(std::minmax(a, b));
+    }
+  return out;
+}
+std::set<std::pair<Collider*, Collider*>> HeldPairs(const PhysicsWorld& world) {
+  std::set<std::pair<Collider*, Collider*>> out;
+  for (auto& pr : world.Contacts()) out.insert(std::minmax(pr.first, pr.second));
+  return out;
+}
+
+// The list of colliders a pass takes is kept and follows each collider that
+// comes or goes, from any place of the world's list (the last one moves into
+// the gap), of a kind the list holds or not (tiles no trigger reaches).
+TEST_F(PhysicsTest, ThePassesListFollowsCollidersComingAndGoing) {
+  constexpr int kTiles = 9, kUnits = 10, kBuildings = 11, kWalls = 12;
+  for (int l : {kTiles, kUnits, kBuildings, kWalls}) world.SetLayerCollision(kTiles, l, false);
+  world.SetLayerCollision(kUnits, kUnits, false);
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<float> px(-6, 6), step(-0.4f, 0.4f), unit(0, 1);
+  std::vector<Collider*> made;
+  auto make = [&](int kind) {
+    GameObject* go = scene.CreateObject("o" + std::to_string(made.size()));
+    go->transform().SetPosition({px(rng), 0, px(rng)});
+    Collider* c = nullptr;
+    switch (kind) {
+      case 0: go->SetLayer(kTiles); c = go->AddComponent<HexPrismCollider>(1.0f, 0.2f); break;
+      case 1: go->SetLayer(kWalls); c = go->AddComponent<BoxCollider>(Vec3{1.5f, 1, 0.4f}); break;
+      case 2: go->SetLayer(kBuildings); c = go->AddComponent<BoxCollider>(Vec3{1.2f, 2, 1.2f}); break;
+      default: go->SetLayer(kUnits); c = go->AddComponent<CapsuleCollider>(0.3f, 1.0f); break;
+    }
+    c->isTrigger = kind >= 2;
+    made.push_back(c);
+  };
+  for (int i = 0; i < 120; ++i) make(i % 3 == 0 ? 0 : (i % 10 == 1 ? 1 : (i % 10 == 2 ? 2 : 3)));
+  for (int frame = 0; frame < 80; ++frame) {
+    // A few leave (disabled, deactivated or destroyed) and a few come back or are made.
+    for (int k = 0; k < 3; ++k) {
+      const size_t pick = rng() % made.size();
+      Collider* c = made[pick];
+      const float roll = unit(rng);
+      if (roll < 0.3f) {
+        c->SetEnabled(!c->enabled());
+      } else if (roll < 0.5f) {
+        c->gameObject()->SetActive(!c->gameObject()->activeSelf());
+      } else if (roll < 0.65f) {
+        scene.Destroy(c->gameObject());
+        made[pick] = made.back();
+        made.pop_back();
+      } else {
+        make(static_cast<int>(rng() % 4));
+      }
+    }
+    for (Collider* c : made)
+      if (c->layer() == kUnits) c->transform()->Translate({step(rng), 0, step(rng)});
+    engine.Step();
+    const auto expected = LiveTouchingPairs(world);
+    EXPECT_EQ(HeldPairs(world), expected) << "frame " << frame;
+    if (frame == 79) EXPECT_GT(expected.size(), 10u);
+  }
+}
+
+// The grid of still filed colliders stands from pass to pass; whether its
+// cells are split by layer follows the number of entries, and the layers a
+// trigger walks follow the layer matrix while the filed layers stay.
+TEST_F(PhysicsTest, AStandingGridFollowsItsSplitAndTheLayerMatrix) {
+  constexpr int kUnits = 10, kBuildings = 11, kWalls = 12, kPosts = 13;
+  world.SetLayerCollision(kUnits, kUnits, false);  // the units walk the cells
+  world.SetCellSize(1.0f);
+  std::mt19937 rng(8);
+  std::uniform_real_distribution<float> px(-25, 25), step(-0.2f, 0.2f);
+  // Still walls and posts over about 52 x 52 cells; buildings reach both, so
+  // both stay filed whatever the units touch.
+  for (int i = 0; i < 100; ++i) {
+    GameObject* go = scene.CreateObject(i % 2 ? "wall" : "post");
+    go->SetLayer(i % 2 ? kWalls : kPosts);
+    go->transform().SetPosition({px(rng), 0, px(rng)});
+    go->AddComponent<BoxCollider>(Vec3{2, 1, 2});
+  }
+  for (int i = 0; i < 6; ++i) {
+    GameObject* go = scene.CreateObject("building");
+    go->SetLayer(kBuildings);
+    go->transform().SetPosition({px(rng), 0, px(rng)});
+    go->AddComponent<BoxCollider>(Vec3{3, 2, 3})->isTrigger = true;
+  }
+  std::vector<GameObject*> units;
+  for (int i = 0; i < 320; ++i) {
+    GameObject* go = scene.CreateObject("unit");
+    go->SetLayer(kUnits);
+    go->transform().SetPosition({px(rng), 0, px(rng)});
+    go->AddComponent<CapsuleCollider>(0.5f, 1.0f)->isTrigger = true;
+    units.push_back(go);
+  }
+  struct Step {
+    const char* what;
+    size_t active;  // units active
+    bool posts;     // units touch posts
+  } steps[] = {
+      {"320 units: cells split by layer", 320, true},
+      {"the same again", 320, true},
+      {"150 units: one bucket for all", 150, true},
+      {"the same again", 150, true},
+      {"units stop touching posts", 150, false},
+      {"320 units without posts", 320, false},
+      {"and with posts again", 320, true},
+      {"a few units fewer", 300, true},
+  };
+  for (const Step& s : steps) {
+    for (size_t i = 0; i < units.size(); ++i) units[i]->SetActive(i < s.active);
+    world.SetLayerCollision(kUnits, kPosts, s.posts);
+    for (int frame = 0; frame < 2; ++frame) {
+      for (size_t i = 0; i < s.active; i += 4) units[i]->transform().Translate({step(rng), 0, step(rng)});
+      engine.Step();
+      const auto expected = LiveTouchingPairs(world);
+      EXPECT_GT(expected.size(), 20u) << s.what;
+      EXPECT_EQ(HeldPairs(world), expected) << s.what << ", frame " << frame;
+    }
+  }
+}
+
 // A building tells units from other things by the tag and layer of what touched it.
 TEST_F(PhysicsTest, HandlersSeeTheOtherSidesTagAndLayer) {
   auto* building = Make<BoxCollider>("building", {}, Vec3{2, 2, 2});
@@ -1105,17 +1235,7 @@ std::vector<std::string> PlayContactField(bool walkers) {
     engine.Step();
     if (frame % 5 != 0) continue;
     // Every pair a test of each against each finds, and no other.
-    std::set<std::pair<Collider*, Collider*>> expected, found;
-    const std::vector<Collider*>& live = world.Colliders();
-    for (size_t i = 0; i < live.size(); ++i)
-      for (size_t j = i + 1; j < live.size(); ++j) {
-        Collider *a = live[i], *b = live[j];
-        if ((!a->isTrigger && !b->isTrigger) || a->gameObject() == b->gameObject()) continue;
-        if (!a->IsActiveAndEnabled() || !b->IsActiveAndEnabled()) continue;
-        if (world.LayersCollide(a->layer(), b->layer()) && a->Overlaps(*b)) expected.insert(std::minmax(a, b));
-      }
-    for (auto& pr : world.Contacts()) found.insert(std::minmax(pr.first, pr.second));
-    EXPECT_EQ(found, expected) << (walkers ? "walking" : "filed") << ", frame " << frame;
+    EXPECT_EQ(HeldPairs(world), LiveTouchingPairs(world)) << (walkers ? "walking" : "filed") << ", frame " << frame;
   }
   return log;
 }
