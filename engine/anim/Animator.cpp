@@ -50,6 +50,7 @@ void Animator::Enter(int state, double normalizedTime) {
   time_ = normalizedTime;
   fresh_ = true;
   quiet_ = false;
+  nextKnown_ = false;
   ++generation_;
 }
 
@@ -104,6 +105,9 @@ void Animator::Advance(double dt) {
   fresh_ = false;
   time_ = to;
   if (s.events.empty()) return;
+  // No event lies in (from, to]: the loop below would fire none.
+  if (nextKnown_ && !inclusive && to < nextEvent_) return;
+  nextKnown_ = false;
 
   // An event at time e of loop k sits at k + e on the unbounded clock.
   uint64_t gen = generation_;
@@ -120,6 +124,17 @@ void Animator::Advance(double dt) {
       Fire(e);
       if (generation_ != gen) return;  // a handler moved the animator on; `s` may be gone
     }
+  // The first event beyond `to`: later in its loop, else the first of the
+  // next loop (a clip that holds has none). Events of earlier loops lie at or
+  // before the loop's start, so at or before `to`.
+  nextEvent_ = INFINITY;
+  for (const AnimationEvent& e : s.events)
+    if (double at = lastLoop + e.time; at > to) {
+      nextEvent_ = at;
+      break;
+    }
+  if (nextEvent_ == INFINITY && s.loop) nextEvent_ = (lastLoop + 1) + s.events.front().time;
+  nextKnown_ = true;
 }
 
 void Animator::Fire(const AnimationEvent& e) {

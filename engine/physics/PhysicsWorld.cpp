@@ -158,11 +158,16 @@ void PhysicsWorld::Unlist(Collider* c) {
   std::vector<Collider*>& list = c->grid_ ? members_ : others_;
   const size_t i = c->slot_;
   if (i < list.size() && list[i] == c) {
-    list[i] = list.back();
-    list[i]->slot_ = i;
-    list.pop_back();
+    if (c->grid_) {
+      DropMember(i);
+    } else {
+      list[i] = list.back();
+      list[i]->slot_ = i;
+      list.pop_back();
+    }
+  } else if (c->grid_) {
+    gridDirty_ = true;
   }
-  if (c->grid_) gridDirty_ = true;
   c->grid_ = false;
   if (!settled_.empty()) std::erase(settled_, c);
 }
@@ -691,6 +696,7 @@ void PhysicsWorld::RefreshGrid() const {
       if (!gridDirty_ && gridJoinedLoose_ < kGridLooseJoins) {
         ++gridJoinedLoose_;
         memberBox_.resize(members_.size());
+        memberFiled_.resize(members_.size(), 0);
         gridOversize_.push_back(static_cast<int>(c->slot_));
       } else {
         gridDirty_ = true;
@@ -699,6 +705,8 @@ void PhysicsWorld::RefreshGrid() const {
     settled_.clear();
   }
   const bool check = gridCheck_ || gridRound_ != Transform::WatchRound() || gridChanges_ != Transform::WatchedChanges();
+  // Blanks slow the walks: past a quarter of the entries the cells are filled again.
+  if (gridBlanks_ * 4 > gridItems_.size()) gridDirty_ = true;
   if (!gridDirty_ && !check && joined_.empty()) return;
   if (check) {
     // Members whose shape changed go back to the others.
@@ -712,13 +720,10 @@ void PhysicsWorld::RefreshGrid() const {
       }
       c->seen_ = key;
       c->still_ = 0;
-      members_[i] = members_.back();
-      members_[i]->slot_ = i;
-      members_.pop_back();
+      DropMember(i);
       c->grid_ = false;
       c->slot_ = others_.size();
       others_.push_back(c);
-      gridDirty_ = true;
     }
   }
   // Any move of a member, or of one of its parents, checks them all again.
@@ -736,6 +741,7 @@ void PhysicsWorld::RefreshGrid() const {
   if (!gridDirty_) return;
   gridDirty_ = false;
   gridJoinedLoose_ = 0;
+  gridBlanks_ = 0;
 
   // Cells on x/z over the members' grown boxes, filled by a counting sort.
   const size_t m = members_.size();
@@ -775,12 +781,7 @@ void PhysicsWorld::RefreshGrid() const {
     const size_t cells = static_cast<size_t>(gridNx_) * static_cast<size_t>(gridNz_);
     gridStart_.assign(cells + 1, 0);
     int x0, x1, z0, z1;
-    auto span = [&](const Bounds& b) {
-      x0 = std::clamp(static_cast<int>((b.min.x - gridMinX_) * gridPerCell_), 0, gridNx_ - 1);
-      x1 = std::clamp(static_cast<int>((b.max.x - gridMinX_) * gridPerCell_), 0, gridNx_ - 1);
-      z0 = std::clamp(static_cast<int>((b.min.z - gridMinZ_) * gridPerCell_), 0, gridNz_ - 1);
-      z1 = std::clamp(static_cast<int>((b.max.z - gridMinZ_) * gridPerCell_), 0, gridNz_ - 1);
-    };
+    auto span = [&](const Bounds& b) { CellSpan(b, x0, x1, z0, z1); };
     for (size_t i = 0; i < m; ++i) {
       if (!filed[i]) continue;
       span(memberBox_[i]);
@@ -805,6 +806,53 @@ void PhysicsWorld::RefreshGrid() const {
   // Degenerate and huge shapes: tested by every query.
   for (size_t i = 0; i < m; ++i)
     if (!filed[i]) gridOversize_.push_back(static_cast<int>(i));
+  memberFiled_.assign(filed.begin(), filed.end());
+}
+
+void PhysicsWorld::CellSpan(const Bounds& b, int& x0, int& x1, int& z0, int& z1) const {
+  x0 = std::clamp(static_cast<int>((b.min.x - gridMinX_) * gridPerCell_), 0, gridNx_ - 1);
+  x1 = std::clamp(static_cast<int>((b.max.x - gridMinX_) * gridPerCell_), 0, gridNx_ - 1);
+  z0 = std::clamp(static_cast<int>((b.min.z - gridMinZ_) * gridPerCell_), 0, gridNz_ - 1);
+  z1 = std::clamp(static_cast<int>((b.max.z - gridMinZ_) * gridPerCell_), 0, gridNz_ - 1);
+}
+
+void PhysicsWorld::DropMember(size_t slot) const {
+  const size_t last = members_.size() - 1;
+  if (!gridDirty_) {
+    // Every entry of `from` in the cells (or the loose list) becomes `to`.
+    auto rename = [&](size_t from, int to) {
+      if (!memberFiled_[from]) {
+        for (int& o : gridOversize_)
+          if (o == static_cast<int>(from)) o = to;
+        return;
+      }
+      int x0, x1, z0, z1;
+      CellSpan(memberBox_[from], x0, x1, z0, z1);
+      for (int z = z0; z <= z1; ++z)
+        for (int x = x0; x <= x1; ++x) {
+          const size_t cell = static_cast<size_t>(z) * static_cast<size_t>(gridNx_) + static_cast<size_t>(x);
+          for (int k = gridStart_[cell], end = gridStart_[cell + 1]; k < end; ++k)
+            if (gridItems_[static_cast<size_t>(k)] == static_cast<int>(from)) {
+              gridItems_[static_cast<size_t>(k)] = to;
+              gridBlanks_ += to < 0;
+            }
+        }
+    };
+    rename(slot, -1);
+    std::erase(gridOversize_, -1);
+    if (slot != last) {
+      rename(last, static_cast<int>(slot));
+      memberBox_[slot] = memberBox_[last];
+      memberFiled_[slot] = memberFiled_[last];
+    }
+    memberBox_.pop_back();
+    memberFiled_.pop_back();
+  } else {
+    gridDirty_ = true;
+  }
+  members_[slot] = members_[last];
+  members_[slot]->slot_ = slot;
+  members_.pop_back();
 }
 
 bool PhysicsWorld::FirstVisit(Collider* c, uint32_t stamp, LayerMask mask, QueryTriggers triggers) const {
@@ -897,7 +945,9 @@ void PhysicsWorld::Candidates(Vec3 o, Vec3 d, float maxDistance, const Bounds* a
   VisitLoose(mask, triggers, stamp, [&](Collider* c, bool) { candidates_.push_back(c); });
   auto take = [&](size_t cell) {
     for (int k = gridStart_[cell], end = gridStart_[cell + 1]; k < end; ++k) {
-      Collider* c = members_[static_cast<size_t>(gridItems_[static_cast<size_t>(k)])];
+      const int slot = gridItems_[static_cast<size_t>(k)];
+      if (slot < 0) continue;  // blanked: left since the cells were filled
+      Collider* c = members_[static_cast<size_t>(slot)];
       if (!FirstVisit(c, stamp, mask, triggers)) continue;
       CheckMember(c);
       candidates_.push_back(c);
@@ -973,6 +1023,7 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Layer
   });
   WalkRay(origin, d, maxDistance, [&](size_t cell, float tExit) {
     for (int k = gridStart_[cell], end = gridStart_[cell + 1]; k < end; ++k) {
+      if (gridItems_[static_cast<size_t>(k)] < 0) continue;  // blanked
       const size_t slot = static_cast<size_t>(gridItems_[static_cast<size_t>(k)]);
       Collider* c = members_[slot];
       if (!FirstVisit(c, stamp, mask, triggers) || !RayMeetsBox(memberBox_[slot], origin, inv, maxDistance)) continue;
