@@ -148,23 +148,33 @@ void PhysicsWorld::Add(Collider* c) {
   kinds_.push_back(KindOf(*c));
   takenStale_ = true;
   c->grid_ = false;
-  c->slot_ = others_.size();
   c->still_ = 0;
   c->seen_ = {};
+  PushOther(c);
+}
+
+void PhysicsWorld::PushOther(Collider* c) const {
+  c->slot_ = others_.size();
   others_.push_back(c);
+  othersBit_.push_back(LayerBit(ClampLayer(c->gameObject()->layer())));
+}
+
+void PhysicsWorld::PopOther(size_t i) const {
+  others_[i] = others_.back();
+  others_[i]->slot_ = i;
+  others_.pop_back();
+  othersBit_[i] = othersBit_.back();
+  othersBit_.pop_back();
 }
 
 void PhysicsWorld::Unlist(Collider* c) {
   std::vector<Collider*>& list = c->grid_ ? members_ : others_;
   const size_t i = c->slot_;
   if (i < list.size() && list[i] == c) {
-    if (c->grid_) {
+    if (c->grid_)
       DropMember(i);
-    } else {
-      list[i] = list.back();
-      list[i]->slot_ = i;
-      list.pop_back();
-    }
+    else
+      PopOther(i);
   } else if (c->grid_) {
     gridDirty_ = true;
   }
@@ -682,10 +692,7 @@ void PhysicsWorld::RefreshGrid() const {
   if (!settled_.empty()) {
     for (Collider* c : settled_) {
       if (c->grid_ || c->world_ != this) continue;
-      const size_t i = c->slot_;
-      others_[i] = others_.back();
-      others_[i]->slot_ = i;
-      others_.pop_back();
+      PopOther(c->slot_);
       c->grid_ = true;
       c->boxed_ = false;
       c->slot_ = members_.size();
@@ -722,8 +729,7 @@ void PhysicsWorld::RefreshGrid() const {
       c->still_ = 0;
       DropMember(i);
       c->grid_ = false;
-      c->slot_ = others_.size();
-      others_.push_back(c);
+      PushOther(c);
     }
   }
   // Any move of a member, or of one of its parents, checks them all again.
@@ -872,7 +878,13 @@ void PhysicsWorld::CheckMember(const Collider* c) const {
 template <typename Visit>
 void PhysicsWorld::VisitLoose(LayerMask mask, QueryTriggers triggers, uint32_t stamp, Visit&& fn) const {
   phys::ShapeKey key;
-  for (Collider* c : others_) {
+  if (othersLayerWrites_ != GameObject::PhysicsLayerWrites()) {
+    for (size_t i = 0; i < others_.size(); ++i) othersBit_[i] = LayerBit(ClampLayer(others_[i]->gameObject()->layer()));
+    othersLayerWrites_ = GameObject::PhysicsLayerWrites();
+  }
+  for (size_t i = 0; i < others_.size(); ++i) {
+    if (!(mask & othersBit_[i])) continue;
+    Collider* c = others_[i];
     if (!Queried(*c, mask, triggers)) continue;
     phys::ReadShapeKey(key, *c);
     if (key == c->seen_) {

@@ -166,6 +166,13 @@ class PhysicsWorld : public EngineSystem {
   mutable uint64_t gridRound_ = 0, gridChanges_ = 0;  // the transforms' watch state it was built at
   mutable std::vector<Collider*> members_;        // in the grid
   mutable std::vector<Collider*> others_;         // every other registered collider
+  // Beside each of others_: its layer's bit, read again after a layer of an
+  // object with components was set, so that a query skips the ones of other
+  // layers without reading them.
+  mutable std::vector<uint32_t> othersBit_;
+  mutable uint64_t othersLayerWrites_ = 0;
+  void PushOther(Collider* c) const;
+  void PopOther(size_t slot) const;
   mutable std::vector<Collider*> settled_;        // to join at the next query
   mutable std::vector<Collider*> joined_;         // joined, their transforms not yet watched
   mutable std::vector<Bounds> memberBox_;         // grown a little, by slot
