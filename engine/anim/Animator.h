@@ -109,6 +109,7 @@ class Animator : public Component {
   void TakeTransition();
   void Write(int param, bool value);  // a parameter's value
   void Advance(double dt);
+  void FireEvents(const AnimatorState& s, double from, double to, bool inclusive);
   void Fire(const AnimationEvent& e);
   int Param(std::string_view name, AnimatorParamType type) const;
   void WarnOnce(const std::string& what) const;
