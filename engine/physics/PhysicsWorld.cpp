@@ -699,14 +699,20 @@ void PhysicsWorld::RefreshGrid() const {
       members_.push_back(c);
       joined_.push_back(c);
       TakeBox(c);
-      // A few join the members tested by every query until the cells are next filled.
-      if (!gridDirty_ && gridJoinedLoose_ < kGridLooseJoins) {
-        ++gridJoinedLoose_;
+      if (!gridDirty_) {
         memberBox_.resize(members_.size());
         memberFiled_.resize(members_.size(), 0);
-        gridOversize_.push_back(static_cast<int>(c->slot_));
-      } else {
-        gridDirty_ = true;
+      }
+      // Into the blanks of its cells (one that left comes back to its own),
+      // else a few join the members tested by every query until the cells
+      // are next filled.
+      if (gridDirty_ || !FileInBlanks(c->slot_)) {
+        if (!gridDirty_ && gridJoinedLoose_ < kGridLooseJoins) {
+          ++gridJoinedLoose_;
+          gridOversize_.push_back(static_cast<int>(c->slot_));
+        } else {
+          gridDirty_ = true;
+        }
       }
     }
     settled_.clear();
@@ -820,6 +826,36 @@ void PhysicsWorld::CellSpan(const Bounds& b, int& x0, int& x1, int& z0, int& z1)
   x1 = std::clamp(static_cast<int>((b.max.x - gridMinX_) * gridPerCell_), 0, gridNx_ - 1);
   z0 = std::clamp(static_cast<int>((b.min.z - gridMinZ_) * gridPerCell_), 0, gridNz_ - 1);
   z1 = std::clamp(static_cast<int>((b.max.z - gridMinZ_) * gridPerCell_), 0, gridNz_ - 1);
+}
+
+bool PhysicsWorld::FileInBlanks(size_t slot) const {
+  const Collider* c = members_[slot];
+  const Bounds& b = c->gridBox_;
+  // Only inside the grid's box: the rays walk the cells there.
+  if (gridNx_ == 0 || gridBlanks_ == 0 || !c->boxValid_ || !Finite(b) || !(b.min.x >= gridBounds_.min.x) ||
+      !(b.min.y >= gridBounds_.min.y) || !(b.min.z >= gridBounds_.min.z) || !(b.max.x <= gridBounds_.max.x) ||
+      !(b.max.y <= gridBounds_.max.y) || !(b.max.z <= gridBounds_.max.z))
+    return false;
+  int x0, x1, z0, z1;
+  CellSpan(b, x0, x1, z0, z1);
+  if ((x1 - x0 + 1) * (z1 - z0 + 1) > kGridMaxCells) return false;
+  auto blankIn = [&](int x, int z) {
+    const size_t cell = static_cast<size_t>(z) * static_cast<size_t>(gridNx_) + static_cast<size_t>(x);
+    for (int k = gridStart_[cell], end = gridStart_[cell + 1]; k < end; ++k)
+      if (gridItems_[static_cast<size_t>(k)] < 0) return k;
+    return -1;
+  };
+  for (int z = z0; z <= z1; ++z)
+    for (int x = x0; x <= x1; ++x)
+      if (blankIn(x, z) < 0) return false;
+  for (int z = z0; z <= z1; ++z)
+    for (int x = x0; x <= x1; ++x) {
+      gridItems_[static_cast<size_t>(blankIn(x, z))] = static_cast<int>(slot);
+      --gridBlanks_;
+    }
+  memberBox_[slot] = b;
+  memberFiled_[slot] = 1;
+  return true;
 }
 
 void PhysicsWorld::DropMember(size_t slot) const {

@@ -105,6 +105,8 @@ class PhysicsWorld : public EngineSystem {
   // moved member's renamed.
   void DropMember(size_t slot) const;
   void CellSpan(const Bounds& b, int& x0, int& x1, int& z0, int& z1) const;
+  // Files a joining member in a blank entry of each of its cells, if each has one.
+  bool FileInBlanks(size_t slot) const;
   static void TakeBox(Collider* c);
   uint32_t NextVisit() const;
   bool FirstVisit(Collider* c, uint32_t visit, LayerMask mask, QueryTriggers triggers) const;

@@ -310,8 +310,9 @@ namespace {
 
 // Members that leave while the cells stay filled (their entries blanked, the
 // last member renamed into the slot) are found where they go: moved, turned
-// off and on, destroyed, rejoining loose and leaving again, every answer
-// against the full test after each change and while they settle.
+// off and on, destroyed, rejoining loose or into blanks (moved away and
+// back) and leaving again, every answer against the full test after each
+// change and while they settle.
 TEST_F(QueryGridCaseTest, MembersLeavingTheFilledCellsAreFoundWhereTheyGo) {
   std::vector<BoxCollider*> boxes;
   for (int z = 0; z < 6; ++z)
@@ -352,6 +353,12 @@ TEST_F(QueryGridCaseTest, MembersLeavingTheFilledCellsAreFoundWhereTheyGo) {
       engine.scene().Destroy(boxes[i]->gameObject());
       boxes[i] = nullptr;
       engine.Step();
+    } else if (boxes[i] && round % 3 == 1) {
+      // Away and, once it settled there, back: it rejoins into its own blanks.
+      const Vec3 home = boxes[i]->transform()->Position();
+      boxes[i]->transform()->SetPosition(home + Vec3{0.5f, 0, 0.25f});
+      for (int q = 0; q < 3; ++q) compare(what + " (away), query " + std::to_string(q));
+      boxes[i]->transform()->SetPosition(home);
     } else if (boxes[i]) {
       boxes[i]->transform()->SetPosition({uniform(-2, 12), 0, uniform(-2, 12)});
     }
