@@ -34,6 +34,68 @@ void Animator::Rebind() {
   Enter(controller_->defaultState(), 0);
 }
 
+// The clock's step, inlined in the update; the events' loop stays out of line.
+[[gnu::always_inline]] inline void Animator::Advance(double dt) {
+  const AnimatorState& s = controller_->states()[static_cast<size_t>(state_)];
+  // The clock's rate, kept while the state and the speed stay (the same value:
+  // -0 and +0 give the same rate, and NaN never compares equal).
+  if (rateState_ != state_ || !(rateSpeed_ == speed)) {
+    rate_ = std::max(0.0f, speed) * s.speed / s.length;
+    rateState_ = state_;
+    rateSpeed_ = speed;
+  }
+  const double rate = rate_;
+  double from = time_;
+  double to = from + dt * rate;
+  if (!s.loop) to = std::min(to, 1.0);
+  if (!(to > from)) return;
+  bool inclusive = fresh_;
+  fresh_ = false;
+  time_ = to;
+  if (s.events.empty()) return;
+  // No event lies in (from, to]: the loop would fire none.
+  if (nextKnown_ && !inclusive && to < nextEvent_) return;
+  FireEvents(s, from, to, inclusive);
+}
+
+namespace {
+
+// std::floor, by truncation where that is the same (positive and below 2^52).
+double FloorOf(double x) { return x > 0 && x < 0x1p52 ? static_cast<double>(static_cast<int64_t>(x)) : std::floor(x); }
+
+}  // namespace
+
+[[gnu::noinline]] void Animator::FireEvents(const AnimatorState& s, double from, double to, bool inclusive) {
+  nextKnown_ = false;
+  // An event at time e of loop k sits at k + e on the unbounded clock.
+  uint64_t gen = generation_;
+  // A start exactly on a seam also owes the previous loop's event at 1. That
+  // loop's events lie at or before the seam, so only an inclusive start can.
+  const double fromLoop = FloorOf(from);
+  double firstLoop = std::max(0.0, inclusive ? fromLoop - 1 : fromLoop);
+  double lastLoop = s.loop ? FloorOf(to) : 0;
+  for (double k = std::min(firstLoop, lastLoop); k <= lastLoop; ++k)
+    for (const AnimationEvent& e : s.events) {
+      double at = k + e.time;
+      if (at > to) break;
+      if (at < from || (at == from && !inclusive)) continue;
+      Fire(e);
+      if (generation_ != gen) return;  // a handler moved the animator on; `s` may be gone
+    }
+  // The first event beyond `to`: later in its loop, else the first of the
+  // next loop (a clip that holds has none). Events of earlier loops lie at or
+  // before the loop's start, so at or before `to`.
+  nextEvent_ = INFINITY;
+  for (const AnimationEvent& e : s.events)
+    if (double at = lastLoop + e.time; at > to) {
+      nextEvent_ = at;
+      break;
+    }
+  if (nextEvent_ == INFINITY && s.loop) nextEvent_ = (lastLoop + 1) + s.events.front().time;
+  nextKnown_ = true;
+}
+
+
 void Animator::Update() { Update(Time::DeltaTime()); }
 
 void Animator::Update(float dt) {
@@ -50,6 +112,7 @@ void Animator::Enter(int state, double normalizedTime) {
   time_ = normalizedTime;
   fresh_ = true;
   quiet_ = false;
+  nextKnown_ = false;
   ++generation_;
 }
 
@@ -77,49 +140,6 @@ void Animator::TakeTransition() {
   for (const AnimatorCondition& c : taken->conditions)
     if (params[static_cast<size_t>(c.param)].type == AnimatorParamType::Trigger) values_[static_cast<size_t>(c.param)] = 0;
   Enter(taken->to, 0);
-}
-
-namespace {
-
-// std::floor, by truncation where that is the same (positive and below 2^52).
-double FloorOf(double x) { return x > 0 && x < 0x1p52 ? static_cast<double>(static_cast<int64_t>(x)) : std::floor(x); }
-
-}  // namespace
-
-void Animator::Advance(double dt) {
-  const AnimatorState& s = controller_->states()[static_cast<size_t>(state_)];
-  // The clock's rate, kept while the state and the speed stay (the same value:
-  // -0 and +0 give the same rate, and NaN never compares equal).
-  if (rateState_ != state_ || !(rateSpeed_ == speed)) {
-    rate_ = std::max(0.0f, speed) * s.speed / s.length;
-    rateState_ = state_;
-    rateSpeed_ = speed;
-  }
-  const double rate = rate_;
-  double from = time_;
-  double to = from + dt * rate;
-  if (!s.loop) to = std::min(to, 1.0);
-  if (!(to > from)) return;
-  bool inclusive = fresh_;
-  fresh_ = false;
-  time_ = to;
-  if (s.events.empty()) return;
-
-  // An event at time e of loop k sits at k + e on the unbounded clock.
-  uint64_t gen = generation_;
-  // A start exactly on a seam also owes the previous loop's event at 1. That
-  // loop's events lie at or before the seam, so only an inclusive start can.
-  const double fromLoop = FloorOf(from);
-  double firstLoop = std::max(0.0, inclusive ? fromLoop - 1 : fromLoop);
-  double lastLoop = s.loop ? FloorOf(to) : 0;
-  for (double k = std::min(firstLoop, lastLoop); k <= lastLoop; ++k)
-    for (const AnimationEvent& e : s.events) {
-      double at = k + e.time;
-      if (at > to) break;
-      if (at < from || (at == from && !inclusive)) continue;
-      Fire(e);
-      if (generation_ != gen) return;  // a handler moved the animator on; `s` may be gone
-    }
 }
 
 void Animator::Fire(const AnimationEvent& e) {

@@ -57,6 +57,11 @@ class Animator : public Component {
   int rateState_ = -1;        // -1: no rate computed
   float rateSpeed_ = 0;
   bool fresh_ = false;  // nothing played in this state yet: an event at its start time is still due
+  // nextEvent_ holds where (on the unbounded clock) the first event after the
+  // clock lies, as the events' loop computes it; no update that stays below
+  // it fires one. Known only after a full pass of that loop in this state.
+  bool nextKnown_ = false;
+  double nextEvent_ = 0;
   // The last transition test found none, and neither the state nor a
   // parameter has changed since (kept only when no transition has an exit time).
   bool quiet_ = false;
@@ -104,6 +109,7 @@ class Animator : public Component {
   void TakeTransition();
   void Write(int param, bool value);  // a parameter's value
   void Advance(double dt);
+  void FireEvents(const AnimatorState& s, double from, double to, bool inclusive);
   void Fire(const AnimationEvent& e);
   int Param(std::string_view name, AnimatorParamType type) const;
   void WarnOnce(const std::string& what) const;

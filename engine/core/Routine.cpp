@@ -45,6 +45,28 @@ RoutineScheduler::Id RoutineScheduler::Start(const void* owner, Routine r) {
   return id;
 }
 
+// Both inlined in the tick's walk over every routine.
+[[gnu::always_inline]] inline void RoutineScheduler::CountWait(const Entry& e) {
+  if (e.cancelled || e.done || e.innerDone) return;  // never ready
+  if (e.wait == Routine::promise_type::Wait::Seconds)
+    firstWake_ = std::min(firstWake_, e.wakeAt);
+  else
+    otherWaits_ = true;
+}
+
+[[gnu::always_inline]] inline bool RoutineScheduler::Ready(const Entry& e) {
+  if (e.innerDone) return false;
+  using W = Routine::promise_type::Wait;
+  switch (e.wait) {
+    case W::None: return true;
+    case W::Frame: return Time::FrameCount() > e.frame;
+    case W::Seconds: return Time::GameTime() + 1e-9 >= e.wakeAt;
+    case W::RealSeconds: return Time::RealTime() + 1e-9 >= e.wakeAt;
+    case W::Until: return e.routine.Ready();  // the predicate, asked every frame
+  }
+  return false;
+}
+
 void RoutineScheduler::Note(Entry& e) {
   e.done = e.routine.Done();
   finished_ += e.done;
@@ -56,27 +78,6 @@ void RoutineScheduler::Note(Entry& e) {
   e.wakeAt = p.wakeAt;
   e.frame = p.frame;
   CountWait(e);
-}
-
-void RoutineScheduler::CountWait(const Entry& e) {
-  if (e.cancelled || e.done || e.innerDone) return;  // never ready
-  if (e.wait == Routine::promise_type::Wait::Seconds)
-    firstWake_ = std::min(firstWake_, e.wakeAt);
-  else
-    otherWaits_ = true;
-}
-
-bool RoutineScheduler::Ready(const Entry& e) {
-  if (e.innerDone) return false;
-  using W = Routine::promise_type::Wait;
-  switch (e.wait) {
-    case W::None: return true;
-    case W::Frame: return Time::FrameCount() > e.frame;
-    case W::Seconds: return Time::GameTime() + 1e-9 >= e.wakeAt;
-    case W::RealSeconds: return Time::RealTime() + 1e-9 >= e.wakeAt;
-    case W::Until: return e.routine.Ready();  // the predicate, asked every frame
-  }
-  return false;
 }
 
 RoutineScheduler::Entry* RoutineScheduler::Find(Id id) {

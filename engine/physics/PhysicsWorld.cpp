@@ -151,21 +151,36 @@ void PhysicsWorld::Add(Collider* c) {
   // The pass's list takes it, last, if its kind is one the list holds.
   if (!takenStale_ && Taken(kinds_.back(), takenGuess_)) taken_.push_back(static_cast<int>(colliders_.size() - 1));
   c->grid_ = false;
-  c->slot_ = others_.size();
   c->still_ = 0;
   c->seen_ = {};
+  PushOther(c);
+}
+
+void PhysicsWorld::PushOther(Collider* c) const {
+  c->slot_ = others_.size();
   others_.push_back(c);
+  othersBit_.push_back(LayerBit(ClampLayer(c->gameObject()->layer())));
+}
+
+void PhysicsWorld::PopOther(size_t i) const {
+  others_[i] = others_.back();
+  others_[i]->slot_ = i;
+  others_.pop_back();
+  othersBit_[i] = othersBit_.back();
+  othersBit_.pop_back();
 }
 
 void PhysicsWorld::Unlist(Collider* c) {
   std::vector<Collider*>& list = c->grid_ ? members_ : others_;
   const size_t i = c->slot_;
   if (i < list.size() && list[i] == c) {
-    list[i] = list.back();
-    list[i]->slot_ = i;
-    list.pop_back();
+    if (c->grid_)
+      DropMember(i);
+    else
+      PopOther(i);
+  } else if (c->grid_) {
+    gridDirty_ = true;
   }
-  if (c->grid_) gridDirty_ = true;
   c->grid_ = false;
   if (!settled_.empty()) std::erase(settled_, c);
 }
@@ -729,28 +744,34 @@ void PhysicsWorld::RefreshGrid() const {
   if (!settled_.empty()) {
     for (Collider* c : settled_) {
       if (c->grid_ || c->world_ != this) continue;
-      const size_t i = c->slot_;
-      others_[i] = others_.back();
-      others_[i]->slot_ = i;
-      others_.pop_back();
+      PopOther(c->slot_);
       c->grid_ = true;
       c->boxed_ = false;
       c->slot_ = members_.size();
       members_.push_back(c);
       joined_.push_back(c);
       TakeBox(c);
-      // A few join the members tested by every query until the cells are next filled.
-      if (!gridDirty_ && gridJoinedLoose_ < kGridLooseJoins) {
-        ++gridJoinedLoose_;
+      if (!gridDirty_) {
         memberBox_.resize(members_.size());
-        gridOversize_.push_back(static_cast<int>(c->slot_));
-      } else {
-        gridDirty_ = true;
+        memberFiled_.resize(members_.size(), 0);
+      }
+      // Into the blanks of its cells (one that left comes back to its own),
+      // else a few join the members tested by every query until the cells
+      // are next filled.
+      if (gridDirty_ || !FileInBlanks(c->slot_)) {
+        if (!gridDirty_ && gridJoinedLoose_ < kGridLooseJoins) {
+          ++gridJoinedLoose_;
+          gridOversize_.push_back(static_cast<int>(c->slot_));
+        } else {
+          gridDirty_ = true;
+        }
       }
     }
     settled_.clear();
   }
   const bool check = gridCheck_ || gridRound_ != Transform::WatchRound() || gridChanges_ != Transform::WatchedChanges();
+  // Blanks slow the walks: past a quarter of the entries the cells are filled again.
+  if (gridBlanks_ * 4 > gridItems_.size()) gridDirty_ = true;
   if (!gridDirty_ && !check && joined_.empty()) return;
   if (check) {
     // Members whose shape changed go back to the others.
@@ -764,13 +785,9 @@ void PhysicsWorld::RefreshGrid() const {
       }
       c->seen_ = key;
       c->still_ = 0;
-      members_[i] = members_.back();
-      members_[i]->slot_ = i;
-      members_.pop_back();
+      DropMember(i);
       c->grid_ = false;
-      c->slot_ = others_.size();
-      others_.push_back(c);
-      gridDirty_ = true;
+      PushOther(c);
     }
   }
   // Any move of a member, or of one of its parents, checks them all again.
@@ -788,6 +805,7 @@ void PhysicsWorld::RefreshGrid() const {
   if (!gridDirty_) return;
   gridDirty_ = false;
   gridJoinedLoose_ = 0;
+  gridBlanks_ = 0;
 
   // Cells on x/z over the members' grown boxes, filled by a counting sort.
   const size_t m = members_.size();
@@ -827,12 +845,7 @@ void PhysicsWorld::RefreshGrid() const {
     const size_t cells = static_cast<size_t>(gridNx_) * static_cast<size_t>(gridNz_);
     gridStart_.assign(cells + 1, 0);
     int x0, x1, z0, z1;
-    auto span = [&](const Bounds& b) {
-      x0 = std::clamp(static_cast<int>((b.min.x - gridMinX_) * gridPerCell_), 0, gridNx_ - 1);
-      x1 = std::clamp(static_cast<int>((b.max.x - gridMinX_) * gridPerCell_), 0, gridNx_ - 1);
-      z0 = std::clamp(static_cast<int>((b.min.z - gridMinZ_) * gridPerCell_), 0, gridNz_ - 1);
-      z1 = std::clamp(static_cast<int>((b.max.z - gridMinZ_) * gridPerCell_), 0, gridNz_ - 1);
-    };
+    auto span = [&](const Bounds& b) { CellSpan(b, x0, x1, z0, z1); };
     for (size_t i = 0; i < m; ++i) {
       if (!filed[i]) continue;
       span(memberBox_[i]);
@@ -857,6 +870,83 @@ void PhysicsWorld::RefreshGrid() const {
   // Degenerate and huge shapes: tested by every query.
   for (size_t i = 0; i < m; ++i)
     if (!filed[i]) gridOversize_.push_back(static_cast<int>(i));
+  memberFiled_.assign(filed.begin(), filed.end());
+}
+
+void PhysicsWorld::CellSpan(const Bounds& b, int& x0, int& x1, int& z0, int& z1) const {
+  x0 = std::clamp(static_cast<int>((b.min.x - gridMinX_) * gridPerCell_), 0, gridNx_ - 1);
+  x1 = std::clamp(static_cast<int>((b.max.x - gridMinX_) * gridPerCell_), 0, gridNx_ - 1);
+  z0 = std::clamp(static_cast<int>((b.min.z - gridMinZ_) * gridPerCell_), 0, gridNz_ - 1);
+  z1 = std::clamp(static_cast<int>((b.max.z - gridMinZ_) * gridPerCell_), 0, gridNz_ - 1);
+}
+
+bool PhysicsWorld::FileInBlanks(size_t slot) const {
+  const Collider* c = members_[slot];
+  const Bounds& b = c->gridBox_;
+  // Only inside the grid's box: the rays walk the cells there.
+  if (gridNx_ == 0 || gridBlanks_ == 0 || !c->boxValid_ || !Finite(b) || !(b.min.x >= gridBounds_.min.x) ||
+      !(b.min.y >= gridBounds_.min.y) || !(b.min.z >= gridBounds_.min.z) || !(b.max.x <= gridBounds_.max.x) ||
+      !(b.max.y <= gridBounds_.max.y) || !(b.max.z <= gridBounds_.max.z))
+    return false;
+  int x0, x1, z0, z1;
+  CellSpan(b, x0, x1, z0, z1);
+  if ((x1 - x0 + 1) * (z1 - z0 + 1) > kGridMaxCells) return false;
+  auto blankIn = [&](int x, int z) {
+    const size_t cell = static_cast<size_t>(z) * static_cast<size_t>(gridNx_) + static_cast<size_t>(x);
+    for (int k = gridStart_[cell], end = gridStart_[cell + 1]; k < end; ++k)
+      if (gridItems_[static_cast<size_t>(k)] < 0) return k;
+    return -1;
+  };
+  for (int z = z0; z <= z1; ++z)
+    for (int x = x0; x <= x1; ++x)
+      if (blankIn(x, z) < 0) return false;
+  for (int z = z0; z <= z1; ++z)
+    for (int x = x0; x <= x1; ++x) {
+      gridItems_[static_cast<size_t>(blankIn(x, z))] = static_cast<int>(slot);
+      --gridBlanks_;
+    }
+  memberBox_[slot] = b;
+  memberFiled_[slot] = 1;
+  return true;
+}
+
+void PhysicsWorld::DropMember(size_t slot) const {
+  const size_t last = members_.size() - 1;
+  if (!gridDirty_) {
+    // Every entry of `from` in the cells (or the loose list) becomes `to`.
+    auto rename = [&](size_t from, int to) {
+      if (!memberFiled_[from]) {
+        for (int& o : gridOversize_)
+          if (o == static_cast<int>(from)) o = to;
+        return;
+      }
+      int x0, x1, z0, z1;
+      CellSpan(memberBox_[from], x0, x1, z0, z1);
+      for (int z = z0; z <= z1; ++z)
+        for (int x = x0; x <= x1; ++x) {
+          const size_t cell = static_cast<size_t>(z) * static_cast<size_t>(gridNx_) + static_cast<size_t>(x);
+          for (int k = gridStart_[cell], end = gridStart_[cell + 1]; k < end; ++k)
+            if (gridItems_[static_cast<size_t>(k)] == static_cast<int>(from)) {
+              gridItems_[static_cast<size_t>(k)] = to;
+              gridBlanks_ += to < 0;
+            }
+        }
+    };
+    rename(slot, -1);
+    std::erase(gridOversize_, -1);
+    if (slot != last) {
+      rename(last, static_cast<int>(slot));
+      memberBox_[slot] = memberBox_[last];
+      memberFiled_[slot] = memberFiled_[last];
+    }
+    memberBox_.pop_back();
+    memberFiled_.pop_back();
+  } else {
+    gridDirty_ = true;
+  }
+  members_[slot] = members_[last];
+  members_[slot]->slot_ = slot;
+  members_.pop_back();
 }
 
 bool PhysicsWorld::FirstVisit(Collider* c, uint32_t stamp, LayerMask mask, QueryTriggers triggers) const {
@@ -876,7 +966,13 @@ void PhysicsWorld::CheckMember(const Collider* c) const {
 template <typename Visit>
 void PhysicsWorld::VisitLoose(LayerMask mask, QueryTriggers triggers, uint32_t stamp, Visit&& fn) const {
   phys::ShapeKey key;
-  for (Collider* c : others_) {
+  if (othersLayerWrites_ != GameObject::PhysicsLayerWrites()) {
+    for (size_t i = 0; i < others_.size(); ++i) othersBit_[i] = LayerBit(ClampLayer(others_[i]->gameObject()->layer()));
+    othersLayerWrites_ = GameObject::PhysicsLayerWrites();
+  }
+  for (size_t i = 0; i < others_.size(); ++i) {
+    if (!(mask & othersBit_[i])) continue;
+    Collider* c = others_[i];
     if (!Queried(*c, mask, triggers)) continue;
     phys::ReadShapeKey(key, *c);
     if (key == c->seen_) {
@@ -949,7 +1045,9 @@ void PhysicsWorld::Candidates(Vec3 o, Vec3 d, float maxDistance, const Bounds* a
   VisitLoose(mask, triggers, stamp, [&](Collider* c, bool) { candidates_.push_back(c); });
   auto take = [&](size_t cell) {
     for (int k = gridStart_[cell], end = gridStart_[cell + 1]; k < end; ++k) {
-      Collider* c = members_[static_cast<size_t>(gridItems_[static_cast<size_t>(k)])];
+      const int slot = gridItems_[static_cast<size_t>(k)];
+      if (slot < 0) continue;  // blanked: left since the cells were filled
+      Collider* c = members_[static_cast<size_t>(slot)];
       if (!FirstVisit(c, stamp, mask, triggers)) continue;
       CheckMember(c);
       candidates_.push_back(c);
@@ -1025,6 +1123,7 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Layer
   });
   WalkRay(origin, d, maxDistance, [&](size_t cell, float tExit) {
     for (int k = gridStart_[cell], end = gridStart_[cell + 1]; k < end; ++k) {
+      if (gridItems_[static_cast<size_t>(k)] < 0) continue;  // blanked
       const size_t slot = static_cast<size_t>(gridItems_[static_cast<size_t>(k)]);
       Collider* c = members_[slot];
       if (!FirstVisit(c, stamp, mask, triggers) || !RayMeetsBox(memberBox_[slot], origin, inv, maxDistance)) continue;

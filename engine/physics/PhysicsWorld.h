@@ -100,6 +100,13 @@ class PhysicsWorld : public EngineSystem {
   // The query grid.
   void Unlist(Collider* c);
   void RefreshGrid() const;
+  // The member at `slot` leaves for good; the last member takes its slot.
+  // With the cells filled, they stay filled: its entries are blanked and the
+  // moved member's renamed.
+  void DropMember(size_t slot) const;
+  void CellSpan(const Bounds& b, int& x0, int& x1, int& z0, int& z1) const;
+  // Files a joining member in a blank entry of each of its cells, if each has one.
+  bool FileInBlanks(size_t slot) const;
   static void TakeBox(Collider* c);
   uint32_t NextVisit() const;
   bool FirstVisit(Collider* c, uint32_t visit, LayerMask mask, QueryTriggers triggers) const;
@@ -175,9 +182,18 @@ class PhysicsWorld : public EngineSystem {
   mutable uint64_t gridRound_ = 0, gridChanges_ = 0;  // the transforms' watch state it was built at
   mutable std::vector<Collider*> members_;        // in the grid
   mutable std::vector<Collider*> others_;         // every other registered collider
+  // Beside each of others_: its layer's bit, read again after a layer of an
+  // object with components was set, so that a query skips the ones of other
+  // layers without reading them.
+  mutable std::vector<uint32_t> othersBit_;
+  mutable uint64_t othersLayerWrites_ = 0;
+  void PushOther(Collider* c) const;
+  void PopOther(size_t slot) const;
   mutable std::vector<Collider*> settled_;        // to join at the next query
   mutable std::vector<Collider*> joined_;         // joined, their transforms not yet watched
   mutable std::vector<Bounds> memberBox_;         // grown a little, by slot
+  mutable std::vector<char> memberFiled_;         // by slot: in cells (else in gridOversize_)
+  mutable size_t gridBlanks_ = 0;                 // blanked cell entries (-1) since the cells were filled
   mutable std::vector<int> gridStart_, gridItems_;  // cells' first items; member slots
   mutable std::vector<int> gridOversize_;           // members in no cell: huge, degenerate, or joined since
   mutable float gridMinX_ = 0, gridMinZ_ = 0, gridCell_ = 1, gridPerCell_ = 1;

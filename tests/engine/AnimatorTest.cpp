@@ -326,7 +326,9 @@ TEST(AnimatorControllerTest, BadControllersNameTheField) {
 // The events each update fires, against a walk over every loop from the one
 // before the start (std::floor, nothing skipped): clips that loop and one that
 // holds, events at 0, between and at 1, starts on and off the seams, steps
-// that cross several loops, end exactly on an event or do not move the clock.
+// that cross several loops, end exactly on an event or do not move the clock;
+// then long runs of small steps, most of which pass no event (the animator
+// keeps where the next one lies).
 TEST_F(AnimatorTest, EventsMatchAWalkOverEveryLoop) {
   std::string error;
   auto seams = AnimatorController::ParseText(R"({"states": [
@@ -343,14 +345,17 @@ TEST_F(AnimatorTest, EventsMatchAWalkOverEveryLoop) {
   std::mt19937 rng(21);
   const float starts[] = {0, 1, 2, 0.5f, 1.5f, 0.25f, 3, 0.99999994f, 1.0000001f};
   const float steps[] = {0, 1.0f / 60, 0.125f, 0.0625f, 0.25f, 0.3f, 1.0f, 2.5f, 1e-7f};
-  for (int round = 0; round < 600; ++round) {
+  const float smallSteps[] = {1.0f / 60, 1.0f / 30, 0.01f, 1e-7f, 0.0041666667f, 0.1f};
+  for (int round = 0; round < 700; ++round) {
+    const bool longRun = round >= 600;
     const AnimatorState& st = seams->states()[static_cast<size_t>(round % 3)];
     a->Play(st.name, starts[rng() % std::size(starts)]);
     a->speed = round % 7 == 0 ? 0.0f : 1 + static_cast<float>(rng() % 3);
     bool fresh = true;
-    for (int step = 0; step < 12; ++step) {
+    for (int step = 0; step < (longRun ? 300 : 12); ++step) {
       if (step == 6 && round % 2) a->speed *= 1.5f;  // the speed changed in the state
-      const float dt = steps[rng() % std::size(steps)];
+      if (longRun && step % 50 == 49) a->speed = 0.5f + static_cast<float>(rng() % 4);
+      const float dt = longRun ? smallSteps[rng() % std::size(smallSteps)] : steps[rng() % std::size(steps)];
       const double from = a->NormalizedTime();
       const bool wasFresh = fresh;
       got.clear();

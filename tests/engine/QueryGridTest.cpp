@@ -305,3 +305,66 @@ TEST_F(QueryGridCaseTest, ALateJoinerIsSeenWhenItMoves) {
 }
 
 }  // namespace
+
+namespace {
+
+// Members that leave while the cells stay filled (their entries blanked, the
+// last member renamed into the slot) are found where they go: moved, turned
+// off and on, destroyed, rejoining loose or into blanks (moved away and
+// back) and leaving again, every answer against the full test after each
+// change and while they settle.
+TEST_F(QueryGridCaseTest, MembersLeavingTheFilledCellsAreFoundWhereTheyGo) {
+  std::vector<BoxCollider*> boxes;
+  for (int z = 0; z < 6; ++z)
+    for (int x = 0; x < 6; ++x)
+      boxes.push_back(Make<BoxCollider>("box", {static_cast<float>(x) * 2, 0, static_cast<float>(z) * 2}, Vec3{1, 1, 1}));
+  Both({0, 5, 0}, {0, -1, 0});  // all settled, the cells filled
+  std::mt19937 rng(5);
+  auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  auto compare = [&](const std::string& what) {
+    std::vector<std::pair<Vec3, Vec3>> rays;
+    for (BoxCollider* b : boxes)
+      if (b) rays.push_back({b->transform()->Position() + Vec3{uniform(-0.4f, 0.4f), 5, uniform(-0.4f, 0.4f)}, {0, -1, 0}});
+    for (int i = 0; i < 20; ++i)
+      rays.push_back({{uniform(-3, 13), uniform(0.1f, 0.9f), uniform(-3, 13)}, {uniform(-1, 1), uniform(-0.1f, 0.1f), uniform(-1, 1)}});
+    for (const auto& [o, d] : rays) {
+      RaycastHit grid, full;
+      const bool g = world.Raycast(o, d, 30, kAllLayers, grid);
+      world.SetQueryGrid(false);
+      const bool f = world.Raycast(o, d, 30, kAllLayers, full);
+      world.SetQueryGrid(true);
+      ASSERT_EQ(g, f) << what;
+      if (!f) continue;
+      ASSERT_EQ(grid.collider, full.collider) << what;
+      ASSERT_TRUE(SameBits(grid.distance, full.distance)) << what;
+    }
+  };
+  BoxCollider* off = nullptr;
+  for (int round = 0; round < 60; ++round) {
+    const size_t i = rng() % boxes.size();
+    const std::string what = "round " + std::to_string(round);
+    if (off) {
+      off->SetEnabled(true);
+      off = nullptr;
+    } else if (boxes[i] && round % 5 == 3) {
+      off = boxes[i];
+      off->SetEnabled(false);
+    } else if (boxes[i] && round % 11 == 10) {
+      engine.scene().Destroy(boxes[i]->gameObject());
+      boxes[i] = nullptr;
+      engine.Step();
+    } else if (boxes[i] && round % 3 == 1) {
+      // Away and, once it settled there, back: it rejoins into its own blanks.
+      const Vec3 home = boxes[i]->transform()->Position();
+      boxes[i]->transform()->SetPosition(home + Vec3{0.5f, 0, 0.25f});
+      for (int q = 0; q < 3; ++q) compare(what + " (away), query " + std::to_string(q));
+      boxes[i]->transform()->SetPosition(home);
+    } else if (boxes[i]) {
+      boxes[i]->transform()->SetPosition({uniform(-2, 12), 0, uniform(-2, 12)});
+    }
+    for (int q = 0; q < 4; ++q) compare(what + ", query " + std::to_string(q));
+  }
+  EXPECT_GT(world.QueryGridSize(), 20u);
+}
+
+}  // namespace
