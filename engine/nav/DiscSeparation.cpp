@@ -34,10 +34,13 @@ inline int WholeUpTo(float v, int top) {
 struct Probe {
 #if defined(__SSE2__)
   __m128 x, z, r;
-  Probe(float px, float pz, float pr) : x(_mm_set1_ps(px)), z(_mm_set1_ps(pz)), r(_mm_set1_ps(pr)) {}
+  __m128i index;
+  Probe(float px, float pz, float pr, int i)
+      : x(_mm_set1_ps(px)), z(_mm_set1_ps(pz)), r(_mm_set1_ps(pr)), index(_mm_set1_epi32(i)) {}
 #else
   float x, z, r;
-  Probe(float px, float pz, float pr) : x(px), z(pz), r(pr) {}
+  int index;
+  Probe(float px, float pz, float pr, int i) : x(px), z(pz), r(pr), index(i) {}
 #endif
 };
 
@@ -57,6 +60,19 @@ inline unsigned Overlapping4(const Probe& p, const float* xs, const float* zs, c
     float dx = p.x - xs[k], dz = p.z - zs[k], reach = p.r + rs[k];
     if (!(dx * dx + dz * dz >= reach * reach)) m |= 1u << k;
   }
+  return m;
+#endif
+}
+
+// Bit k set when items[k] comes after the probe's disc.
+inline unsigned After4(const Probe& p, const int* items) {
+#if defined(__SSE2__)
+  const __m128i later = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items)), p.index);
+  return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(later)));
+#else
+  unsigned m = 0;
+  for (int k = 0; k < 4; ++k)
+    if (items[k] > p.index) m |= 1u << k;
   return m;
 #endif
 }
@@ -177,6 +193,7 @@ void DiscSeparation::Reserve(size_t capacity) {
   cellX_.resize(padded);
   cellZ_.resize(padded);
   items_.resize(padded);
+  placeOf_.resize(capacity);
   pushes_.resize(4 * capacity);
   hits_.resize(capacity);
   hitsB_.resize(capacity);
@@ -293,7 +310,7 @@ void DiscSeparation::Pairwise(size_t n) {
   };
   for (int i = 0; i + 1 < count; i += 2) {
     const int b = i + 1;
-    const Probe pa(xs[i], zs[i], rs[i]), pb(xs[b], zs[b], rs[b]);
+    const Probe pa(xs[i], zs[i], rs[i], i), pb(xs[b], zs[b], rs[b], b);
     Taker ta{cxs[i], czs[i], 0, hits_.data()}, tb{cxs[b], czs[b], 0, hitsB_.data()};
     // From b on: b itself is a later disc of i only.
     unsigned notSelf = ~1u;
@@ -322,79 +339,71 @@ void DiscSeparation::Pairwise(size_t n) {
   }
 }
 
-// Through the grid: each disc reads its block row by row and takes the later
-// overlapping discs in the block's order. A cell's discs are stored by index,
-// in odd columns backwards, so the discs already met (the lowest indices: the
-// start of a cell in an even column, the end of one in an odd column) lie
-// between an odd column's cell and the next: a row's discs not yet met are
-// two runs, an even column's cell and the odd one after it being one. The
-// overlaps found in an odd column's cell are turned round into index order.
-// The grid has an empty column and row on every side, so every block has
-// three of each.
+// Through the grid: each disc reads its block row by row, a row's three cells
+// being one run of the cell-ordered arrays, and takes the later overlapping
+// discs in the run's order. The run starts after the discs of its first cell
+// already met (a cursor per cell, moved on as its discs take their turn).
 void DiscSeparation::Grid(size_t n, int nx, int nz) {
-  // Counting sort by cell: cell c at cellStart_[c] .. cellStart_[c + 1].
-  const size_t w = static_cast<size_t>(nx) + 2, cells = w * (static_cast<size_t>(nz) + 2);
-  cellStart_.assign(cells + 1, 0);
+  // Counting sort by cell, each cell's discs in index order. Counted into
+  // place c + 2 and filled through place c + 1, cell c ends up at
+  // cellStart_[c] .. cellStart_[c + 1].
+  const size_t cells = static_cast<size_t>(nx) * static_cast<size_t>(nz);
+  cellStart_.assign(cells + 2, 0);
   int* start = cellStart_.data();
   const int *cxs = cellX_.data(), *czs = cellZ_.data();
-  auto cellOf = [&](size_t i) __attribute__((always_inline)) {
-    return (static_cast<size_t>(czs[i]) + 1) * w + static_cast<size_t>(cxs[i]) + 1;
-  };
-  for (size_t i = 0; i < n; ++i) ++start[cellOf(i) + 1];
-  for (size_t c = 1; c <= cells; ++c) start[c] += start[c - 1];
-  // Each cell's discs not yet met: its whole cell to begin with. Where the
-  // next disc goes: from the start on, in an odd column from the end back.
-  spans_.resize(cells);
-  Span* span = spans_.data();
-  for (size_t c = 0; c < cells; ++c) span[c] = {start[c], start[c + 1]};
+  for (size_t i = 0; i < n; ++i) ++start[static_cast<size_t>(czs[i]) * nx + cxs[i] + 2];
+  for (size_t c = 2; c < cells + 2; ++c) start[c] += start[c - 1];
   float *sx = sortedX_.data(), *sz = sortedZ_.data(), *sr = sortedR_.data();
   int* items = items_.data();
   for (size_t i = 0; i < n; ++i) {
-    Span& s = span[cellOf(i)];
-    const int at = cxs[i] & 1 ? s.lo++ : --s.hi;  // the padded column's parity flips
+    const int at = start[static_cast<size_t>(czs[i]) * nx + cxs[i] + 1]++;
     items[at] = static_cast<int>(i);
+    placeOf_[i] = at;
     sx[at] = x_[i];
     sz[at] = z_[i];
     sr[at] = r_[i];
   }
   for (size_t k = n; k < n + kDiscPad; ++k) sx[k] = sz[k] = sr[k] = 0, items[k] = -1;
-  for (size_t c = 0; c < cells; ++c) span[c] = {start[c], start[c + 1]};
+  cursor_.assign(start, start + cells);
 
   const float *xs = x_.data(), *zs = z_.data(), *rs = r_.data();
+  const int* placeOf = placeOf_.data();
+  int* cursor = cursor_.data();
   int* places = hitPlaces_.data();
   const int count = static_cast<int>(n);
   for (int i = 0; i < count; ++i) {
-    const size_t own = cellOf(static_cast<size_t>(i));
-    // i itself, the first of its cell not yet met, at the start of an even
-    // (padded) column's cell, at the end of an odd one's.
-    const int odd = (cxs[i] & 1) ^ 1;
-    if (odd)
-      --span[own].hi;
-    else
-      ++span[own].lo;
-    const Probe probe(xs[i], zs[i], rs[i]);
+    const float ax = xs[i], az = zs[i], ar = rs[i];
+    const int cx = cxs[i], cz = czs[i];
+    ++cursor[static_cast<size_t>(cz) * nx + cx];  // i itself, the first of its cell not yet met
+    // Met: from here on i reads as far from every disc with a finite centre
+    // and a radius (the difference infinite, its square too, never below a
+    // reach's square), so such a disc's runs need no test of the order.
+    const int own = placeOf[i];
+    sx[own] = sz[own] = INFINITY;
+    sr[own] = 0;
+    const bool finite = std::isfinite(ax) && std::isfinite(az) && !std::isnan(ar);
+    const int x0 = std::max(0, cx - 1), x1 = std::min(nx - 1, cx + 1);
+    const Probe probe(ax, az, ar, i);
     int found = 0;
-    // The places from..to, four at a time: the overlapping discs' places
-    // appended; those from `turn` on are an odd column's, turned round.
-    auto run = [&](int from, int to, int turn) __attribute__((always_inline)) {
-      const int before = found;
-      Places4 at = PlacesAt(from);
-      int k = from;
-      for (; k + 4 <= to; k += 4, at = NextGroup(at))
-        found = Append(places, found, Overlapping4(probe, sx + k, sz + k, sr + k), at);
-      if (k < to) found = Append(places, found, Overlapping4(probe, sx + k, sz + k, sr + k) & kLanesLeft[to - k], at);
-      int h = found;
-      while (h > before && places[h - 1] >= turn) --h;
-      for (int b = found - 1; h < b; ++h, --b) std::swap(places[h], places[b]);
+    // A row's run, four at a time: the later overlapping discs' places
+    // appended. The run of a probe that is not finite also holds earlier
+    // discs that test as overlapping, left out by their indices.
+    auto scan = [&]<bool kByIndex>(int k, int end) __attribute__((always_inline)) {
+      auto near = [&](int k) __attribute__((always_inline)) {
+        const unsigned m = Overlapping4(probe, sx + k, sz + k, sr + k);
+        return kByIndex ? m & After4(probe, items + k) : m;
+      };
+      Places4 at = PlacesAt(k);
+      for (; k + 4 <= end; k += 4, at = NextGroup(at)) found = Append(places, found, near(k), at);
+      if (k < end) found = Append(places, found, near(k) & kLanesLeft[end - k], at);
     };
-    // The block's first column, the one before i's, is of the other parity:
-    // when odd, its cell is one run and the next two the other; when even,
-    // the first two are one run and the third the other.
-    const int even = odd;
-    for (size_t row = own - w - 1; row <= own + w - 1; row += w) {
-      const Span* s = span + row;
-      run(s[0].lo, s[even].hi, s[even].lo);
-      run(s[1 + even].lo, s[2].hi, even ? s[2].hi : s[2].lo);
+    const int z1 = std::min(nz - 1, cz + 1);
+    for (int z = std::max(0, cz - 1); z <= z1; ++z) {
+      const size_t row = static_cast<size_t>(z) * nx;
+      if (finite)
+        scan.template operator()<false>(cursor[row + x0], start[row + x1 + 1]);
+      else
+        scan.template operator()<true>(cursor[row + x0], start[row + x1 + 1]);
     }
     if (found) PushHits(static_cast<size_t>(i), found);
   }

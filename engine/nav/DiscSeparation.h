@@ -42,13 +42,10 @@ class DiscSeparation {
   std::vector<float> pushes_;  // by disc: x, y, z and 0, read and written four at a time
   std::vector<int> cellX_, cellZ_;  // each disc's cell
   // The grid: cell c's discs are at places cellStart_[c] .. cellStart_[c + 1]
-  // of the cell-ordered arrays (cells in rows, each cell's discs by index, in
-  // odd columns backwards).
+  // of the cell-ordered arrays (cells in rows, each cell's discs by index).
   std::vector<int> cellStart_, items_;
-  struct Span {
-    int lo, hi;
-  };
-  std::vector<Span> spans_;  // by cell: the places of its discs not yet met
+  std::vector<int> placeOf_;  // by disc: its place in them
+  std::vector<int> cursor_;  // by cell: the first of its discs not yet met
   std::vector<float> sortedX_, sortedZ_, sortedR_;
   struct Hit {
     int place;  // of its cell in the block (rows, then columns)
