@@ -196,6 +196,7 @@ void DiscSeparation::Reserve(size_t capacity) {
   placeOf_.resize(capacity);
   pushes_.resize(4 * capacity);
   hits_.resize(capacity);
+  hitsB_.resize(capacity);
   hitPlaces_.resize(padded);
 }
 
@@ -270,49 +271,71 @@ void DiscSeparation::Run(size_t n, size_t pairwise) {
 
 // Every later disc is tested; the overlapping ones of the block are sorted
 // into the block's order (by place, stable: each place's in index order).
+// Two discs at a time read the later discs once for both (the second's own
+// place left out); the first's pushes are summed before the second's.
 void DiscSeparation::Pairwise(size_t n) {
   const float *xs = x_.data(), *zs = z_.data(), *rs = r_.data();
   const int *cxs = cellX_.data(), *czs = cellZ_.data();
   float* pushes = pushes_.data();
-  Hit* hits = hits_.data();
   const int count = static_cast<int>(n);
-  for (int i = 0; i + 1 < count; ++i) {
-    const float ax = xs[i], az = zs[i], ar = rs[i];
-    const int cx = cxs[i], cz = czs[i];
-    const Probe probe(ax, az, ar, i);
-    int found = 0;
-    auto take = [&](unsigned m, int j) __attribute__((always_inline)) {
-      for (; m; m &= m - 1) {
-        const int k = j + std::countr_zero(m);
-        const unsigned ox = static_cast<unsigned>(cxs[k] - cx + 1), oz = static_cast<unsigned>(czs[k] - cz + 1);
-        if (ox > 2 || oz > 2) continue;  // outside the block: never met
-        const int place = static_cast<int>(oz * 3 + ox);
-        int at = found++;
-        while (at > 0 && hits[at - 1].place > place) {
-          hits[at] = hits[at - 1];
-          --at;
-        }
-        hits[at] = {place, k};
+  struct Taker {
+    int cx, cz, found;
+    Hit* hits;
+  };
+  // The lanes set in m, of the discs from j on, that lie in t's block.
+  auto take = [cxs, czs](Taker& t, unsigned m, int j) __attribute__((always_inline)) {
+    for (; m; m &= m - 1) {
+      const int k = j + std::countr_zero(m);
+      const unsigned ox = static_cast<unsigned>(cxs[k] - t.cx + 1), oz = static_cast<unsigned>(czs[k] - t.cz + 1);
+      if (ox > 2 || oz > 2) continue;  // outside the block: never met
+      const int place = static_cast<int>(oz * 3 + ox);
+      int at = t.found++;
+      while (at > 0 && t.hits[at - 1].place > place) {
+        t.hits[at] = t.hits[at - 1];
+        --at;
       }
+      t.hits[at] = {place, k};
+    }
+  };
+  auto push = [&](int i, const Taker& t) __attribute__((always_inline)) {
+    const float ax = xs[i], az = zs[i], ar = rs[i];
+    auto sum = LoadPush(pushes, static_cast<size_t>(i));
+    for (int h = 0; h < t.found; ++h) {
+      const size_t k = static_cast<size_t>(t.hits[h].j);
+      const auto p = PushOf(PairPush(static_cast<size_t>(i), k, ax - xs[k], az - zs[k], ar + rs[k]));
+      sum = sum + p;
+      StorePush(pushes, k, LoadPush(pushes, k) - p);
+    }
+    StorePush(pushes, static_cast<size_t>(i), sum);
+  };
+  for (int i = 0; i + 1 < count; i += 2) {
+    const int b = i + 1;
+    const Probe pa(xs[i], zs[i], rs[i], i), pb(xs[b], zs[b], rs[b], b);
+    Taker ta{cxs[i], czs[i], 0, hits_.data()}, tb{cxs[b], czs[b], 0, hitsB_.data()};
+    // From b on: b itself is a later disc of i only.
+    unsigned notSelf = ~1u;
+    auto both = [&](unsigned left, int j) __attribute__((always_inline)) {
+      take(ta, Overlapping4(pa, xs + j, zs + j, rs + j) & left, j);
+      take(tb, Overlapping4(pb, xs + j, zs + j, rs + j) & left & notSelf, j);
+      notSelf = ~0u;
     };
     // Eight at a time: one test of the two groups' lanes together (overlaps
     // are few here).
-    int j = i + 1;
-    for (; j + 8 <= count; j += 8)
-      take(Overlapping4(probe, xs + j, zs + j, rs + j) | Overlapping4(probe, xs + j + 4, zs + j + 4, rs + j + 4) << 4, j);
+    int j = b;
+    for (; j + 8 <= count; j += 8) {
+      const unsigned ma = Overlapping4(pa, xs + j, zs + j, rs + j) | Overlapping4(pa, xs + j + 4, zs + j + 4, rs + j + 4) << 4;
+      const unsigned mb = Overlapping4(pb, xs + j, zs + j, rs + j) | Overlapping4(pb, xs + j + 4, zs + j + 4, rs + j + 4) << 4;
+      take(ta, ma, j);
+      take(tb, mb & notSelf, j);
+      notSelf = ~0u;
+    }
     if (j + 4 <= count) {
-      take(Overlapping4(probe, xs + j, zs + j, rs + j), j);
+      both(15u, j);
       j += 4;
     }
-    if (j < count) take(Overlapping4(probe, xs + j, zs + j, rs + j) & kLanesLeft[count - j], j);
-    auto sum = LoadPush(pushes, static_cast<size_t>(i));
-    for (int h = 0; h < found; ++h) {
-      const size_t k = static_cast<size_t>(hits[h].j);
-      const auto push = PushOf(PairPush(static_cast<size_t>(i), k, ax - xs[k], az - zs[k], ar + rs[k]));
-      sum = sum + push;
-      StorePush(pushes, k, LoadPush(pushes, k) - push);
-    }
-    StorePush(pushes, static_cast<size_t>(i), sum);
+    if (j < count) both(kLanesLeft[count - j], j);
+    push(i, ta);
+    push(b, tb);
   }
 }
 

@@ -51,7 +51,7 @@ class DiscSeparation {
     int place;  // of its cell in the block (rows, then columns)
     int j;
   };
-  std::vector<Hit> hits_;  // one disc's, in the pairwise pass
+  std::vector<Hit> hits_, hitsB_;  // two discs', in the pairwise pass
   // One disc's overlaps in the grid pass, in the order they are pushed: their
   // places in the cell-ordered arrays.
   std::vector<int> hitPlaces_;

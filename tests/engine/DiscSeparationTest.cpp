@@ -149,6 +149,19 @@ TEST(DiscSeparation, BothPassesSumThePushesInTheBlocksOrder) {
       d.pushes[i] = {i % 3 == 0 ? -0.0f : 0.01f * static_cast<float>(i % 7), i % 2 ? -0.0f : 0.0f, -0.0f};
     cases.push_back({"leftover pushes and a wide disc", d});
   }
+  for (int across : {1, 2, 3})
+    for (bool alongX : {true, false}) {
+      // Grids one to three cells across, either way: every block at an edge
+      // of the grid, cells of either column parity side by side.
+      Discs d;
+      std::mt19937 rng(static_cast<uint32_t>(20 + across));
+      std::uniform_real_distribution<float> along(0, 12), side(0, 0.6f * static_cast<float>(across) - 0.01f);
+      for (int i = 0; i < 200; ++i) {
+        const float a = along(rng), b = side(rng);
+        alongX ? d.Add(a, b, 0.3f) : d.Add(b, a, 0.3f);
+      }
+      cases.push_back({"thin strip", d});
+    }
   {
     Discs d = Crowd(10, 120, 5, 0.2f, 0.4f);
     d.x[17] = NAN;
