@@ -42,6 +42,24 @@ struct Spot {
   TeamColor color;
 };
 
+// Reads the positions of many units in turn, walking up their parents once
+// for each run of units that share them (nothing is written meanwhile).
+class PositionReader {
+ public:
+  Vec3 operator()(const Character& c) {
+    const Transform* t = c.transform();
+    if (t->Parent() != _parent) {
+      _parent = t->Parent();
+      _parents = t->ParentVersion();
+    }
+    return t->PositionAt(t->VersionOver(_parents));
+  }
+
+ private:
+  const Transform* _parent = nullptr;  // without a parent the version of the parents is 0
+  uint64_t _parents = 0;
+};
+
 // Each listed unit's rank in order of first listing: open addressing over a
 // power-of-two table (rebuilt cheaply when a list is read again).
 class RankTable {
@@ -139,12 +157,13 @@ struct Snapshot {
     ++changes;
     epoch = g_epoch;
     size_t n = 0;
+    PositionReader read;
     for (size_t i = 0; i < units.size(); ++i) {
       Character* c = units[i];
       if (c->IsDead) continue;
       ranks[n] = ranks[i];
       units[n] = c;
-      spots[n] = {c->Position(), c->Color};
+      spots[n] = {read(*c), c->Color};
       ++n;
     }
     ranks.resize(n);

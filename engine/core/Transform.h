@@ -75,7 +75,9 @@ class Transform {
     return rotationKeptAt_ == v ? worldRotation_ : KeepRotation(v);
   }
   // False when the local rotation came out as it was (nothing changed).
-  bool SetRotation(Quat world);
+  bool SetRotation(Quat world) { return SetRotationAt(world, ParentVersion()); }
+  // SetRotation for the ParentVersion() p just read (nothing written since).
+  bool SetRotationAt(Quat world, uint64_t p);
   Vec3 EulerAngles() const { return Rotation().ToEuler(); }
   void SetEulerAngles(Vec3 deg) { SetRotation(Quat::Euler(deg)); }
   Vec3 LossyScale() const {
