@@ -68,10 +68,11 @@ void Transform::SetPosition(Vec3 world) {
     Changed();
     return;
   }
-  const Vec3 local = parent_->InverseTransformPoint(world);
+  uint64_t parents;  // the parent's Version(): ParentVersion()
+  const Vec3 local = parent_->InverseTransformPoint(world, parents);
   if (Same(localPosition_, local)) return;
   // A move leaves the world rotation as it was: one kept before stays kept.
-  const bool rotationKept = rotationKeptAt_ == Version();
+  const bool rotationKept = rotationKeptAt_ == VersionOver(parents);
   localPosition_ = local;
   Changed();
   if (rotationKept) rotationKeptAt_ = stamp_;

@@ -96,7 +96,18 @@ class Transform {
     return parent_ ? parent_->TransformPoint(p) : p;
   }
   Vec3 InverseTransformPoint(Vec3 world) const {
-    const Vec3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
+    uint64_t version;
+    return InverseTransformPoint(world, version);
+  }
+  // The same, and this transform's Version() read on the way up.
+  Vec3 InverseTransformPoint(Vec3 world, uint64_t& version) const {
+    Vec3 p = world;
+    version = stamp_;
+    if (parent_) {
+      uint64_t above;
+      p = parent_->InverseTransformPoint(world, above);
+      version = VersionOver(above);
+    }
     if (plain_) {
       const Vec3 d = p - localPosition_;
       if (Ordinary(d)) return d;
