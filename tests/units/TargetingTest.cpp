@@ -195,6 +195,14 @@ class SearchAgreementTest : public UnitTest {
     if (Int(0, 4) == 0) q.exclude = level->CharacterList[static_cast<size_t>(Int(0, 50))];
     return q;
   }
+  // The nearest search against the plain pass over the transforms.
+  TargetChoice CheckNearest(const TargetQuery& q, int round, int k) {
+    TargetChoice a = FindNearest(*level, q), b = FindNearestPlain(*level, q);
+    EXPECT_EQ(a.character, b.character) << "round " << round << " query " << k;
+    EXPECT_EQ(a.building, b.building) << "round " << round << " query " << k;
+    EXPECT_EQ(a.sqrDistance, b.sqrDistance);
+    return a;
+  }
   // The units within `radius` (squared) of the query's point and the second
   // target beside `first`, each against a plain pass over the transforms.
   void CheckSweepAndSecond(const TargetQuery& q, Character* first, float radius) {
@@ -231,10 +239,8 @@ TEST_F(SearchAgreementTest, SnapshotSearchesAgreeWithThePlainPasses) {
   for (int round = 0; round < 4; ++round) {
     for (int k = 0; k < 400; ++k) {
       TargetQuery q = RandomQuery(half);
-      TargetChoice a = FindNearest(*level, q), b = FindNearestPlain(*level, q);
-      ASSERT_EQ(a.character, b.character) << "round " << round << " query " << k;
-      ASSERT_EQ(a.building, b.building) << "round " << round << " query " << k;
-      ASSERT_EQ(a.sqrDistance, b.sqrDistance);
+      const TargetChoice a = CheckNearest(q, round, k);
+      if (HasFailure()) return;
       units += a.IsUnit(), buildings += a.building != nullptr;
 
       // Area sweeps and the second target against plain passes.
@@ -291,10 +297,8 @@ TEST_F(SearchAgreementTest, SearchesAgreeForUnitsUnderDifferentParents) {
       InvalidateUnitPositions();
       for (int k = 0; k < 200; ++k) {
         TargetQuery q = RandomQuery(half);
-        TargetChoice a = FindNearest(*level, q), b = FindNearestPlain(*level, q);
-        ASSERT_EQ(a.character, b.character) << "round " << round << " query " << k;
-        ASSERT_EQ(a.building, b.building) << "round " << round << " query " << k;
-        ASSERT_EQ(a.sqrDistance, b.sqrDistance);
+        const TargetChoice a = CheckNearest(q, round, k);
+        if (HasFailure()) return;
         ASSERT_NO_FATAL_FAILURE(CheckSweepAndSecond(q, a.character, static_cast<float>(Int(1, 60))));
         std::vector<Building*> near, plain;
         BuildingsInRadius(*level, q.color, q.from, 40, near);
