@@ -271,13 +271,13 @@ constexpr ZeroSigns kIdentityTimes = MakeZeroSigns(false), kInverseTimes = MakeZ
 }  // namespace
 
 bool Quat::ByIdentity(Quat q, bool inverse, Quat& out) {
-  const ZeroSigns& table = inverse ? kInverseTimes : kIdentityTimes;
 #if defined(__SSE2__)
   const __m128 v = _mm_loadu_ps(&q.x);
   const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
   // 1 * c is c, and c plus zeros is c, for every finite c that is not zero.
   if (_mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_set1_ps(std::numeric_limits<float>::max()))) != 0xf) return false;
   const __m128 zero = _mm_cmpeq_ps(v, _mm_setzero_ps());
+  const ZeroSigns& table = inverse ? kInverseTimes : kIdentityTimes;
   const __m128 sign = _mm_load_ps(reinterpret_cast<const float*>(table.lanes[_mm_movemask_ps(v)]));
   _mm_storeu_ps(&out.x, _mm_or_ps(_mm_andnot_ps(zero, v), _mm_and_ps(zero, sign)));
 #else
@@ -288,6 +288,7 @@ bool Quat::ByIdentity(Quat q, bool inverse, Quat& out) {
     if ((b[i] & 0x7f800000u) == 0x7f800000u) return false;
     signs |= (b[i] >> 31) << i;
   }
+  const ZeroSigns& table = inverse ? kInverseTimes : kIdentityTimes;
   for (unsigned i = 0; i < 4; ++i)
     if ((b[i] & 0x7fffffffu) == 0) b[i] = table.lanes[signs][i];
   std::memcpy(&out.x, b, sizeof b);
