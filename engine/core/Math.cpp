@@ -1,10 +1,5 @@
 #include "engine/core/Math.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -238,62 +233,6 @@ Quat Quat::RotateTowards(Quat from, Quat to, float maxDegrees) {
   const float angle = 2.0f * omega * kRad2Deg;
   if (angle <= 1e-5f) return to;
   return SlerpFrom(from, to, std::min(1.0f, maxDegrees / angle), dot, &omega);
-}
-
-namespace {
-
-// Per pattern of the signs of q's components (bit 0 x, 1 y, 2 z, 3 w), the
-// sign each zero component of Identity() * q, or of Identity().Inverse() * q,
-// comes out with: the product sums q's component (times 1) and three zeros,
-// each the sign of a product by +0 or -0, and a sum of zeros is -0 only when
-// every term is.
-struct alignas(16) ZeroSigns {
-  uint32_t lanes[16][4];
-};
-
-constexpr ZeroSigns MakeZeroSigns(bool inverse) {
-  ZeroSigns t{};
-  for (unsigned s = 0; s < 16; ++s) {
-    const bool x = s & 1, y = s & 2, z = s & 4, w = s & 8;
-    const bool neg[4] = {
-        inverse ? x && y && !z && !w : x && w && z && !y,
-        inverse ? y && z && !w && !x : y && !z && w && x,
-        inverse ? z && x && !y && !w : z && y && !x && w,
-        inverse ? w && x && y && z : w && !x && !y && !z,
-    };
-    for (int i = 0; i < 4; ++i) t.lanes[s][i] = neg[i] ? 0x80000000u : 0u;
-  }
-  return t;
-}
-
-constexpr ZeroSigns kIdentityTimes = MakeZeroSigns(false), kInverseTimes = MakeZeroSigns(true);
-
-}  // namespace
-
-bool Quat::ByIdentity(Quat q, bool inverse, Quat& out) {
-#if defined(__SSE2__)
-  const __m128 v = _mm_loadu_ps(&q.x);
-  const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
-  // 1 * c is c, and c plus zeros is c, for every finite c that is not zero.
-  if (_mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_set1_ps(std::numeric_limits<float>::max()))) != 0xf) return false;
-  const __m128 zero = _mm_cmpeq_ps(v, _mm_setzero_ps());
-  const ZeroSigns& table = inverse ? kInverseTimes : kIdentityTimes;
-  const __m128 sign = _mm_load_ps(reinterpret_cast<const float*>(table.lanes[_mm_movemask_ps(v)]));
-  _mm_storeu_ps(&out.x, _mm_or_ps(_mm_andnot_ps(zero, v), _mm_and_ps(zero, sign)));
-#else
-  uint32_t b[4];
-  std::memcpy(b, &q.x, sizeof b);
-  unsigned signs = 0;
-  for (unsigned i = 0; i < 4; ++i) {
-    if ((b[i] & 0x7f800000u) == 0x7f800000u) return false;
-    signs |= (b[i] >> 31) << i;
-  }
-  const ZeroSigns& table = inverse ? kInverseTimes : kIdentityTimes;
-  for (unsigned i = 0; i < 4; ++i)
-    if ((b[i] & 0x7fffffffu) == 0) b[i] = table.lanes[signs][i];
-  std::memcpy(&out.x, b, sizeof b);
-#endif
-  return true;
 }
 
 }  // namespace fh

@@ -93,12 +93,6 @@ struct Quat {
   static Quat RotateTowards(Quat from, Quat to, float maxDegrees);
   static float Angle(Quat a, Quat b);  // degrees
 
-  // Identity() * q, or Identity().Inverse() * q with `inverse`: the bits the
-  // product gives (q's components, a zero with the sign the product's sum of
-  // zeros leaves), without the product. False, and `out` as it was, when a
-  // component of q is infinite or NaN.
-  static bool ByIdentity(Quat q, bool inverse, Quat& out);
-
   Vec3 ToEuler() const;  // degrees in [0, 360)
   Quat Inverse() const { return {-x, -y, -z, w}; }
   // Divided by its length, unless that is 1 (where dividing would give the same bits).

@@ -82,13 +82,11 @@ void Transform::SetPosition(Vec3 world) {
 }
 
 Quat Transform::WorldRotation(Quat parent) const {
-  Quat world;
-  const bool identity = Same(parent, Quat::Identity());
-  if (!identity || !Quat::ByIdentity(localRotation_, false, world)) world = parent * localRotation_;
+  const Quat world = parent * localRotation_;
   // Turned by the identity, a finite quaternion keeps each component's size
   // (a zero may change its sign), and so its length: one of length 1 needs
   // no normalizing.
-  return unitRotation_ && identity ? world : world.Normalized();
+  return unitRotation_ && Same(parent, Quat::Identity()) ? world : world.Normalized();
 }
 
 Quat Transform::KeepRotation(uint64_t v) const {
@@ -109,9 +107,7 @@ bool Transform::SetRotationAt(Quat world, uint64_t parentVersion) {
   }
   // The parent's Version() is the newest stamp along its chain: ours without our own.
   const Quat parent = parent_->RotationAt(parentVersion);
-  Quat turned;
-  if (!Same(parent, Quat::Identity()) || !Quat::ByIdentity(world, true, turned)) turned = parent.Inverse() * world;
-  const Quat local = turned.Normalized(unit);
+  const Quat local = (parent.Inverse() * world).Normalized(unit);
   if (Same(localRotation_, local)) return false;
   const bool positionKept = positionKeptAt_ == VersionOver(parentVersion);
   localRotation_ = local;

@@ -564,42 +564,5 @@ TEST(TransformBitsTest, EulerAnglesBothWaysMatchTheGeneralFormulas) {
   for (const Quat& q : quats) EXPECT_FAST_SAME_BITS(q.ToEuler(), FullToEuler(q), q);
 }
 
-// The identity (and its inverse) times a quaternion, taken without the
-// product: the product's bits (a zero takes the sign its sum of zeros gives
-// it) for every mix of components of each sign and kind (zero, subnormal,
-// ordinary, largest), and false for any infinite or NaN component. A turn
-// written under a parent with no turn, and the world rotation it keeps,
-// against the full formulas for the same quaternions.
-TEST(TransformBitsTest, ProductByTheIdentityMatchesTheProduct) {
-  const float kMax = std::numeric_limits<float>::max(), kNaN = std::numeric_limits<float>::quiet_NaN();
-  const float kinds[] = {0.0f, -0.0f, kSubnormal, -kSubnormal, 0.75f, -0.6f, kMax, -kMax, kPlusInf, kNaN};
-  Engine engine;
-  Scene& scene = engine.scene();
-  GameObject* level = scene.CreateObject("level");
-  GameObject* unit = scene.CreateObject("unit", &level->transform());
-  Transform& t = unit->transform();
-  int finite = 0;
-  for (float x : kinds)
-    for (float y : kinds)
-      for (float z : kinds)
-        for (float w : kinds) {
-          const Quat q{x, y, z, w};
-          const bool allFinite = std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w);
-          for (bool inverse : {false, true}) {
-            const Quat by = inverse ? Quat::Identity().Inverse() : Quat::Identity();
-            const Quat untouched{7, 7, 7, 7};
-            Quat out = untouched;
-            ASSERT_EQ(Quat::ByIdentity(q, inverse, out), allFinite) << HexBits(q);
-            EXPECT_FAST_SAME_BITS(out, allFinite ? by * q : untouched, q);
-          }
-          if (!allFinite) continue;
-          ++finite;
-          t.SetRotation(q);
-          EXPECT_FAST_SAME_BITS(t.LocalRotation(), FullNormalized(Quat::Identity().Inverse() * q), q);
-          EXPECT_FAST_SAME_BITS(t.Rotation(), FullRotation(t), q);
-        }
-  EXPECT_EQ(finite, 4096);
-}
-
 #undef EXPECT_FAST_SAME_BITS
 #undef EXPECT_SAME_BITS
