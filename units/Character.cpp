@@ -183,7 +183,10 @@ void Character::RotateTowards(const Transform* target) {
   const float rate = Time::DeltaTime() * AttackRotationSpeed;
   // Neither side has moved or turned since a turn that changed nothing: this
   // one would change nothing either (the common case of a settled fight).
-  const uint64_t targetVersion = target->Version(), before = self->Version();
+  // One walk up the parents for both when they share them (the units of a level).
+  const uint64_t parents = self->ParentVersion();
+  const uint64_t targetVersion = target->VersionOver(target->Parent() == self->Parent() ? parents : target->ParentVersion());
+  const uint64_t before = self->VersionOver(parents);
   if (_turn.settled && _turn.target == target && _turn.targetVersion == targetVersion &&
       _turn.selfVersion == before && std::memcmp(&_turn.rate, &rate, sizeof rate) == 0)
     return;
@@ -199,7 +202,7 @@ void Character::RotateTowards(const Transform* target) {
       along * along >= AttackTurnCos * AttackTurnCos * (facing.x * facing.x + facing.z * facing.z) * flat.SqrMagnitude();
   bool turned = false;
   if (!facingIt && flat.SqrMagnitude() >= 1e-12f)
-    turned = self->SetRotation(Quat::Slerp(rotation, Quat::LookRotation(flat), rate));
+    turned = self->SetRotationAt(Quat::Slerp(rotation, Quat::LookRotation(flat), rate), parents);
   // A turn that wrote nothing left both versions as they were read.
   _turn = {target, targetVersion, before, rate, !turned};
 }

@@ -42,6 +42,24 @@ struct Spot {
   TeamColor color;
 };
 
+// Reads the positions of many units in turn, walking up their parents once
+// for each run of units that share them (nothing is written meanwhile).
+class PositionReader {
+ public:
+  Vec3 operator()(const Component& c) { return operator()(c.transform()); }
+  Vec3 operator()(const Transform* t) {
+    if (t->Parent() != _parent) {
+      _parent = t->Parent();
+      _parents = t->ParentVersion();
+    }
+    return t->PositionAt(t->VersionOver(_parents));
+  }
+
+ private:
+  const Transform* _parent = nullptr;  // without a parent the version of the parents is 0
+  uint64_t _parents = 0;
+};
+
 // Each listed unit's rank in order of first listing: open addressing over a
 // power-of-two table (rebuilt cheaply when a list is read again).
 class RankTable {
@@ -139,19 +157,20 @@ struct Snapshot {
     ++changes;
     epoch = g_epoch;
     size_t n = 0;
+    PositionReader read;
     for (size_t i = 0; i < units.size(); ++i) {
       Character* c = units[i];
       if (c->IsDead) continue;
       ranks[n] = ranks[i];
       units[n] = c;
-      spots[n] = {c->Position(), c->Color};
+      spots[n] = {read(*c), c->Color};
       ++n;
     }
     ranks.resize(n);
     units.resize(n);
     spots.resize(n);
   }
-  void Append(Character* c) {
+  void Append(Character* c, PositionReader& read) {
     listed.push_back(c);
     bool added;
     uint32_t rank = rankOf.Find(c, distinct, added);
@@ -160,7 +179,7 @@ struct Snapshot {
       if (!c->IsDead) {
         ranks.push_back(rank);
         units.push_back(c);
-        spots.push_back({c->Position(), c->Color});
+        spots.push_back({read(*c), c->Color});
       }
       return;
     }
@@ -218,7 +237,8 @@ const Snapshot& PositionsOf(const Level& level) {
     fresh = true;
   }
   if (fresh) s.Refresh();
-  for (size_t i = s.listed.size(); i < list.size(); ++i) s.Append(list[i]);
+  PositionReader read;
+  for (size_t i = s.listed.size(); i < list.size(); ++i) s.Append(list[i], read);
   return s;
 }
 
@@ -340,9 +360,10 @@ template <typename F>
 void EachUnit(const Level& level, TeamColor color, Vec3 from, float above, float below, F f) {
   const auto& list = level.CharacterList;
   if (list.size() < kSnapshotMinUnits) {
+    PositionReader read;
     for (Character* c : list) {
       if (c->Color == color) continue;
-      Vec3 p = c->Position();
+      Vec3 p = read(*c);
       float d = SqrDistance(from, p);
       if (d > above && d < below) below = f(c, p, d);
     }
@@ -465,9 +486,10 @@ void DropUnitPositions() {
 namespace {
 
 void NearestBuilding(const Level& level, const TargetQuery& q, TargetChoice& best) {
+  PositionReader read;
   for (Building* b : level.BuildingList) {
     if (b->Color == q.color) continue;
-    float d = SqrDistance(q.from, b->transform()->Position());
+    float d = SqrDistance(q.from, read(*b));
     if (d > q.above && d < best.sqrDistance) {
       best.sqrDistance = d;
       best.building = b;
@@ -586,8 +608,9 @@ void UnitsInRadius(const Level& level, TeamColor color, Vec3 point, float radius
 
 void BuildingsInRadius(const Level& level, TeamColor color, Vec3 point, float radius, std::vector<Building*>& out) {
   out.clear();
+  PositionReader read;
   for (Building* b : level.BuildingList)
-    if (b->Color != color && SqrDistance(point, b->transform()->Position()) < radius) out.push_back(b);
+    if (b->Color != color && SqrDistance(point, read(*b)) < radius) out.push_back(b);
 }
 
 }  // namespace fh

@@ -68,10 +68,11 @@ void Transform::SetPosition(Vec3 world) {
     Changed();
     return;
   }
-  const Vec3 local = parent_->InverseTransformPoint(world);
+  uint64_t parents;  // the parent's Version(): ParentVersion()
+  const Vec3 local = parent_->InverseTransformPoint(world, parents);
   if (Same(localPosition_, local)) return;
   // A move leaves the world rotation as it was: one kept before stays kept.
-  const bool rotationKept = rotationKeptAt_ == Version();
+  const bool rotationKept = rotationKeptAt_ == VersionOver(parents);
   localPosition_ = local;
   Changed();
   if (rotationKept) rotationKeptAt_ = stamp_;
@@ -94,7 +95,7 @@ Quat Transform::KeepRotation(uint64_t v) const {
   return worldRotation_;
 }
 
-bool Transform::SetRotation(Quat world) {
+bool Transform::SetRotationAt(Quat world, uint64_t parentVersion) {
   bool unit;
   if (!parent_) {
     const Quat local = world.Normalized(unit);
@@ -104,7 +105,7 @@ bool Transform::SetRotation(Quat world) {
     Reshaped();
     return true;
   }
-  const uint64_t parentVersion = parent_->Version();
+  // The parent's Version() is the newest stamp along its chain: ours without our own.
   const Quat parent = parent_->RotationAt(parentVersion);
   const Quat local = (parent.Inverse() * world).Normalized(unit);
   if (Same(localRotation_, local)) return false;

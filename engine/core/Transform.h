@@ -75,7 +75,9 @@ class Transform {
     return rotationKeptAt_ == v ? worldRotation_ : KeepRotation(v);
   }
   // False when the local rotation came out as it was (nothing changed).
-  bool SetRotation(Quat world);
+  bool SetRotation(Quat world) { return SetRotationAt(world, ParentVersion()); }
+  // SetRotation for the ParentVersion() p just read (nothing written since).
+  bool SetRotationAt(Quat world, uint64_t p);
   Vec3 EulerAngles() const { return Rotation().ToEuler(); }
   void SetEulerAngles(Vec3 deg) { SetRotation(Quat::Euler(deg)); }
   Vec3 LossyScale() const {
@@ -94,7 +96,18 @@ class Transform {
     return parent_ ? parent_->TransformPoint(p) : p;
   }
   Vec3 InverseTransformPoint(Vec3 world) const {
-    const Vec3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
+    uint64_t version;
+    return InverseTransformPoint(world, version);
+  }
+  // The same, and this transform's Version() read on the way up.
+  Vec3 InverseTransformPoint(Vec3 world, uint64_t& version) const {
+    Vec3 p = world;
+    version = stamp_;
+    if (parent_) {
+      uint64_t above;
+      p = parent_->InverseTransformPoint(world, above);
+      version = VersionOver(above);
+    }
     if (plain_) {
       const Vec3 d = p - localPosition_;
       if (Ordinary(d)) return d;

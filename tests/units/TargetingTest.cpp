@@ -195,6 +195,14 @@ class SearchAgreementTest : public UnitTest {
     if (Int(0, 4) == 0) q.exclude = level->CharacterList[static_cast<size_t>(Int(0, 50))];
     return q;
   }
+  // The nearest search against the plain pass over the transforms.
+  TargetChoice CheckNearest(const TargetQuery& q, int round, int k) {
+    TargetChoice a = FindNearest(*level, q), b = FindNearestPlain(*level, q);
+    EXPECT_EQ(a.character, b.character) << "round " << round << " query " << k;
+    EXPECT_EQ(a.building, b.building) << "round " << round << " query " << k;
+    EXPECT_EQ(a.sqrDistance, b.sqrDistance);
+    return a;
+  }
   // The units within `radius` (squared) of the query's point and the second
   // target beside `first`, each against a plain pass over the transforms.
   void CheckSweepAndSecond(const TargetQuery& q, Character* first, float radius) {
@@ -231,10 +239,8 @@ TEST_F(SearchAgreementTest, SnapshotSearchesAgreeWithThePlainPasses) {
   for (int round = 0; round < 4; ++round) {
     for (int k = 0; k < 400; ++k) {
       TargetQuery q = RandomQuery(half);
-      TargetChoice a = FindNearest(*level, q), b = FindNearestPlain(*level, q);
-      ASSERT_EQ(a.character, b.character) << "round " << round << " query " << k;
-      ASSERT_EQ(a.building, b.building) << "round " << round << " query " << k;
-      ASSERT_EQ(a.sqrDistance, b.sqrDistance);
+      const TargetChoice a = CheckNearest(q, round, k);
+      if (HasFailure()) return;
       units += a.IsUnit(), buildings += a.building != nullptr;
 
       // Area sweeps and the second target against plain passes.
@@ -256,6 +262,52 @@ TEST_F(SearchAgreementTest, SnapshotSearchesAgreeWithThePlainPasses) {
   // The cases were mixed: units and buildings were both chosen.
   EXPECT_GT(units, 200);
   EXPECT_GT(buildings, 50);
+}
+
+// Units and buildings under different parents, taken in turn (the position
+// reads walk up the parents once for each run of units that share them): at
+// the root, under the level, under a moved box and a box in it, moved to
+// other parents and the boxes moved between steps; long and short lists.
+TEST_F(SearchAgreementTest, SearchesAgreeForUnitsUnderDifferentParents) {
+  const int half = 12;
+  for (int units : {300, 56}) {
+    SCOPED_TRACE(units);
+    level->CharacterList.clear();
+    ForgetUnitPositions(*level);
+    Populate(units, half);
+    GameObject* outer = engine.scene().CreateObject("outer");
+    GameObject* inner = engine.scene().CreateObject("inner", &outer->transform());
+    outer->transform().SetPosition({3, 0, -2});
+    inner->transform().SetLocalPosition({-1.5f, 0.25f, 4});
+    Transform* const home = level->CharacterList.front()->transform()->Parent();
+    Transform* const parents[] = {nullptr, home, &outer->transform(), &inner->transform()};
+    for (int round = 0; round < 4; ++round) {
+      // Moved as the navigation step moves them (the world position kept by
+      // the write), then moved again with their parents.
+      for (Character* c : level->CharacterList) {
+        if (Int(0, 2) == 0) c->transform()->SetParent(parents[Int(0, 3)]);
+        if (Int(0, 1) == 0) c->transform()->SetPosition(Spot(half));
+      }
+      for (Building* b : level->BuildingList) {
+        if (Int(0, 2) == 0) b->transform()->SetParent(parents[Int(0, 3)]);
+        b->transform()->SetPosition(Spot(half));
+      }
+      outer->transform().SetPosition(Spot(half));
+      inner->transform().SetLocalPosition(Spot(2));
+      InvalidateUnitPositions();
+      for (int k = 0; k < 200; ++k) {
+        TargetQuery q = RandomQuery(half);
+        const TargetChoice a = CheckNearest(q, round, k);
+        if (HasFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(CheckSweepAndSecond(q, a.character, static_cast<float>(Int(1, 60))));
+        std::vector<Building*> near, plain;
+        BuildingsInRadius(*level, q.color, q.from, 40, near);
+        for (Building* bd : level->BuildingList)
+          if (bd->Color != q.color && SqrDistance(q.from, bd->transform()->Position()) < 40) plain.push_back(bd);
+        ASSERT_EQ(near, plain);
+      }
+    }
+  }
 }
 
 // Crowds large enough for the searches to go through a grid of cells: points
