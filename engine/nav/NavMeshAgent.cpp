@@ -103,30 +103,55 @@ float Dist2D(Vec3 a, Vec3 b) {
 }
 }  // namespace
 
-struct NavMeshAgent::State {
-  dtPathCorridor corridor;
+// What every step reads and writes comes first, in the state's first few
+// cache lines (a crowd's states lie all over the heap); the corridor, its
+// portals and the first polygon's corners and edges after them.
+struct alignas(64) NavMeshAgent::State {
   bool placed = false;
-  uint64_t meshVersion = 0;
-  Vec3 pos;          // on the surface
-  Vec3 vel;
-  Vec3 written;      // what the last step wrote into the Transform
   bool wrote = false;
   bool hasPath = false;
   bool pending = false;  // a destination waits for a mesh / placement
-  Vec3 dest;             // as requested
-  Vec3 target;           // projected onto the mesh (end of the corridor)
-  NavPathStatus status = NavPathStatus::Invalid;
+  bool keptWrite = false;
+  // The first polygon's edge lines (see KeepEdges) are kept, it being convex.
+  bool firstEdges = false;
+  uint64_t meshVersion = 0;
+  Vec3 pos;          // on the surface
+  Vec3 push;         // from SeparateAgents, applied by the next step
+  Vec3 vel;
+  Vec3 written;      // what the last step wrote into the Transform
   float remaining = 0;
   Vec3 steer;
   float beyondSteer = 0;      // path length from the steering corner on
   dtPolyRef cornerPoly = 0;   // first polygon when the corners were found
   int cornerAge = 0;          // steps since
   float pushedSince = 0;      // how far neighbours pushed it since
+  // The corridor's first polygon (corridor.getFirstPoly(), kept in step by
+  // every change of the corridor: the path itself lies elsewhere on the heap).
+  dtPolyRef first = 0;
+  // The Transform's version right after the last write, and the position
+  // written: while the version stays, writing that position again is a no-op.
+  uint64_t writtenVersion = 0;
+  Vec3 writtenAt;
+  // The corridor's first polygon as last looked up (of the mesh of that version).
+  dtPolyRef firstPoly = 0;
+  uint64_t firstMesh = 0;
+  const dtMeshTile* firstTile = nullptr;
+  const dtPoly* firstData = nullptr;
+  // The first polygon's height when it is level (NavSystem::Impl::levelHeight), else NaN.
+  float firstLevel = NAN;
+  // A point found inside the first polygon's edges, and its distance to the
+  // nearest one: a point nearer to it than that (less the margin) is inside too.
+  float anchorX = 0, anchorZ = 0, anchorReach = 0;
   // A point (x, z) found inside a polygon by Detour's own test (of the mesh
   // of that version): corners found from there start at the point itself.
   dtPolyRef insideRef = 0;
   float insideX = 0, insideZ = 0;
   uint64_t insideMesh = 0;
+
+  dtPathCorridor corridor;
+  Vec3 dest;             // as requested
+  Vec3 target;           // projected onto the mesh (end of the corridor)
+  NavPathStatus status = NavPathStatus::Invalid;
   // The corridor's end clamped to its last polygon, for the end it came from.
   dtPolyRef endRef = 0;
   uint64_t endMesh = 0;
@@ -139,25 +164,7 @@ struct NavMeshAgent::State {
   };
   Portal portals[kPortals];
   uint64_t portalMesh = 0;
-  // The first polygon's edge lines (see KeepEdges), when it is convex.
-  bool firstEdges = false;
   float firstEdge[DT_VERTS_PER_POLYGON * 3];
-  // A point found inside those edges, and its distance to the nearest one:
-  // a point nearer to it than that (less the margin) is inside too.
-  float anchorX = 0, anchorZ = 0, anchorReach = 0;
-  // The first polygon's height when it is level (NavSystem::Impl::levelHeight), else NaN.
-  float firstLevel = NAN;
-  // The Transform's version right after the last write, and the position
-  // written: while the version stays, writing that position again is a no-op.
-  uint64_t writtenVersion = 0;
-  Vec3 writtenAt;
-  bool keptWrite = false;
-  Vec3 push;  // from SeparateAgents, applied by the next step
-  // The corridor's first polygon as last looked up (of the mesh of that version).
-  dtPolyRef firstPoly = 0;
-  uint64_t firstMesh = 0;
-  const dtMeshTile* firstTile = nullptr;
-  const dtPoly* firstData = nullptr;
   float firstVerts[DT_VERTS_PER_POLYGON * 3];
   // Across each edge of the first polygon (after the j-th corner): the
   // neighbour passing the filter, 0 for a wall; and whether an edge links to
@@ -165,6 +172,8 @@ struct NavMeshAgent::State {
   dtPolyRef firstNeis[DT_VERTS_PER_POLYGON];
   bool firstOuterLink = false;
   State() { corridor.init(kMaxPath); }
+  // After every change of the corridor.
+  void CorridorChanged() { first = corridor.getFirstPoly(); }
 };
 
 NavMeshAgent::ShortcutCheck NavMeshAgent::shortcutCheck;
@@ -209,6 +218,7 @@ void NavMeshAgent::ResetPath() {
   if (s_->placed) {
     float pos[3] = {s_->pos.x, s_->pos.y, s_->pos.z};
     s_->corridor.reset(s_->corridor.getFirstPoly(), pos);
+    s_->CorridorChanged();
   }
 }
 
@@ -222,6 +232,7 @@ bool NavMeshAgent::Place(Vec3 p) {
   dtPolyRef ref = 0;
   if (dtStatusFailed(im.NearestPoly(pos, ext, &ref, nearest)) || !ref) return false;
   s_->corridor.reset(ref, nearest);
+  s_->CorridorChanged();
   s_->pos = V(nearest);
   s_->placed = true;
   s_->meshVersion = system_->Version();
@@ -276,7 +287,9 @@ bool NavMeshAgent::Plan(Vec3 target, bool force) {
     return false;
   }
   if (!force && s.hasPath && s.status == NavPathStatus::Complete && Dist2D(V(end), s.target) < kRetargetDistance) {
-    if (s.corridor.moveTargetPosition(end, im.query, &im.filter) && dtVdist2DSqr(s.corridor.getTarget(), end) < 1e-4f) {
+    const bool moved = s.corridor.moveTargetPosition(end, im.query, &im.filter);
+    s.CorridorChanged();
+    if (moved && dtVdist2DSqr(s.corridor.getTarget(), end) < 1e-4f) {
       s.target = V(s.corridor.getTarget());
       UpdateCorners();
       return true;
@@ -285,7 +298,7 @@ bool NavMeshAgent::Plan(Vec3 target, bool force) {
   dtPolyRef path[kMaxPath];
   int n = 0;
   float start[3] = {s.pos.x, s.pos.y, s.pos.z};
-  im.query->findPath(s.corridor.getFirstPoly(), endRef, start, end, &im.filter, path, &n, kMaxPath);
+  im.query->findPath(s.first, endRef, start, end, &im.filter, path, &n, kMaxPath);
   if (n == 0) {
     ResetPath();
     return false;
@@ -293,6 +306,7 @@ bool NavMeshAgent::Plan(Vec3 target, bool force) {
   s.status = path[n - 1] == endRef ? NavPathStatus::Complete : NavPathStatus::Partial;
   if (s.status == NavPathStatus::Partial) im.query->closestPointOnPoly(path[n - 1], end, end, nullptr);
   s.corridor.setCorridor(end, path, n);
+  s.CorridorChanged();
   s.target = V(end);
   s.hasPath = true;
   UpdateCorners();
@@ -342,7 +356,7 @@ void NavMeshAgent::UpdateCorners() {
   s.remaining = rem;
   s.steer = nc > 0 ? V(corner) : s.target;
   s.beyondSteer = rem - Dist2D(s.pos, s.steer);
-  s.cornerPoly = s.corridor.getFirstPoly();
+  s.cornerPoly = s.first;
   s.cornerAge = 0;
   s.pushedSince = 0;
 }
@@ -499,11 +513,11 @@ bool NavMeshAgent::StraightCorners(const float* pos, float* cv, unsigned char* c
   return true;
 }
 
-void NavMeshAgent::FollowCorners(float pushed) {
+inline __attribute__((always_inline)) void NavMeshAgent::FollowCorners(float pushed) {
   State& s = *s_;
   const float toSteer = Dist2D(s.pos, s.steer);
   s.pushedSince += pushed;
-  if (++s.cornerAge >= kCornerSteps || s.corridor.getFirstPoly() != s.cornerPoly || s.pushedSince > radius ||
+  if (++s.cornerAge >= kCornerSteps || s.first != s.cornerPoly || s.pushedSince > radius ||
       toSteer < std::max(radius, speed * (1.0f / 30.0f))) {
     UpdateCorners();
     return;
@@ -528,6 +542,7 @@ void NavMeshAgent::Step(float dt) {
     if (had) s.pending = true;
   }
   if (s.pending) Plan(s.dest, true);
+  if (shortcutCheck.on && s.first != s.corridor.getFirstPoly()) ++shortcutCheck.differed;
 
   Vec3 desired{};
   if (s.hasPath) {
@@ -570,7 +585,9 @@ void NavMeshAgent::Step(float dt) {
   const Vec3 move = s.vel * dt + push;
   s.push = {};
   if (stepLen > 1e-6f || move.SqrMagnitude() > 1e-12f) {
-    const Vec3 now = MoveOnSurface({s.pos.x + move.x, s.pos.y, s.pos.z + move.z});
+    const Vec3 to{s.pos.x + move.x, s.pos.y, s.pos.z + move.z};
+    Vec3 now;
+    if (!MovesInside(to, now)) now = MoveOnSurface(to);
     // Velocity follows what the surface allowed (sliding along walls). The
     // neighbours' push moves the agent but gives it no speed of its own, and
     // the walk is never faster than it was before the step.
@@ -586,11 +603,28 @@ void NavMeshAgent::Step(float dt) {
   WriteTransform(dt, heading);
 }
 
+// MoveOnSurface's answer for a step that ends within reach of the anchor in
+// the first polygon as looked up, a level one (nearly every step): the
+// target itself at the polygon's height.
+inline __attribute__((always_inline)) bool NavMeshAgent::MovesInside(Vec3 to, Vec3& now) {
+  State& s = *s_;
+  const uint64_t mesh = system_->Version();
+  if (s.first != s.firstPoly || s.firstMesh != mesh || !s.firstEdges || std::isnan(s.firstLevel)) return false;
+  const float dx = to.x - s.anchorX, dz = to.z - s.anchorZ;
+  if (!(dx * dx + dz * dz < s.anchorReach * s.anchorReach)) return false;
+  s.insideRef = s.first;
+  s.insideX = to.x;
+  s.insideZ = to.z;
+  s.insideMesh = mesh;
+  now = {to.x, s.firstLevel, to.z};
+  return true;
+}
+
 Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
   State& s = *s_;
   NavSystem::Impl& im = *system_->impl_;
   const uint64_t mesh = system_->Version();
-  dtPolyRef first = s.corridor.getFirstPoly();
+  dtPolyRef first = s.first;
   // An agent stays in one polygon for many steps: its corners are read once,
   // with the lines of its edges (see EdgeSide).
   auto lookUp = [&](dtPolyRef ref) {
@@ -746,7 +780,8 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
       float end[3];
       dtVcopy(end, s.corridor.getTarget());
       s.corridor.setCorridor(end, path, merged);
-      first = s.corridor.getFirstPoly();
+      s.CorridorChanged();
+      first = s.first;
       if (first != s.firstPoly || s.firstMesh != mesh) {
         if (!lookUp(first)) im.mesh->getTileAndPolyByRefUnsafe(first, &tile, &poly);
         else tile = s.firstTile, poly = s.firstData;
@@ -768,7 +803,7 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
   return {result[0], h, result[2]};
 }
 
-void NavMeshAgent::WriteTransform(float dt, Vec3 heading) {
+inline __attribute__((always_inline)) void NavMeshAgent::WriteTransform(float dt, Vec3 heading) {
   State& s = *s_;
   if (!updatePosition) return;
   Transform* t = transform();

@@ -72,6 +72,8 @@ class NavMeshAgent : public Component {
   void WriteTransform(float dt, Vec3 heading);
   // Where a step toward `to` ends on the surface; moves the corridor's start.
   Vec3 MoveOnSurface(Vec3 to);
+  // Its answer in `now` when the step surely stays in the first polygon.
+  bool MovesInside(Vec3 to, Vec3& now);
   void UpdateCorners();
   // findStraightPath's first corners from `pos` along the corridor, to the
   // bit; false where it leaves the case to Detour.
