@@ -174,6 +174,22 @@ struct alignas(64) NavMeshAgent::State {
   State() { corridor.init(kMaxPath); }
   // After every change of the corridor.
   void CorridorChanged() { first = corridor.getFirstPoly(); }
+  // EdgeSide of p for the first polygon's edges (firstEdges set): inside
+  // within reach of the anchor without testing them; a point found inside
+  // becomes the anchor.
+  int SideOfFirst(const float* p) {
+    const float dx = p[0] - anchorX, dz = p[2] - anchorZ;
+    if (dx * dx + dz * dz < anchorReach * anchorReach) return 1;
+    float least = 0;
+    const int side = EdgeSide(firstEdge, firstData->vertCount, p, least);
+    if (side > 0) {
+      anchorX = p[0];
+      anchorZ = p[2];
+      // Less the margin, and a margin again for the rounding of both.
+      anchorReach = std::max(0.0f, least - 2 * kEdgeMargin);
+    }
+    return side;
+  }
 };
 
 NavMeshAgent::ShortcutCheck NavMeshAgent::shortcutCheck;
@@ -587,7 +603,8 @@ void NavMeshAgent::Step(float dt) {
   if (stepLen > 1e-6f || move.SqrMagnitude() > 1e-12f) {
     const Vec3 to{s.pos.x + move.x, s.pos.y, s.pos.z + move.z};
     Vec3 now;
-    if (!MovesInside(to, now)) now = MoveOnSurface(to);
+    int side;
+    if (!MovesInside(to, now, side)) now = MoveOnSurface(to, side);
     // Velocity follows what the surface allowed (sliding along walls). The
     // neighbours' push moves the agent but gives it no speed of its own, and
     // the walk is never faster than it was before the step.
@@ -603,15 +620,17 @@ void NavMeshAgent::Step(float dt) {
   WriteTransform(dt, heading);
 }
 
-// MoveOnSurface's answer for a step that ends within reach of the anchor in
-// the first polygon as looked up, a level one (nearly every step): the
-// target itself at the polygon's height.
-inline __attribute__((always_inline)) bool NavMeshAgent::MovesInside(Vec3 to, Vec3& now) {
+// MoveOnSurface's answer for a step that ends surely inside the first
+// polygon as looked up, a level one with its edge lines (nearly every step):
+// the target itself at the polygon's height.
+inline __attribute__((always_inline)) bool NavMeshAgent::MovesInside(Vec3 to, Vec3& now, int& side) {
   State& s = *s_;
   const uint64_t mesh = system_->Version();
+  side = kSideUnknown;
   if (s.first != s.firstPoly || s.firstMesh != mesh || !s.firstEdges || std::isnan(s.firstLevel)) return false;
-  const float dx = to.x - s.anchorX, dz = to.z - s.anchorZ;
-  if (!(dx * dx + dz * dz < s.anchorReach * s.anchorReach)) return false;
+  const float target[3] = {to.x, to.y, to.z};
+  side = s.SideOfFirst(target);
+  if (side <= 0) return false;
   s.insideRef = s.first;
   s.insideX = to.x;
   s.insideZ = to.z;
@@ -620,7 +639,7 @@ inline __attribute__((always_inline)) bool NavMeshAgent::MovesInside(Vec3 to, Ve
   return true;
 }
 
-Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
+Vec3 NavMeshAgent::MoveOnSurface(Vec3 to, int side) {
   State& s = *s_;
   NavSystem::Impl& im = *system_->impl_;
   const uint64_t mesh = system_->Version();
@@ -673,22 +692,8 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
     s.insideZ = target[2];
     s.insideMesh = mesh;
   };
-  int inside = 0;
-  if (s.firstEdges) {
-    const float dx = target[0] - s.anchorX, dz = target[2] - s.anchorZ;
-    if (dx * dx + dz * dz < s.anchorReach * s.anchorReach) {
-      inside = 1;
-    } else {
-      float least = 0;
-      inside = EdgeSide(s.firstEdge, poly->vertCount, target, least);
-      if (inside > 0) {
-        s.anchorX = target[0];
-        s.anchorZ = target[2];
-        // Less the margin, and a margin again for the rounding of both.
-        s.anchorReach = std::max(0.0f, least - 2 * kEdgeMargin);
-      }
-    }
-  }
+  int inside = side;
+  if (inside == kSideUnknown) inside = s.firstEdges ? s.SideOfFirst(target) : 0;
   if (inside > 0 || (inside == 0 && NavPointInPolygon(target, s.firstVerts, poly->vertCount))) {
     // Still inside the first polygon (nearly every step): the corridor stays.
     dtVcopy(result, target);
@@ -837,9 +842,10 @@ void NavSystem::StepAgents(float dt) {
   // asked for ahead (the agent eight places on, the lines of its state and
   // transform that a step reads four on).
   constexpr size_t kPrefetchedSteps = 256;
-  // Index loop: an agent step never adds agents, but stay safe.
-  for (size_t i = 0; i < agents_.size(); ++i) {
-    if (agents_.size() >= kPrefetchedSteps && i + 8 < agents_.size()) {
+  // Index loops: an agent step never adds agents, but stay safe.
+  size_t i = 0;
+  if (agents_.size() >= kPrefetchedSteps)
+    for (; i + 8 < agents_.size(); ++i) {
       __builtin_prefetch(agents_[i + 8]);
       if (const NavMeshAgent* ahead = agents_[i + 4]) {
         const char* state = reinterpret_cast<const char*>(ahead->s_.get());
@@ -851,9 +857,10 @@ void NavSystem::StepAgents(float dt) {
         __builtin_prefetch(t + 64);
         __builtin_prefetch(t + 128);
       }
+      if (agents_[i]) agents_[i]->Step(dt);
     }
+  for (; i < agents_.size(); ++i)
     if (agents_[i]) agents_[i]->Step(dt);
-  }
 }
 
 void NavSystem::SeparateAgents(float dt) {
