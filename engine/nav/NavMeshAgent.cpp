@@ -558,7 +558,6 @@ void NavMeshAgent::Step(float dt) {
     if (had) s.pending = true;
   }
   if (s.pending) Plan(s.dest, true);
-  if (shortcutCheck.on && s.first != s.corridor.getFirstPoly()) ++shortcutCheck.differed;
 
   Vec3 desired{};
   if (s.hasPath) {
@@ -604,7 +603,10 @@ void NavMeshAgent::Step(float dt) {
     const Vec3 to{s.pos.x + move.x, s.pos.y, s.pos.z + move.z};
     Vec3 now;
     int side;
-    if (!MovesInside(to, now, side)) now = MoveOnSurface(to, side);
+    const bool inside = MovesInside(to, now, side);
+    if (!inside) now = MoveOnSurface(to, side);
+    if (shortcutCheck.on) [[unlikely]]
+      CheckMove(inside);
     // Velocity follows what the surface allowed (sliding along walls). The
     // neighbours' push moves the agent but gives it no speed of its own, and
     // the walk is never faster than it was before the step.
@@ -618,6 +620,29 @@ void NavMeshAgent::Step(float dt) {
     s.vel = {};
   }
   WriteTransform(dt, heading);
+}
+
+// For the shortcut check, after a step's move: the corridor's first polygon
+// is the one kept, and after MovesInside answered (from s.pos, toward the
+// point kept as found inside) Detour's walk ends there, in the first polygon,
+// at the surface's height.
+__attribute__((noinline, cold)) void NavMeshAgent::CheckMove(bool inside) {
+  State& s = *s_;
+  if (s.first != s.corridor.getFirstPoly()) ++shortcutCheck.differed;
+  if (!inside) return;
+  const float target[3] = {s.insideX, s.pos.y, s.insideZ};
+  const Vec3 now{s.insideX, s.firstLevel, s.insideZ};
+  NavSystem::Impl& im = *system_->impl_;
+  const float from[3] = {s.pos.x, s.pos.y, s.pos.z};
+  float r[3], h = NAN;
+  dtPolyRef v[4];
+  int nv = 0;
+  const dtStatus st = im.query->moveAlongSurface(s.first, from, target, &im.filter, r, v, &nv, 4);
+  ++shortcutCheck.inside;
+  const bool walked = st == DT_SUCCESS && nv == 1 && v[0] == s.first &&
+                      dtStatusSucceed(im.query->getPolyHeight(s.first, r, &h));
+  const Vec3 detour{r[0], h, r[2]};
+  if (!walked || std::memcmp(&detour, &now, sizeof now) != 0) ++shortcutCheck.differed;
 }
 
 // MoveOnSurface's answer for a step that ends surely inside the first
