@@ -415,7 +415,7 @@ bool NavMeshAgent::StraightCorners(const float* pos, float* cv, unsigned char* c
   // corridor's start moved it is found in another.
   auto portal = [&](int i, float* left, float* right, unsigned char& toType) {
     const dtPolyRef from = path[i], to = path[i + 1];
-    State::Portal& slot = s.portals[i % kPortals];
+    State::Portal& slot = s.portals[static_cast<unsigned>(i) % kPortals];
     const State::Portal* hit = slot.from == from && slot.to == to ? &slot : nullptr;
     for (int k = 0; k < kPortals && !hit; ++k)
       if (s.portals[k].from == from && s.portals[k].to == to) hit = &s.portals[k];
