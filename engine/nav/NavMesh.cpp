@@ -155,7 +155,9 @@ void NavSystem::Tick(float dt) {
   if (dt <= 0) return;
   CloseHoles();
   SeparateAgents(dt);
-  StepAgents(dt);
+  // Index loop: an agent step never adds agents, but stay safe.
+  for (size_t i = 0; i < agents_.size(); ++i)
+    if (agents_[i]) agents_[i]->Step(dt);
 }
 
 namespace {

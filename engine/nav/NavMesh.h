@@ -109,8 +109,6 @@ class NavSystem : public EngineSystem {
                const NavBuildSettings& settings);
   // Agents whose discs (their radius) overlap are pushed apart this frame.
   void SeparateAgents(float dt);
-  // Every agent's step, in the list's order.
-  void StepAgents(float dt);
 
   std::unique_ptr<Impl> impl_;
   std::vector<NavMeshAgent*> agents_;  // removed ones leave a null until the next tick

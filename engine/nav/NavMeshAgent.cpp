@@ -862,32 +862,6 @@ inline __attribute__((always_inline)) void NavMeshAgent::WriteTransform(float dt
 
 namespace fh {
 
-void NavSystem::StepAgents(float dt) {
-  // A large crowd's agents, states and transforms lie all over the heap:
-  // asked for ahead (the agent eight places on, the lines of its state and
-  // transform that a step reads four on).
-  constexpr size_t kPrefetchedSteps = 256;
-  // Index loops: an agent step never adds agents, but stay safe.
-  size_t i = 0;
-  if (agents_.size() >= kPrefetchedSteps)
-    for (; i + 8 < agents_.size(); ++i) {
-      __builtin_prefetch(agents_[i + 8]);
-      if (const NavMeshAgent* ahead = agents_[i + 4]) {
-        const char* state = reinterpret_cast<const char*>(ahead->s_.get());
-        const char* t = reinterpret_cast<const char*>(ahead->transform());
-        __builtin_prefetch(state, 1);
-        __builtin_prefetch(state + 64, 1);
-        __builtin_prefetch(state + 128, 1);
-        __builtin_prefetch(t);
-        __builtin_prefetch(t + 64);
-        __builtin_prefetch(t + 128);
-      }
-      if (agents_[i]) agents_[i]->Step(dt);
-    }
-  for (; i < agents_.size(); ++i)
-    if (agents_[i]) agents_[i]->Step(dt);
-}
-
 void NavSystem::SeparateAgents(float dt) {
   constexpr size_t kPrefetchedCrowd = 256;
   // Pushable agents: on the current mesh and moving their object.

@@ -362,9 +362,9 @@ TEST_F(NavTest, AgentsMeetingHeadOnPassEachOther) {
 }
 
 // Same inputs, same positions, to the bit.
-// A crowd large enough for the step loop's look-ahead, with holes left by
-// agents removed or disabled between frames (near the list's end too): every
-// agent still enabled steps every frame, and the others stay where they were.
+// A crowd of 300 with holes left by agents removed or disabled between frames
+// (at the list's end too): every agent still enabled steps every frame, and
+// the others stay where they were.
 TEST_F(NavTest, EveryAgentOfALargeCrowdStepsEachFrame) {
   NavBuildInput in;
   in.AddRectangle({0, 0, 0}, 60, 60);
@@ -391,7 +391,7 @@ TEST_F(NavTest, EveryAgentOfALargeCrowdStepsEachFrame) {
           agents[i] = nullptr;
         }
       }
-    if (f == 15)  // the last ones of the list, behind the look-ahead
+    if (f == 15)  // the last ones of the list
       for (size_t i = agents.size() - 3; i < agents.size(); ++i) {
         live[i] = false;
         agents[i]->SetEnabled(false);
