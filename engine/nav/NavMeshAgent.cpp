@@ -103,30 +103,55 @@ float Dist2D(Vec3 a, Vec3 b) {
 }
 }  // namespace
 
-struct NavMeshAgent::State {
-  dtPathCorridor corridor;
+// What every step reads and writes comes first, in the state's first few
+// cache lines (a crowd's states lie all over the heap); the corridor, its
+// portals and the first polygon's corners and edges after them.
+struct alignas(64) NavMeshAgent::State {
   bool placed = false;
-  uint64_t meshVersion = 0;
-  Vec3 pos;          // on the surface
-  Vec3 vel;
-  Vec3 written;      // what the last step wrote into the Transform
   bool wrote = false;
   bool hasPath = false;
   bool pending = false;  // a destination waits for a mesh / placement
-  Vec3 dest;             // as requested
-  Vec3 target;           // projected onto the mesh (end of the corridor)
-  NavPathStatus status = NavPathStatus::Invalid;
+  bool keptWrite = false;
+  // The first polygon's edge lines (see KeepEdges) are kept, it being convex.
+  bool firstEdges = false;
+  uint64_t meshVersion = 0;
+  Vec3 pos;          // on the surface
+  Vec3 push;         // from SeparateAgents, applied by the next step
+  Vec3 vel;
+  Vec3 written;      // what the last step wrote into the Transform
   float remaining = 0;
   Vec3 steer;
   float beyondSteer = 0;      // path length from the steering corner on
   dtPolyRef cornerPoly = 0;   // first polygon when the corners were found
   int cornerAge = 0;          // steps since
   float pushedSince = 0;      // how far neighbours pushed it since
+  // The corridor's first polygon (corridor.getFirstPoly(), kept in step by
+  // every change of the corridor: the path itself lies elsewhere on the heap).
+  dtPolyRef first = 0;
+  // The Transform's version right after the last write, and the position
+  // written: while the version stays, writing that position again is a no-op.
+  uint64_t writtenVersion = 0;
+  Vec3 writtenAt;
+  // The corridor's first polygon as last looked up (of the mesh of that version).
+  dtPolyRef firstPoly = 0;
+  uint64_t firstMesh = 0;
+  const dtMeshTile* firstTile = nullptr;
+  const dtPoly* firstData = nullptr;
+  // The first polygon's height when it is level (NavSystem::Impl::levelHeight), else NaN.
+  float firstLevel = NAN;
+  // A point found inside the first polygon's edges, and its distance to the
+  // nearest one: a point nearer to it than that (less the margin) is inside too.
+  float anchorX = 0, anchorZ = 0, anchorReach = 0;
   // A point (x, z) found inside a polygon by Detour's own test (of the mesh
   // of that version): corners found from there start at the point itself.
   dtPolyRef insideRef = 0;
   float insideX = 0, insideZ = 0;
   uint64_t insideMesh = 0;
+
+  dtPathCorridor corridor;
+  Vec3 dest;             // as requested
+  Vec3 target;           // projected onto the mesh (end of the corridor)
+  NavPathStatus status = NavPathStatus::Invalid;
   // The corridor's end clamped to its last polygon, for the end it came from.
   dtPolyRef endRef = 0;
   uint64_t endMesh = 0;
@@ -139,25 +164,7 @@ struct NavMeshAgent::State {
   };
   Portal portals[kPortals];
   uint64_t portalMesh = 0;
-  // The first polygon's edge lines (see KeepEdges), when it is convex.
-  bool firstEdges = false;
   float firstEdge[DT_VERTS_PER_POLYGON * 3];
-  // A point found inside those edges, and its distance to the nearest one:
-  // a point nearer to it than that (less the margin) is inside too.
-  float anchorX = 0, anchorZ = 0, anchorReach = 0;
-  // The first polygon's height when it is level (NavSystem::Impl::levelHeight), else NaN.
-  float firstLevel = NAN;
-  // The Transform's version right after the last write, and the position
-  // written: while the version stays, writing that position again is a no-op.
-  uint64_t writtenVersion = 0;
-  Vec3 writtenAt;
-  bool keptWrite = false;
-  Vec3 push;  // from SeparateAgents, applied by the next step
-  // The corridor's first polygon as last looked up (of the mesh of that version).
-  dtPolyRef firstPoly = 0;
-  uint64_t firstMesh = 0;
-  const dtMeshTile* firstTile = nullptr;
-  const dtPoly* firstData = nullptr;
   float firstVerts[DT_VERTS_PER_POLYGON * 3];
   // Across each edge of the first polygon (after the j-th corner): the
   // neighbour passing the filter, 0 for a wall; and whether an edge links to
@@ -165,6 +172,24 @@ struct NavMeshAgent::State {
   dtPolyRef firstNeis[DT_VERTS_PER_POLYGON];
   bool firstOuterLink = false;
   State() { corridor.init(kMaxPath); }
+  // After every change of the corridor.
+  void CorridorChanged() { first = corridor.getFirstPoly(); }
+  // EdgeSide of p for the first polygon's edges (firstEdges set): inside
+  // within reach of the anchor without testing them; a point found inside
+  // becomes the anchor.
+  int SideOfFirst(const float* p) {
+    const float dx = p[0] - anchorX, dz = p[2] - anchorZ;
+    if (dx * dx + dz * dz < anchorReach * anchorReach) return 1;
+    float least = 0;
+    const int side = EdgeSide(firstEdge, firstData->vertCount, p, least);
+    if (side > 0) {
+      anchorX = p[0];
+      anchorZ = p[2];
+      // Less the margin, and a margin again for the rounding of both.
+      anchorReach = std::max(0.0f, least - 2 * kEdgeMargin);
+    }
+    return side;
+  }
 };
 
 NavMeshAgent::ShortcutCheck NavMeshAgent::shortcutCheck;
@@ -209,6 +234,7 @@ void NavMeshAgent::ResetPath() {
   if (s_->placed) {
     float pos[3] = {s_->pos.x, s_->pos.y, s_->pos.z};
     s_->corridor.reset(s_->corridor.getFirstPoly(), pos);
+    s_->CorridorChanged();
   }
 }
 
@@ -222,6 +248,7 @@ bool NavMeshAgent::Place(Vec3 p) {
   dtPolyRef ref = 0;
   if (dtStatusFailed(im.NearestPoly(pos, ext, &ref, nearest)) || !ref) return false;
   s_->corridor.reset(ref, nearest);
+  s_->CorridorChanged();
   s_->pos = V(nearest);
   s_->placed = true;
   s_->meshVersion = system_->Version();
@@ -276,7 +303,9 @@ bool NavMeshAgent::Plan(Vec3 target, bool force) {
     return false;
   }
   if (!force && s.hasPath && s.status == NavPathStatus::Complete && Dist2D(V(end), s.target) < kRetargetDistance) {
-    if (s.corridor.moveTargetPosition(end, im.query, &im.filter) && dtVdist2DSqr(s.corridor.getTarget(), end) < 1e-4f) {
+    const bool moved = s.corridor.moveTargetPosition(end, im.query, &im.filter);
+    s.CorridorChanged();
+    if (moved && dtVdist2DSqr(s.corridor.getTarget(), end) < 1e-4f) {
       s.target = V(s.corridor.getTarget());
       UpdateCorners();
       return true;
@@ -285,7 +314,7 @@ bool NavMeshAgent::Plan(Vec3 target, bool force) {
   dtPolyRef path[kMaxPath];
   int n = 0;
   float start[3] = {s.pos.x, s.pos.y, s.pos.z};
-  im.query->findPath(s.corridor.getFirstPoly(), endRef, start, end, &im.filter, path, &n, kMaxPath);
+  im.query->findPath(s.first, endRef, start, end, &im.filter, path, &n, kMaxPath);
   if (n == 0) {
     ResetPath();
     return false;
@@ -293,6 +322,7 @@ bool NavMeshAgent::Plan(Vec3 target, bool force) {
   s.status = path[n - 1] == endRef ? NavPathStatus::Complete : NavPathStatus::Partial;
   if (s.status == NavPathStatus::Partial) im.query->closestPointOnPoly(path[n - 1], end, end, nullptr);
   s.corridor.setCorridor(end, path, n);
+  s.CorridorChanged();
   s.target = V(end);
   s.hasPath = true;
   UpdateCorners();
@@ -342,7 +372,7 @@ void NavMeshAgent::UpdateCorners() {
   s.remaining = rem;
   s.steer = nc > 0 ? V(corner) : s.target;
   s.beyondSteer = rem - Dist2D(s.pos, s.steer);
-  s.cornerPoly = s.corridor.getFirstPoly();
+  s.cornerPoly = s.first;
   s.cornerAge = 0;
   s.pushedSince = 0;
 }
@@ -385,7 +415,7 @@ bool NavMeshAgent::StraightCorners(const float* pos, float* cv, unsigned char* c
   // corridor's start moved it is found in another.
   auto portal = [&](int i, float* left, float* right, unsigned char& toType) {
     const dtPolyRef from = path[i], to = path[i + 1];
-    State::Portal& slot = s.portals[i % kPortals];
+    State::Portal& slot = s.portals[static_cast<unsigned>(i) % kPortals];
     const State::Portal* hit = slot.from == from && slot.to == to ? &slot : nullptr;
     for (int k = 0; k < kPortals && !hit; ++k)
       if (s.portals[k].from == from && s.portals[k].to == to) hit = &s.portals[k];
@@ -499,11 +529,11 @@ bool NavMeshAgent::StraightCorners(const float* pos, float* cv, unsigned char* c
   return true;
 }
 
-void NavMeshAgent::FollowCorners(float pushed) {
+inline __attribute__((always_inline)) void NavMeshAgent::FollowCorners(float pushed) {
   State& s = *s_;
   const float toSteer = Dist2D(s.pos, s.steer);
   s.pushedSince += pushed;
-  if (++s.cornerAge >= kCornerSteps || s.corridor.getFirstPoly() != s.cornerPoly || s.pushedSince > radius ||
+  if (++s.cornerAge >= kCornerSteps || s.first != s.cornerPoly || s.pushedSince > radius ||
       toSteer < std::max(radius, speed * (1.0f / 30.0f))) {
     UpdateCorners();
     return;
@@ -570,7 +600,13 @@ void NavMeshAgent::Step(float dt) {
   const Vec3 move = s.vel * dt + push;
   s.push = {};
   if (stepLen > 1e-6f || move.SqrMagnitude() > 1e-12f) {
-    const Vec3 now = MoveOnSurface({s.pos.x + move.x, s.pos.y, s.pos.z + move.z});
+    const Vec3 to{s.pos.x + move.x, s.pos.y, s.pos.z + move.z};
+    Vec3 now;
+    int side;
+    const bool inside = MovesInside(to, now, side);
+    if (!inside) now = MoveOnSurface(to, side);
+    if (shortcutCheck.on) [[unlikely]]
+      CheckMove(inside);
     // Velocity follows what the surface allowed (sliding along walls). The
     // neighbours' push moves the agent but gives it no speed of its own, and
     // the walk is never faster than it was before the step.
@@ -586,11 +622,53 @@ void NavMeshAgent::Step(float dt) {
   WriteTransform(dt, heading);
 }
 
-Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
+// For the shortcut check, after a step's move: the corridor's first polygon
+// is the one kept, and after MovesInside answered (from s.pos, toward the
+// point kept as found inside) Detour's walk ends there, in the first polygon,
+// at the surface's height.
+__attribute__((noinline, cold)) void NavMeshAgent::CheckMove(bool inside) {
+  State& s = *s_;
+  if (s.first != s.corridor.getFirstPoly()) ++shortcutCheck.differed;
+  if (!inside) return;
+  const float target[3] = {s.insideX, s.pos.y, s.insideZ};
+  const Vec3 now{s.insideX, s.firstLevel, s.insideZ};
+  NavSystem::Impl& im = *system_->impl_;
+  const float from[3] = {s.pos.x, s.pos.y, s.pos.z};
+  float r[3], h = NAN;
+  dtPolyRef v[4];
+  int nv = 0;
+  const dtStatus st = im.query->moveAlongSurface(s.first, from, target, &im.filter, r, v, &nv, 4);
+  ++shortcutCheck.inside;
+  const bool walked = st == DT_SUCCESS && nv == 1 && v[0] == s.first &&
+                      dtStatusSucceed(im.query->getPolyHeight(s.first, r, &h));
+  const Vec3 detour{r[0], h, r[2]};
+  if (!walked || std::memcmp(&detour, &now, sizeof now) != 0) ++shortcutCheck.differed;
+}
+
+// MoveOnSurface's answer for a step that ends surely inside the first
+// polygon as looked up, a level one with its edge lines (nearly every step):
+// the target itself at the polygon's height.
+inline __attribute__((always_inline)) bool NavMeshAgent::MovesInside(Vec3 to, Vec3& now, int& side) {
+  State& s = *s_;
+  const uint64_t mesh = system_->Version();
+  side = kSideUnknown;
+  if (s.first != s.firstPoly || s.firstMesh != mesh || !s.firstEdges || std::isnan(s.firstLevel)) return false;
+  const float target[3] = {to.x, to.y, to.z};
+  side = s.SideOfFirst(target);
+  if (side <= 0) return false;
+  s.insideRef = s.first;
+  s.insideX = to.x;
+  s.insideZ = to.z;
+  s.insideMesh = mesh;
+  now = {to.x, s.firstLevel, to.z};
+  return true;
+}
+
+Vec3 NavMeshAgent::MoveOnSurface(Vec3 to, int side) {
   State& s = *s_;
   NavSystem::Impl& im = *system_->impl_;
   const uint64_t mesh = system_->Version();
-  dtPolyRef first = s.corridor.getFirstPoly();
+  dtPolyRef first = s.first;
   // An agent stays in one polygon for many steps: its corners are read once,
   // with the lines of its edges (see EdgeSide).
   auto lookUp = [&](dtPolyRef ref) {
@@ -639,22 +717,8 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
     s.insideZ = target[2];
     s.insideMesh = mesh;
   };
-  int inside = 0;
-  if (s.firstEdges) {
-    const float dx = target[0] - s.anchorX, dz = target[2] - s.anchorZ;
-    if (dx * dx + dz * dz < s.anchorReach * s.anchorReach) {
-      inside = 1;
-    } else {
-      float least = 0;
-      inside = EdgeSide(s.firstEdge, poly->vertCount, target, least);
-      if (inside > 0) {
-        s.anchorX = target[0];
-        s.anchorZ = target[2];
-        // Less the margin, and a margin again for the rounding of both.
-        s.anchorReach = std::max(0.0f, least - 2 * kEdgeMargin);
-      }
-    }
-  }
+  int inside = side;
+  if (inside == kSideUnknown) inside = s.firstEdges ? s.SideOfFirst(target) : 0;
   if (inside > 0 || (inside == 0 && NavPointInPolygon(target, s.firstVerts, poly->vertCount))) {
     // Still inside the first polygon (nearly every step): the corridor stays.
     dtVcopy(result, target);
@@ -746,7 +810,8 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
       float end[3];
       dtVcopy(end, s.corridor.getTarget());
       s.corridor.setCorridor(end, path, merged);
-      first = s.corridor.getFirstPoly();
+      s.CorridorChanged();
+      first = s.first;
       if (first != s.firstPoly || s.firstMesh != mesh) {
         if (!lookUp(first)) im.mesh->getTileAndPolyByRefUnsafe(first, &tile, &poly);
         else tile = s.firstTile, poly = s.firstData;
@@ -768,7 +833,7 @@ Vec3 NavMeshAgent::MoveOnSurface(Vec3 to) {
   return {result[0], h, result[2]};
 }
 
-void NavMeshAgent::WriteTransform(float dt, Vec3 heading) {
+inline __attribute__((always_inline)) void NavMeshAgent::WriteTransform(float dt, Vec3 heading) {
   State& s = *s_;
   if (!updatePosition) return;
   Transform* t = transform();

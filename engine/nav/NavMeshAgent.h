@@ -55,6 +55,7 @@ class NavMeshAgent : public Component {
     bool on = false;
     long differed = 0;
     long corners = 0, steps = 0, nearest = 0;  // answers compared, by kind
+    long inside = 0;  // steps answered as staying in the first polygon
     long nearestAgain = 0;  // nearest-polygon searches done again without their guess
   };
   static ShortcutCheck shortcutCheck;
@@ -71,7 +72,14 @@ class NavMeshAgent : public Component {
   bool Plan(Vec3 target, bool force);
   void WriteTransform(float dt, Vec3 heading);
   // Where a step toward `to` ends on the surface; moves the corridor's start.
-  Vec3 MoveOnSurface(Vec3 to);
+  // `side`: `to` against the first polygon as looked up (see MovesInside).
+  static constexpr int kSideUnknown = 2;
+  Vec3 MoveOnSurface(Vec3 to, int side = kSideUnknown);
+  // Its answer in `now` when the step surely stays in the first polygon; else
+  // in `side` the step's end inside (1), outside (-1) or near an edge (0) of
+  // that polygon's edge lines, kSideUnknown when not tested.
+  bool MovesInside(Vec3 to, Vec3& now, int& side);
+  void CheckMove(bool inside);
   void UpdateCorners();
   // findStraightPath's first corners from `pos` along the corridor, to the
   // bit; false where it leaves the case to Detour.

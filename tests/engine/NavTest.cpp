@@ -362,6 +362,55 @@ TEST_F(NavTest, AgentsMeetingHeadOnPassEachOther) {
 }
 
 // Same inputs, same positions, to the bit.
+// A crowd of 300 with holes left by agents removed or disabled between frames
+// (at the list's end too): every agent still enabled steps every frame, and
+// the others stay where they were.
+TEST_F(NavTest, EveryAgentOfALargeCrowdStepsEachFrame) {
+  NavBuildInput in;
+  in.AddRectangle({0, 0, 0}, 60, 60);
+  ASSERT_TRUE(nav.Build(in).ok);
+  SmallRandom rnd{99u};
+  std::vector<NavMeshAgent*> agents;
+  for (int i = 0; i < 300; ++i) {
+    NavMeshAgent* a = Agent({rnd(-25, 25), 0, rnd(-25, 25)}, 2.0f);
+    a->radius = 0.05f;
+    const Vec3 p = a->transform()->Position();
+    ASSERT_TRUE(a->SetDestination({p.x > 0 ? p.x - 20 : p.x + 20, 0, p.z}));
+    agents.push_back(a);
+  }
+  std::vector<bool> live(agents.size(), true);
+  for (int f = 0; f < 30; ++f) {
+    if (f == 10 || f == 20)
+      for (size_t i = static_cast<size_t>(f / 10); i < agents.size(); i += 7) {
+        if (!live[i]) continue;
+        live[i] = false;
+        if (i % 2) {
+          agents[i]->SetEnabled(false);
+        } else {
+          scene.Destroy(agents[i]->gameObject());
+          agents[i] = nullptr;
+        }
+      }
+    if (f == 15)  // the last ones of the list
+      for (size_t i = agents.size() - 3; i < agents.size(); ++i) {
+        live[i] = false;
+        agents[i]->SetEnabled(false);
+      }
+    std::vector<Vec3> before(agents.size());
+    for (size_t i = 0; i < agents.size(); ++i)
+      if (agents[i]) before[i] = agents[i]->transform()->Position();
+    engine.Step();
+    for (size_t i = 0; i < agents.size(); ++i) {
+      if (!agents[i]) continue;
+      const float moved = Flat(agents[i]->transform()->Position(), before[i]);
+      if (live[i])
+        EXPECT_GT(moved, 0.0f) << "agent " << i << ", frame " << f;
+      else
+        EXPECT_EQ(moved, 0.0f) << "agent " << i << ", frame " << f;
+    }
+  }
+}
+
 TEST(NavDeterminism, RepeatedRunsMatch) {
   auto run = [] {
     Engine engine;
@@ -604,10 +653,11 @@ TEST(NavShortcuts, AnswerAsDetourDoes) {
   check = {};
   EXPECT_GT(seen.corners, 3000);
   EXPECT_GT(seen.steps, 1000);
+  EXPECT_GT(seen.inside, 10000);
   EXPECT_GT(seen.nearest, 500);
   EXPECT_GT(seen.nearestAgain, 20);
-  EXPECT_EQ(seen.differed, 0) << seen.corners << " corner searches, " << seen.steps << " steps, " << seen.nearest
-                              << " nearest polygons";
+  EXPECT_EQ(seen.differed, 0) << seen.corners << " corner searches, " << seen.steps << " steps, " << seen.inside
+                              << " steps inside, " << seen.nearest << " nearest polygons";
 }
 
 // The nearest polygon from its guess on a ground of level and sloped parts
