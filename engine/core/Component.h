@@ -55,6 +55,12 @@ class Component {
   virtual void LateUpdate() { noLateUpdate_ = true; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
+  // Called from Update when it has nothing to do until something wakes it:
+  // the scene stops calling it after this call. WakeUpdate has it called
+  // again from its own place in the order (this frame's pass too, if the pass
+  // has not gone by it yet), as though it had never been left out.
+  void RestUpdate() { restUpdate_ = true; }
+  void WakeUpdate();
 
  private:
   friend class GameObject;
@@ -71,6 +77,7 @@ class Component {
   bool destroyed_ = false;
   bool noUpdate_ = false;
   bool noLateUpdate_ = false;
+  bool restUpdate_ = false;  // RestUpdate called since the last WakeUpdate
   bool hasRoutines_ = false;  // started one since its routines were last stopped
   // Out of the scene's Update (0) / LateUpdate (1) list while it cannot run.
   bool parked_[2] = {false, false};
