@@ -26,7 +26,7 @@ void Component::SetEnabled(bool on) {
 }
 
 void Component::WakeUpdate() {
-  restUpdate_ = false;
+  if (updateOff_ == kResting) updateOff_ = kRuns;
   if (!destroyed_ && parked_[0]) owner_->scene_->UnparkFrom(owner_->scene_->update_, this, 0);
 }
 
@@ -332,8 +332,8 @@ void Scene::UpdateComponents() {
     c->Update();
     // A component whose Update is the base one leaves the list once started;
     // a resting one until it is woken.
-    if (c->noUpdate_) return PassStep::Drop;
-    return c->restUpdate_ ? PassStep::Park : PassStep::Ran;
+    if (c->updateOff_ == Component::kRuns) return PassStep::Ran;
+    return c->updateOff_ == Component::kNoUpdate ? PassStep::Drop : PassStep::Park;
   });
 }
 
