@@ -73,6 +73,8 @@ void Building::Update() {
     _isFreezed = false;
     UnFreezeBuilding();
   }
+  // Nothing to wait for: TriggerUpdateInfo or FreezeBuilding wakes it.
+  if (!_shouldUpdateUpgradeInfo && !_isFreezed) RestUpdate();
 }
 
 void Building::HandleUpgradeInfo() {
@@ -99,6 +101,7 @@ void Building::EnablueBuildingInfo(bool on) {
 void Building::TriggerUpdateInfo() {
   _triggerUpgradeInfoTime = Time::GameTime();
   _shouldUpdateUpgradeInfo = true;
+  WakeUpdate();
 }
 
 void Building::UpgradeBuilding() {
@@ -164,6 +167,7 @@ void Building::BuildingHit(TeamColor color, int damage) {
 
 void Building::FreezeBuilding() {
   _isFreezed = true;
+  WakeUpdate();
   View.IceVisible = true;
   if (IceTransform) {
     IceTransform->SetLocalPosition({0, -20, -0.1f});

@@ -248,6 +248,7 @@ void BotController::Freeze() {
   if (BattleLog::Enabled()) BattleLog::Emit("bot_frozen", {{"color", ToString(Color)}});
   _isFreezed = true;
   _freezeTime = Time::GameTime();
+  WakeUpdate();
 }
 
 void BotController::OnPowerUpFreezeClicked() { Freeze(); }
@@ -266,6 +267,8 @@ void BotController::Update() {
     _isFreezed = false;
     if (BattleLog::Enabled()) BattleLog::Emit("bot_unfrozen", {{"color", ToString(Color)}});
   }
+  // Only a freeze has it count time again.
+  if (!_isFreezed) RestUpdate();
 }
 
 void BotController::OnLevelPaused(bool isPaused) {

@@ -128,7 +128,13 @@ void InputController::InitPool() {
 }
 
 PlayerController* InputController::Purse() const {
-  return _currentLevel ? dynamic_cast<PlayerController*>(_currentLevel->PlayerController()) : nullptr;
+  if (!_currentLevel) return nullptr;
+  IPlayerPurse* purse = _currentLevel->PlayerController();
+  if (purse != _pursedFrom) {
+    _purse = dynamic_cast<PlayerController*>(purse);
+    _pursedFrom = purse;
+  }
+  return _purse;
 }
 
 void InputController::Update() {

@@ -18,6 +18,7 @@ class CardConfig;
 class GameController;
 class GameMaterials;
 class Grid;
+class IPlayerPurse;
 class Level;
 class ObjectPool;
 class PlayerController;
@@ -86,6 +87,9 @@ class InputController : public Component {
   GameController* _gameController = nullptr;
   bool _isPlaying = false;
   Level* _currentLevel = nullptr;
+  // Purse(): the cast of the last purse asked for, kept while the level's purse stays.
+  mutable const IPlayerPurse* _pursedFrom = nullptr;
+  mutable PlayerController* _purse = nullptr;
   GameMaterials* _gameMaterials = nullptr;
   ObjectPool* _characterPool = nullptr;
   ObjectPool* _armyPool = nullptr;

@@ -51,10 +51,18 @@ class Component {
   virtual void Start() {}
   // The base versions mark themselves as not overridden, so that the scene
   // stops calling them on this component.
-  virtual void Update() { noUpdate_ = true; }
+  virtual void Update() { updateOff_ = kNoUpdate; }
   virtual void LateUpdate() { noLateUpdate_ = true; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
+  // Called from Update when it has nothing to do until something wakes it:
+  // the scene stops calling it after this call. WakeUpdate has it called
+  // again from its own place in the order (this frame's pass too, if the pass
+  // has not gone by it yet), as though it had never been left out.
+  void RestUpdate() {
+    if (updateOff_ == kRuns) updateOff_ = kResting;
+  }
+  void WakeUpdate();
 
  private:
   friend class GameObject;
@@ -69,7 +77,9 @@ class Component {
   bool started_ = false;
   bool live_ = false;  // OnEnable delivered without a matching OnDisable
   bool destroyed_ = false;
-  bool noUpdate_ = false;
+  // Whether the scene calls Update: one byte, so that the pass tests it once.
+  enum : uint8_t { kRuns, kResting, kNoUpdate };  // kNoUpdate: the base Update
+  uint8_t updateOff_ = kRuns;
   bool noLateUpdate_ = false;
   bool hasRoutines_ = false;  // started one since its routines were last stopped
   // Out of the scene's Update (0) / LateUpdate (1) list while it cannot run.

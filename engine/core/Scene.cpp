@@ -25,6 +25,11 @@ void Component::SetEnabled(bool on) {
   }
 }
 
+void Component::WakeUpdate() {
+  if (updateOff_ == kResting) updateOff_ = kRuns;
+  if (!destroyed_ && parked_[0]) owner_->scene_->UnparkFrom(owner_->scene_->update_, this, 0);
+}
+
 RoutineScheduler::Id Component::StartRoutine(Routine r) {
   if (destroyed_ || !owner_->ActiveInHierarchy()) return 0;  // an inactive object runs none
   hasRoutines_ = true;
@@ -216,15 +221,14 @@ Scene::HierarchyList::~HierarchyList() {
   scene_.spareLists_.push_back(std::move(list_));
 }
 
+void Scene::UnparkFrom(PassList& l, Component* c, int which) {
+  c->parked_[which] = false;
+  l.woken.push_back({c->order_, c, c->owner_});
+}
+
 void Scene::Unpark(Component* c) {
-  if (c->parked_[0]) {
-    c->parked_[0] = false;
-    update_.woken.push_back({c->order_, c, c->owner_});
-  }
-  if (c->parked_[1]) {
-    c->parked_[1] = false;
-    lateUpdate_.woken.push_back({c->order_, c, c->owner_});
-  }
+  if (c->parked_[0]) UnparkFrom(update_, c, 0);
+  if (c->parked_[1]) UnparkFrom(lateUpdate_, c, 1);
 }
 
 void Scene::UnparkHierarchy(GameObject* root) {
@@ -326,8 +330,10 @@ void Scene::UpdateComponents() {
       if (c->destroyed_ || !c->enabled_ || go->pendingDestroy_ || !go->ActiveInHierarchy()) return PassStep::Skipped;
     }
     c->Update();
-    // A component whose Update is the base one leaves the list once started.
-    return c->noUpdate_ ? PassStep::Drop : PassStep::Ran;
+    // A component whose Update is the base one leaves the list once started;
+    // a resting one until it is woken.
+    if (c->updateOff_ == Component::kRuns) return PassStep::Ran;
+    return c->updateOff_ == Component::kNoUpdate ? PassStep::Drop : PassStep::Park;
   });
 }
 

@@ -126,6 +126,7 @@ class Scene {
   static void Merge(PassList& list);
   // Called wherever a component may have become able to run.
   void Unpark(Component* c);
+  void UnparkFrom(PassList& l, Component* c, int which);
   void UnparkHierarchy(GameObject* root);
 
   // A hierarchy's objects listed for a walk that runs handlers, from buffers

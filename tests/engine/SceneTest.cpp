@@ -331,6 +331,89 @@ TEST_F(SceneTest, ComponentsWithoutUpdateWokenDuringAPassLeaveIt) {
   EXPECT_EQ(plain->starts, 1);
 }
 
+// Work handed out in a scripted order: from inside the pass ahead of a
+// worker and behind it, from outside it, and to workers switched off and on.
+// A worker that rests its Update while it has none must do every piece of
+// work on the same frame and in the same order as one that is called always.
+class Worker : public Component {
+ public:
+  Worker(int i, bool rests) : index(i), rests_(rests) {}
+  void Give(int n) {
+    due += n;
+    WakeUpdate();
+  }
+  int index;
+  int due = 0;
+  int calls = 0;
+  std::function<void()> onUpdate;
+
+ protected:
+  void Update() override {
+    ++calls;
+    if (onUpdate) onUpdate();
+    if (due > 0) {
+      --due;
+      g_log->push_back(std::to_string(index));
+    }
+    if (rests_ && due == 0) RestUpdate();
+  }
+
+ private:
+  bool rests_;
+};
+
+TEST(SceneRestTest, RestingUpdatesDoTheSameWorkOnTheSameFrames) {
+  constexpr int kWorkers = 30, kFrames = 80;
+  struct Hand { int from, to, amount; };  // from -1: outside the pass
+  struct Frame { std::vector<Hand> hands; std::vector<int> toggles; };
+  std::vector<Frame> script(kFrames);
+  std::mt19937 rng(11);
+  for (Frame& f : script) {
+    for (int k = static_cast<int>(rng() % 4); k-- > 0;)
+      f.hands.push_back({static_cast<int>(rng() % 6) * 5 - 1, static_cast<int>(rng() % kWorkers), 1 + static_cast<int>(rng() % 3)});
+    if (rng() % 3 == 0) f.toggles.push_back(static_cast<int>(rng() % kWorkers));
+  }
+  auto run = [&](bool rests, int& calls) {
+    std::vector<std::string> log;
+    g_log = &log;
+    {
+      Engine engine;
+      std::vector<Worker*> w;
+      for (int i = 0; i < kWorkers; ++i)
+        w.push_back(engine.scene().CreateObject("w" + std::to_string(i))->AddComponent<Worker>(i, rests && i % 5 != 4));
+      for (int t = 0; t < kFrames; ++t) {
+        const Frame& f = script[static_cast<size_t>(t)];
+        for (Worker* x : w) x->onUpdate = nullptr;
+        for (const Hand& h : f.hands) {
+          Worker* to = w[static_cast<size_t>(h.to)];
+          if (h.from < 0) {
+            to->Give(h.amount);
+          } else {
+            // Handed out by an always-called worker: the pass may be before or past `to`.
+            auto& hook = w[static_cast<size_t>(h.from)]->onUpdate;
+            hook = [prev = hook, to, n = h.amount] {
+              if (prev) prev();
+              to->Give(n);
+            };
+          }
+        }
+        for (int i : f.toggles) w[static_cast<size_t>(i)]->SetEnabled(!w[static_cast<size_t>(i)]->enabled());
+        log.push_back("frame " + std::to_string(t));
+        engine.Step();
+      }
+      calls = 0;
+      for (Worker* x : w) calls += x->calls;
+    }
+    g_log = &g_sink;
+    return log;
+  };
+  int always = 0, resting = 0;
+  const std::vector<std::string> expected = run(false, always);
+  EXPECT_EQ(run(true, resting), expected);
+  EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](const std::string& l) { return !l.starts_with("frame"); }), 100);
+  EXPECT_LT(resting, always / 2);  // the resting ones were left out most frames
+}
+
 TEST(TransformTest, WorldAndLocalPoseThroughParents) {
   Engine engine;
   auto* p = engine.scene().CreateObject("p");
