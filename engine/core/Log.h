@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace fh {
 
@@ -31,8 +32,19 @@ class Log {
   static void Write(LogLevel level, std::string_view line);
 
  private:
+  // One literal or string is the line itself (no stream, no copy); anything
+  // else is joined by a stream (a null char pointer among them prints nothing).
+  template <typename T>
+  static constexpr bool kText = std::is_array_v<T> || std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>;
   template <typename... T>
-  static std::string Join(const T&... parts) {
+  static auto Join(const T&... parts) {
+    if constexpr (sizeof...(T) == 1 && (kText<T> && ...))
+      return std::string_view(parts...);
+    else
+      return Joined(parts...);
+  }
+  template <typename... T>
+  static std::string Joined(const T&... parts) {
     std::ostringstream os;
     (os << ... << parts);
     return os.str();
