@@ -941,8 +941,6 @@ void PhysicsWorld::DropMember(size_t slot) const {
     }
     memberBox_.pop_back();
     memberFiled_.pop_back();
-  } else {
-    gridDirty_ = true;
   }
   members_[slot] = members_[last];
   members_[slot]->slot_ = slot;
